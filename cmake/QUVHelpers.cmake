@@ -1,0 +1,49 @@
+# Shared build helpers.
+
+# quv_add_test_suite(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable whose tests are listed in CTest under <label>.
+function(quv_add_test_suite name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Targets that a host links; installed and exported as the QUVLogging package.
+set_property(GLOBAL PROPERTY QUV_EXPORTED_TARGETS "")
+function(quv_export_target target)
+  set_property(GLOBAL APPEND PROPERTY QUV_EXPORTED_TARGETS ${target})
+  target_include_directories(${target} INTERFACE
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quvlogging>)
+endfunction()
+
+# quv_install_headers(<dir relative to the source root> <headers...>)
+function(quv_install_headers dir)
+  install(FILES ${ARGN} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quvlogging/${dir})
+endfunction()
+
+function(quv_install_package)
+  get_property(targets GLOBAL PROPERTY QUV_EXPORTED_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  install(TARGETS ${targets} EXPORT QUVLoggingTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(EXPORT QUVLoggingTargets NAMESPACE QUVLogging::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QUVLogging)
+  include(CMakePackageConfigHelpers)
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QUVLoggingConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/QUVLoggingConfig.cmake
+    INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QUVLogging)
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/QUVLoggingConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/QUVLoggingConfig.cmake
+    ${PROJECT_BINARY_DIR}/QUVLoggingConfigVersion.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QUVLogging)
+endfunction()
