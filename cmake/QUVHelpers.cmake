@@ -47,3 +47,12 @@ function(quv_install_package)
     ${PROJECT_BINARY_DIR}/QUVLoggingConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QUVLogging)
 endfunction()
+
+# quv_add_benchmark(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program
+# named bench_<name>, which `./run bench` runs.
+function(quv_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
