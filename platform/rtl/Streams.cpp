@@ -1,0 +1,196 @@
+#include "platform/rtl/Streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace rtl {
+
+// ---- TStream
+
+int64_t TStream::Size() {
+  const int64_t pos = Seek(0, soFromCurrent);
+  const int64_t size = Seek(0, soFromEnd);
+  Seek(pos, soFromBeginning);
+  return size;
+}
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  auto* p = static_cast<uint8_t*>(Buffer);
+  int64_t done = 0;
+  while (done < Count) {
+    const int64_t n = Read(p + done, Count - done);
+    if (n <= 0) throw EReadError("Stream read error");
+    done += n;
+  }
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  const auto* p = static_cast<const uint8_t*>(Buffer);
+  int64_t done = 0;
+  while (done < Count) {
+    const int64_t n = Write(p + done, Count - done);
+    if (n <= 0) throw EWriteError("Stream write error");
+    done += n;
+  }
+}
+
+int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
+  if (Count == 0) {
+    Source->SetPosition(0);
+    Count = Source->Size();
+  }
+  constexpr int64_t kChunk = 64 * 1024;
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(Count, kChunk)));
+  int64_t done = 0;
+  while (done < Count) {
+    const int64_t n = std::min(Count - done, kChunk);
+    Source->ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    done += n;
+  }
+  return done;
+}
+
+// ---- TMemoryStream
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+  const int64_t size = Size();
+  if (Count <= 0 || FPosition < 0 || FPosition >= size) return 0;
+  const int64_t n = std::min(Count, size - FPosition);
+  std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0 || FPosition < 0) return 0;
+  const int64_t end = FPosition + Count;
+  if (end > Size()) FData.resize(static_cast<size_t>(end));
+  std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+  FPosition = end;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case soFromBeginning: FPosition = Offset; break;
+    case soFromCurrent: FPosition += Offset; break;
+    case soFromEnd: FPosition = Size() + Offset; break;
+  }
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t ASize) {
+  FData.resize(static_cast<size_t>(std::max<int64_t>(ASize, 0)));
+  if (FPosition > Size()) FPosition = Size();
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream* AStream) const {
+  AStream->WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+}
+
+void TMemoryStream::LoadFromStream(TStream* AStream) {
+  AStream->SetPosition(0);
+  const int64_t size = AStream->Size();
+  TBytes data(static_cast<size_t>(size));
+  AStream->ReadBuffer(data.data(), size);
+  FData = std::move(data);
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& AFileName) const {
+  TFileStream file(AFileName, fmCreate);
+  SaveToStream(&file);
+}
+
+void TMemoryStream::LoadFromFile(const std::string& AFileName) {
+  TFileStream file(AFileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&file);
+}
+
+// ---- TStringStream
+
+std::string TStringStream::ReadString(int64_t ACount) {
+  const int64_t n = std::max<int64_t>(0, std::min(ACount, Size() - FPosition));
+  std::string s(static_cast<size_t>(n), '\0');
+  Read(s.data(), n);
+  return s;
+}
+
+// ---- TFileStream
+
+TFileStream::TFileStream(const std::string& AFileName, uint16_t AMode) : FFileName(AFileName) {
+  if ((AMode & fmCreate) == fmCreate) {
+    FHandle = ::open(AFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (FHandle < 0)
+      throw EFCreateError("Cannot create file \"" + AFileName + "\". " + std::strerror(errno));
+    return;
+  }
+  int flags = O_RDONLY;
+  if ((AMode & 3) == fmOpenWrite) flags = O_WRONLY;
+  if ((AMode & 3) == fmOpenReadWrite) flags = O_RDWR;
+  FHandle = ::open(AFileName.c_str(), flags | O_CLOEXEC);
+  if (FHandle >= 0) {
+    struct stat st {};
+    if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(FHandle);
+      FHandle = -1;
+      errno = EISDIR;
+    }
+  }
+  if (FHandle < 0)
+    throw EFOpenError("Cannot open file \"" + AFileName + "\". " + std::strerror(errno));
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  ssize_t n;
+  do n = ::read(FHandle, Buffer, static_cast<size_t>(Count));
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? 0 : n;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  ssize_t n;
+  do n = ::write(FHandle, Buffer, static_cast<size_t>(Count));
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? 0 : n;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int whence = Origin == soFromBeginning ? SEEK_SET : Origin == soFromCurrent ? SEEK_CUR : SEEK_END;
+  const off_t pos = ::lseek(FHandle, static_cast<off_t>(Offset), whence);
+  if (pos < 0) throw EStreamError("Invalid stream position");
+  return pos;
+}
+
+int64_t TFileStream::Size() {
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0) return 0;
+  return st.st_size;
+}
+
+void TFileStream::SetSize(int64_t ASize) {
+  if (::ftruncate(FHandle, static_cast<off_t>(ASize)) != 0) throw EWriteError("Stream write error");
+  if (Position() > ASize) SetPosition(ASize);
+}
+
+}  // namespace rtl

@@ -1,0 +1,17 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with its content at the end.
+#include <filesystem>
+#include <string>
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quv_rtl_XXXXXX").string();
+    FPath = mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(FPath); }
+  std::string File(const std::string& AName) const { return (FPath / AName).string(); }
+
+ private:
+  std::filesystem::path FPath;
+};
