@@ -1,0 +1,30 @@
+#pragma once
+// A high-resolution stopwatch over the monotonic clock. One object is not locked: a stopwatch
+// shared by several threads needs the owner's guard.
+#include <cstdint>
+
+namespace os {
+
+class TStopwatch {
+ public:
+  // Ticks per second of GetTimeStamp and ElapsedTicks: the clock counts nanoseconds.
+  static constexpr int64_t Frequency = 1'000'000'000;
+  static int64_t GetTimeStamp();
+
+  void Start();    // runs on from the elapsed time so far
+  void Stop();     // keeps the elapsed time
+  void Reset();    // stopped, zero
+  void Restart();  // zero, running
+  bool IsRunning() const { return FRunning; }
+
+  int64_t ElapsedTicks() const;
+  int64_t ElapsedMicroseconds() const { return ElapsedTicks() / 1'000; }
+  int64_t ElapsedMilliseconds() const { return ElapsedTicks() / 1'000'000; }
+
+ private:
+  int64_t FElapsed = 0;  // ticks up to the last Stop
+  int64_t FStartTimeStamp = 0;
+  bool FRunning = false;
+};
+
+}  // namespace os
