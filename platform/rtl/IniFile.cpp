@@ -1,0 +1,217 @@
+#include "platform/rtl/IniFile.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
+
+namespace rtl {
+
+// ---- TCustomIniFile
+
+int32_t TCustomIniFile::ReadInteger(std::string_view ASection, std::string_view AIdent, int32_t ADefault) {
+  return TryStrToInt(ReadString(ASection, AIdent, "")).value_or(ADefault);
+}
+
+void TCustomIniFile::WriteInteger(std::string_view ASection, std::string_view AIdent, int32_t AValue) {
+  WriteString(ASection, AIdent, IntToStr(AValue));
+}
+
+bool TCustomIniFile::ReadBool(std::string_view ASection, std::string_view AIdent, bool ADefault) {
+  return ReadInteger(ASection, AIdent, ADefault ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteBool(std::string_view ASection, std::string_view AIdent, bool AValue) {
+  WriteString(ASection, AIdent, AValue ? "1" : "0");
+}
+
+// ---- TMemIniFile
+
+TMemIniFile::TMemIniFile(std::string AFileName) : TCustomIniFile(std::move(AFileName)) { Reload(); }
+
+TMemIniFile::~TMemIniFile() {
+  if (!FModified) return;
+  try {
+    UpdateFile();
+  } catch (const Exception&) {
+    // Nothing can be reported from a destructor.
+  }
+}
+
+void TMemIniFile::Reload() {
+  std::error_code ec;
+  if (!std::filesystem::exists(FileName(), ec)) {
+    Parse("");
+  } else {
+    TStringStream data;
+    data.LoadFromFile(FileName());
+    Parse(data.DataString());
+  }
+  FModified = false;
+}
+
+void TMemIniFile::SetText(std::string_view AText) {
+  Parse(AText);
+  Changed();
+}
+
+void TMemIniFile::Parse(std::string_view AText) {
+  FPreamble.clear();
+  FSections.clear();
+  if (AText.substr(0, 3) == "\xEF\xBB\xBF") AText.remove_prefix(3);
+  TSection* current = nullptr;
+  while (!AText.empty()) {
+    const size_t end = AText.find('\n');
+    std::string line = Trim(AText.substr(0, end));
+    AText.remove_prefix(end == std::string_view::npos ? AText.size() : end + 1);
+    if (line.empty()) continue;
+    if (line.front() == '[' && line.back() == ']') {
+      const std::string name = Trim(std::string_view(line).substr(1, line.size() - 2));
+      current = FindSection(name);  // a repeated section adds to the first one
+      if (!current) current = &FSections.emplace_back(TSection{name, {}});
+      continue;
+    }
+    TLine entry;
+    const size_t eq = line.find('=');
+    if (line.front() != ';' && eq != std::string::npos && eq > 0) {
+      entry.Key = Trim(std::string_view(line).substr(0, eq));
+      entry.Value = Trim(std::string_view(line).substr(eq + 1));
+    } else {
+      entry.Value = line;
+    }
+    if (current)
+      current->Lines.push_back(std::move(entry));
+    else
+      FPreamble.push_back(line);
+  }
+}
+
+std::string TMemIniFile::GetText() const {
+  std::string text;
+  for (const std::string& line : FPreamble) text += line + "\n";
+  for (size_t i = 0; i < FSections.size(); ++i) {
+    if (i > 0 || !FPreamble.empty()) text += "\n";
+    text += "[" + FSections[i].Name + "]\n";
+    for (const TLine& line : FSections[i].Lines)
+      text += line.Key.empty() ? line.Value + "\n" : line.Key + "=" + line.Value + "\n";
+  }
+  return text;
+}
+
+void TMemIniFile::UpdateFile() {
+  TFileStream file(FileName(), fmCreate);
+  file.WriteBuffer(GetText());
+  FModified = false;
+}
+
+void TMemIniFile::Clear() {
+  FPreamble.clear();
+  FSections.clear();
+  Changed();
+}
+
+void TMemIniFile::Changed() {
+  FModified = true;
+  AfterChange();
+}
+
+TMemIniFile::TSection* TMemIniFile::FindSection(std::string_view AName) {
+  for (TSection& s : FSections)
+    if (SameText(s.Name, AName)) return &s;
+  return nullptr;
+}
+
+TMemIniFile::TLine* TMemIniFile::FindKey(TSection& ASection, std::string_view AIdent) {
+  for (TLine& line : ASection.Lines)
+    if (!line.Key.empty() && SameText(line.Key, AIdent)) return &line;
+  return nullptr;
+}
+
+std::string TMemIniFile::ReadString(std::string_view ASection, std::string_view AIdent,
+                                    std::string_view ADefault) {
+  BeforeAccess();
+  if (TSection* s = FindSection(ASection))
+    if (TLine* line = FindKey(*s, AIdent)) return line->Value;
+  return std::string(ADefault);
+}
+
+void TMemIniFile::WriteString(std::string_view ASection, std::string_view AIdent, std::string_view AValue) {
+  BeforeAccess();
+  TSection* s = FindSection(ASection);
+  if (!s) s = &FSections.emplace_back(TSection{std::string(ASection), {}});
+  if (TLine* line = FindKey(*s, AIdent))
+    line->Value = std::string(AValue);
+  else
+    s->Lines.push_back(TLine{std::string(AIdent), std::string(AValue)});
+  Changed();
+}
+
+std::vector<std::string> TMemIniFile::ReadSections() {
+  BeforeAccess();
+  std::vector<std::string> names;
+  for (const TSection& s : FSections) names.push_back(s.Name);
+  return names;
+}
+
+std::vector<std::string> TMemIniFile::ReadSection(std::string_view ASection) {
+  BeforeAccess();
+  std::vector<std::string> keys;
+  if (TSection* s = FindSection(ASection))
+    for (const TLine& line : s->Lines)
+      if (!line.Key.empty()) keys.push_back(line.Key);
+  return keys;
+}
+
+std::vector<std::string> TMemIniFile::ReadSectionValues(std::string_view ASection) {
+  BeforeAccess();
+  std::vector<std::string> values;
+  if (TSection* s = FindSection(ASection))
+    for (const TLine& line : s->Lines)
+      if (!line.Key.empty()) values.push_back(line.Key + "=" + line.Value);
+  return values;
+}
+
+bool TMemIniFile::SectionExists(std::string_view ASection) {
+  BeforeAccess();
+  return FindSection(ASection) != nullptr;
+}
+
+bool TMemIniFile::ValueExists(std::string_view ASection, std::string_view AIdent) {
+  BeforeAccess();
+  TSection* s = FindSection(ASection);
+  return s && FindKey(*s, AIdent);
+}
+
+void TMemIniFile::EraseSection(std::string_view ASection) {
+  BeforeAccess();
+  auto it = std::find_if(FSections.begin(), FSections.end(),
+                         [&](const TSection& s) { return SameText(s.Name, ASection); });
+  if (it == FSections.end()) return;
+  FSections.erase(it);
+  Changed();
+}
+
+void TMemIniFile::DeleteKey(std::string_view ASection, std::string_view AIdent) {
+  BeforeAccess();
+  TSection* s = FindSection(ASection);
+  if (!s) return;
+  TLine* line = FindKey(*s, AIdent);
+  if (!line) return;
+  s->Lines.erase(s->Lines.begin() + (line - s->Lines.data()));
+  Changed();
+}
+
+// ---- TIniFile
+
+TIniFile::~TIniFile() {
+  try {
+    Reload();
+    UpdateFile();
+  } catch (const Exception&) {
+    // Nothing can be reported from a destructor.
+  }
+}
+
+}  // namespace rtl
