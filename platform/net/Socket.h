@@ -1,0 +1,85 @@
+#pragma once
+// A connected, blocking TCP socket with an input buffer.
+//
+// Threads: one thread reads at a time; writes from several threads are serialised, so the
+// bytes of one WriteAll never interleave with another's; Shutdown and Connected may be called
+// from any thread. The object must outlive every call in progress (the owner joins or holds a
+// shared_ptr), which keeps its descriptor from being reused under a blocked call.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/net/SocketError.h"
+
+namespace net {
+
+class TSocket {
+ public:
+  // Milliseconds a WriteAll may wait for the peer to take its bytes.
+  static constexpr int DefaultSendTimeout = 5000;
+
+  // Takes over a connected descriptor.
+  explicit TSocket(int ADescriptor);
+  ~TSocket();
+  TSocket(const TSocket&) = delete;
+  TSocket& operator=(const TSocket&) = delete;
+
+  // Resolves AHost (a name or a dotted address; IPv4 addresses are tried first) and connects
+  // within ATimeout milliseconds (0 or less: no limit). ESocketError when the name does not
+  // resolve or no address accepts, ESocketTimeout when the time runs out.
+  static std::unique_ptr<TSocket> Connect(const std::string& AHost, uint16_t APort,
+                                          int ATimeout);
+
+  // Blocks until ACount bytes have arrived. EConnectionClosed when the connection ends first.
+  void ReadExactly(void* ABuffer, size_t ACount);
+  std::vector<uint8_t> ReadBytes(size_t ACount);
+  // Blocks until at least one byte has arrived and returns up to AMaxCount of them.
+  size_t ReadSome(void* ABuffer, size_t AMaxCount);
+  // True when a read would not block (bytes are waiting, or the connection has ended) within
+  // ATimeout milliseconds (less than 0: no limit).
+  bool WaitReadable(int ATimeout);
+  // Bytes received and buffered here, not read yet.
+  size_t BufferedCount() const { return FBufferedCount.load(std::memory_order_acquire); }
+
+  // Writes every byte, never raising SIGPIPE. When the peer has not taken them within the send
+  // time-out, or the write fails, the connection is shut down (its stream would be out of
+  // step) and ESocketTimeout or EConnectionClosed / ESocketError is raised.
+  void WriteAll(const void* AData, size_t ACount);
+  void WriteAll(std::string_view AData) { WriteAll(AData.data(), AData.size()); }
+
+  // Milliseconds; 0 or less waits without limit.
+  void SetSendTimeout(int AMilliseconds) { FSendTimeout.store(AMilliseconds); }
+  int SendTimeout() const { return FSendTimeout.load(); }
+
+  // Ends the connection in both directions; blocked reads and writes return at once. The
+  // descriptor stays open until destruction.
+  void Shutdown();
+  // Not shut down here, and the peer has not closed, or bytes it sent are still unread.
+  bool Connected() const;
+
+  std::string PeerAddress() const;
+  uint16_t PeerPort() const;
+  uint16_t LocalPort() const;
+  int Descriptor() const { return FDescriptor; }
+
+ private:
+  // Receives into the input buffer; false when the connection has ended.
+  bool Fill();
+  [[noreturn]] void RaiseClosed() const;
+  [[noreturn]] void FailWrite(std::string AMessage, int AErrorCode);
+
+  const int FDescriptor;
+  std::atomic<bool> FShutDown{false};
+  std::atomic<int> FSendTimeout{DefaultSendTimeout};
+  std::mutex FWriteMutex;
+  std::vector<uint8_t> FBuffer;  // [FBegin, FEnd) is unread
+  size_t FBegin = 0, FEnd = 0;
+  std::atomic<size_t> FBufferedCount{0};
+};
+
+}  // namespace net

@@ -1,0 +1,134 @@
+#pragma once
+// A listening TCP server with one thread per connection.
+//
+// Each accepted connection gets a context in the server's list and a thread of its own, which
+// fires OnConnect, then DoExecute over and over while it returns true, then OnDisconnect. An
+// exception out of those ends that connection only: EConnectionClosed is its normal end, any
+// other exception goes to OnException first. Stop (or destruction) closes the listener, shuts
+// every connection down, which ends their blocked reads, and joins every thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/Socket.h"
+#include "platform/rtl/Object.h"
+
+namespace net {
+
+class TTCPServer;
+
+// One connection of a server: its socket and a slot for the host's own data.
+class TConnectionContext {
+ public:
+  explicit TConnectionContext(std::unique_ptr<TSocket> AConnection)
+      : FConnection(std::move(AConnection)) {}
+
+  TSocket& Connection() const { return *FConnection; }
+  // Not owned by the context: whoever stores an object frees it, usually in OnDisconnect.
+  rtl::TObject* Data() const { return FData; }
+  void SetData(rtl::TObject* AData) { FData = AData; }
+
+ private:
+  std::unique_ptr<TSocket> FConnection;
+  rtl::TObject* FData = nullptr;
+};
+
+class TTCPServer {
+ public:
+  using TContextEvent = std::function<void(TConnectionContext&)>;
+  using TExceptionEvent = std::function<void(TConnectionContext&, const std::exception&)>;
+
+  static constexpr size_t DefaultMaxConnections = 100;
+
+  // The list of connections, locked while this object lives: connections that come or go
+  // meanwhile wait. Do not stop the server or lock the list again while holding it.
+  class TLockedContexts {
+   public:
+    auto begin() const { return FContexts->begin(); }
+    auto end() const { return FContexts->end(); }
+    size_t size() const { return FContexts->size(); }
+
+   private:
+    friend class TTCPServer;
+    TLockedContexts(std::mutex& AMutex, const std::vector<TConnectionContext*>& AContexts)
+        : FLock(AMutex), FContexts(&AContexts) {}
+    std::unique_lock<std::mutex> FLock;
+    const std::vector<TConnectionContext*>* FContexts;
+  };
+
+  TTCPServer() = default;
+  // Stops the server. A derived class that overrides the Do... steps stops it in its own
+  // destructor, while those overrides still exist.
+  virtual ~TTCPServer();
+  TTCPServer(const TTCPServer&) = delete;
+  TTCPServer& operator=(const TTCPServer&) = delete;
+
+  // Fired on the connection's thread; set them before the server starts.
+  TContextEvent OnConnect;
+  TContextEvent OnExecute;
+  TContextEvent OnDisconnect;
+  TExceptionEvent OnException;
+
+  // Local IPv4 address to listen on: "0.0.0.0" (the default) for every local address.
+  void SetBindAddress(std::string AAddress);
+  std::string BindAddress() const;
+  // Port to listen on; 0 lets the system choose one, which BoundPort tells.
+  void SetDefaultPort(uint16_t APort) { FDefaultPort.store(APort); }
+  uint16_t DefaultPort() const { return FDefaultPort.load(); }
+  // A connection beyond this number is closed as soon as it is accepted; 0 means no cap.
+  void SetMaxConnections(size_t AValue) { FMaxConnections.store(AValue); }
+  size_t MaxConnections() const { return FMaxConnections.load(); }
+
+  // Start raises ESocketError when the address cannot be bound. Neither may be called from
+  // one of the server's own connection threads.
+  void Start();
+  void Stop();
+  void SetActive(bool AValue) { AValue ? Start() : Stop(); }
+  bool Active() const { return FActive.load(); }
+  // The port listened on while active; 0 otherwise.
+  uint16_t BoundPort() const { return FBoundPort.load(); }
+
+  TLockedContexts LockContexts() { return TLockedContexts(FContextsMutex, FContexts); }
+  size_t ConnectionCount() const;
+
+ protected:
+  virtual void DoConnect(TConnectionContext& AContext);
+  // One step of a connection: fires OnExecute, or without one reads and drops what arrives;
+  // returns whether the connection goes on.
+  virtual bool DoExecute(TConnectionContext& AContext);
+  virtual void DoDisconnect(TConnectionContext& AContext);
+
+ private:
+  void AcceptLoop();
+  void RunConnection(std::unique_ptr<TConnectionContext> AContext);
+  void JoinFinishedThreads();
+  void CheckNotOwnThread() const;
+
+  mutable std::mutex FSettingsMutex;
+  std::string FBindAddress = "0.0.0.0";
+  std::atomic<uint16_t> FDefaultPort{0};
+  std::atomic<size_t> FMaxConnections{DefaultMaxConnections};
+
+  std::mutex FStateMutex;  // serialises Start and Stop
+  std::atomic<bool> FActive{false};
+  std::atomic<bool> FStopping{false};
+  std::atomic<uint16_t> FBoundPort{0};
+  int FListener = -1;
+  std::thread FAcceptor;
+
+  mutable std::mutex FContextsMutex;
+  std::condition_variable FStopSignal;
+  std::vector<TConnectionContext*> FContexts;  // in the order the peers connected
+  std::vector<std::thread::id> FFinished;      // threads done, to be joined
+  std::map<std::thread::id, std::thread> FThreads;  // touched by the acceptor, then by Stop
+};
+
+}  // namespace net
