@@ -140,6 +140,9 @@ class TTypeInfo {
   std::string Name() const;
   TTypeKind Kind() const { return FKind; }
   bool IsOrdinal() const;
+  // Integers: size in bytes and sign.
+  size_t OrdSize() const { return FOrdSize; }
+  bool IsUnsigned() const { return FUnsigned; }
   // True once the host registered the type (built-in types count as registered).
   bool IsRegistered() const { return FRegistered; }
 
@@ -181,6 +184,10 @@ class TTypeInfo {
   void SetName(std::string AName) { FName = std::move(AName); }
   void SetRegistered() { FRegistered = true; }
   void SetClassRef(const rtl::TClass* AClass) { FClass = AClass; }
+  void SetOrdinalSize(size_t ASize, bool AUnsigned) {
+    FOrdSize = ASize;
+    FUnsigned = AUnsigned;
+  }
   void SetElementType(const TTypeInfo* AType, size_t ACount = 0);
   void SetArrayOps(const TArrayOps* AOps) { FArrayOps = AOps; }
   void AddEnumValue(int64_t AOrdinal, std::string AName);
@@ -193,6 +200,8 @@ class TTypeInfo {
   std::string FName;
   TTypeKind FKind;
   bool FRegistered = false;
+  size_t FOrdSize = 0;
+  bool FUnsigned = false;
   const rtl::TClass* FClass = nullptr;
   const TTypeInfo* FElementType = nullptr;
   size_t FElementCount = 0;
@@ -248,7 +257,8 @@ concept TCharType = std::same_as<T, char> || std::same_as<T, wchar_t> ||
 
 const TTypeInfo& BuiltinInteger(size_t ASize, bool ASigned);
 const TTypeInfo& BuiltinType(TTypeKind AKind, std::string_view AName);  // one per name
-std::string StaticArrayName(const TTypeInfo& AElement, size_t ACount);
+// The class of an exception that is no TObject, by its demangled name.
+const TTypeInfo& ForeignClassType(std::string_view AName);
 
 template <class T>
 TTypeInfo& MakeTypeInfo();
@@ -411,33 +421,34 @@ struct TArrayOpsOf {
   static constexpr TArrayOps Ops{&Length, &Element};
 };
 
+// Type information is never freed: objects that log while the program ends may still ask.
 template <class T>
 TTypeInfo& MakeTypeInfo() {
   if constexpr (std::is_enum_v<T>) {
-    static TTypeInfo info(DemangledName(typeid(T)), tkEnumeration);
+    static TTypeInfo& info = *new TTypeInfo(DemangledName(typeid(T)), tkEnumeration);
     return info;
   } else if constexpr (TIsSet<T>::value) {
-    static TTypeInfo info("", tkSet);
+    static TTypeInfo& info = *new TTypeInfo("", tkSet);
     static const bool once = (info.SetElementType(&TypeInfoOf<typename TIsSet<T>::Element>()), true);
     (void)once;
     return info;
   } else if constexpr (TIsVector<T>::value) {
     using E = typename T::value_type;
-    static TTypeInfo info("", tkDynArray);
+    static TTypeInfo& info = *new TTypeInfo("", tkDynArray);
     static const bool once = (info.SetElementType(&TypeInfoOf<E>()),
                               info.SetArrayOps(&TArrayOpsOf<T, E>::Ops), true);
     (void)once;
     return info;
   } else if constexpr (TIsStdArray<T>::value) {
     using E = typename T::value_type;
-    static TTypeInfo info("", tkArray);
+    static TTypeInfo& info = *new TTypeInfo("", tkArray);
     static const bool once = (info.SetElementType(&TypeInfoOf<E>(), std::tuple_size_v<T>),
                               info.SetArrayOps(&TArrayOpsOf<T, E>::Ops), true);
     (void)once;
     return info;
   } else {
     static_assert(TIsRecord<T>::value, "a struct becomes a typed value once marked QUV_RECORD");
-    static TTypeInfo info(DemangledName(typeid(T)), tkRecord);
+    static TTypeInfo& info = *new TTypeInfo(DemangledName(typeid(T)), tkRecord);
     return info;
   }
 }

@@ -1,0 +1,341 @@
+#include "platform/rtti/Value.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
+
+namespace rtti {
+
+namespace {
+
+std::string TwoDigits(unsigned AValue) {
+  return std::string{static_cast<char>('0' + AValue / 10 % 10), static_cast<char>('0' + AValue % 10)};
+}
+
+// Date and time text as "mm/dd/yyyy hh:nn:ss", the time left out at midnight. A number outside
+// the calendar shows as the number, so a text form never fails.
+std::string DateTimeText(rtl::TDateTime AValue) {
+  uint16_t year, month, day, hour, minute, second, msec;
+  try {
+    rtl::DecodeDateTime(AValue, year, month, day, hour, minute, second, msec);
+  } catch (const rtl::EConvertError&) {
+    return rtl::FloatToStr(AValue.Value);
+  }
+  std::string text = TwoDigits(month) + "/" + TwoDigits(day) + "/" + std::to_string(year);
+  if (hour != 0 || minute != 0 || second != 0 || msec != 0)
+    text += " " + TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
+  return text;
+}
+
+std::string AddressText(const void* APointer) {
+  return rtl::IntToHex(reinterpret_cast<uintptr_t>(APointer), 2 * sizeof(void*));
+}
+
+}  // namespace
+
+TValue::TValue(bool AValue)
+    : FType(&TypeInfoOf<bool>()), FKind(vkBoolean), FData(int64_t{AValue ? 1 : 0}) {}
+
+TValue::TValue(char AValue)
+    : FType(&TypeInfoOf<char>()),
+      FKind(vkChar),
+      FData(int64_t{static_cast<unsigned char>(AValue)}) {}
+
+TValue::TValue(float AValue)
+    : FType(&TypeInfoOf<float>()), FKind(vkFloat), FData(static_cast<long double>(AValue)) {}
+
+TValue::TValue(double AValue)
+    : FType(&TypeInfoOf<double>()), FKind(vkFloat), FData(static_cast<long double>(AValue)) {}
+
+TValue::TValue(long double AValue)
+    : FType(&TypeInfoOf<long double>()), FKind(vkFloat), FData(AValue) {}
+
+TValue::TValue(std::string AValue)
+    : FType(&TypeInfoOf<std::string>()), FKind(vkString), FData(std::move(AValue)) {}
+
+TValue::TValue(std::string_view AValue) : TValue(std::string(AValue)) {}
+
+TValue::TValue(const char* AValue) : TValue(std::string(AValue ? AValue : "")) {}
+
+TValue::TValue(rtl::TDateTime AValue)
+    : FType(&TypeInfoOf<rtl::TDateTime>()),
+      FKind(vkDateTime),
+      FData(static_cast<long double>(AValue.Value)) {}
+
+TValue::TValue(const rtl::TObject* AObject, const TTypeInfo* AStaticType)
+    : FType(AStaticType), FKind(vkObject), FData(AObject) {
+  if (!AObject) return;
+  if (const auto* exception = dynamic_cast<const std::exception*>(AObject)) {
+    FKind = vkException;
+    FException = std::make_shared<const TExceptionData>(
+        TExceptionData{AObject->ClassName(), exception->what()});
+  } else if (AObject->Is<rtl::TStream>()) {
+    FKind = vkStream;
+  }
+}
+
+TValue::TValue(const std::exception& AException) : FKind(vkException) {
+  if (const auto* object = dynamic_cast<const rtl::TObject*>(&AException)) {
+    FType = &ClassTypeInfo(object->ClassType());
+    FData = object;
+    FException = std::make_shared<const TExceptionData>(
+        TExceptionData{object->ClassName(), AException.what()});
+  } else {
+    const std::string name = DemangledName(typeid(AException));
+    FType = &detail::ForeignClassType(name);
+    FException =
+        std::make_shared<const TExceptionData>(TExceptionData{name, AException.what()});
+  }
+}
+
+TValue TValue::FromPointer(const void* APointer) {
+  TValue value;
+  value.FType = &TypeInfoOf<const void*>();
+  value.FKind = vkPointer;
+  value.FData = APointer;
+  return value;
+}
+
+TValue TValue::FromOrdinal(const TTypeInfo& AType, int64_t AOrdinal) {
+  TValue value;
+  value.FType = &AType;
+  switch (AType.Kind()) {
+    case tkEnumeration:
+      value.FKind = vkEnumeration;
+      value.FData = AOrdinal;
+      break;
+    case tkBoolean:
+      value.FKind = vkBoolean;
+      value.FData = int64_t{AOrdinal != 0 ? 1 : 0};
+      break;
+    case tkChar:
+      if (AOrdinal < 0 || AOrdinal > 255) throw EInvalidCast("Invalid class typecast");
+      value.FKind = vkChar;
+      value.FData = AOrdinal;
+      break;
+    case tkInteger: {
+      const size_t bits = 8 * AType.OrdSize();
+      value.FKind = vkInteger;
+      if (AType.IsUnsigned()) {
+        if (AOrdinal < 0 || (bits < 64 && AOrdinal >> bits != 0))
+          throw EInvalidCast("Invalid class typecast");
+        value.FData = static_cast<uint64_t>(AOrdinal);
+      } else {
+        if (bits < 64 && (AOrdinal < -(int64_t{1} << (bits - 1)) ||
+                          AOrdinal >= (int64_t{1} << (bits - 1))))
+          throw EInvalidCast("Invalid class typecast");
+        value.FData = AOrdinal;
+      }
+      break;
+    }
+    default:
+      throw EInvalidCast("Invalid class typecast");
+  }
+  return value;
+}
+
+TValue TValue::FromSet(const TTypeInfo& ASetType, uint64_t ABits) {
+  if (ASetType.Kind() != tkSet) throw EInvalidCast("Invalid class typecast");
+  TValue value;
+  value.FType = &ASetType;
+  value.FKind = vkSet;
+  value.FData = ABits;
+  return value;
+}
+
+void TValue::InvalidCast() const { throw EInvalidCast("Invalid class typecast"); }
+
+const TTypeInfo* TValue::TypeInfo() const {
+  if (FKind == vkEmpty) return nullptr;
+  if (const auto* object = std::get_if<const rtl::TObject*>(&FData); object && *object)
+    return &ClassTypeInfo((*object)->ClassType());
+  return FType;
+}
+
+std::string TValue::TypeName() const {
+  if (FKind == vkEmpty) return {};
+  if (FException) return FException->ClassName;
+  if (const auto* object = std::get_if<const rtl::TObject*>(&FData); object && *object)
+    return (*object)->ClassName();
+  return FType->Name();
+}
+
+bool TValue::IsObject() const {
+  if (FKind == vkObject || FKind == vkStream) return true;
+  return FKind == vkException && std::holds_alternative<const rtl::TObject*>(FData);
+}
+
+rtl::TObject* TValue::AsObject() const {
+  if (!IsObject()) InvalidCast();
+  // A value refers to the host's object as the host gave it; it never changes it itself.
+  return const_cast<rtl::TObject*>(std::get<const rtl::TObject*>(FData));
+}
+
+const rtl::TClass* TValue::ObjectClass() const {
+  if (!IsObject()) return nullptr;
+  const rtl::TObject* object = std::get<const rtl::TObject*>(FData);
+  return object ? &object->ClassType() : nullptr;
+}
+
+std::string TValue::ExceptionMessage() const {
+  if (!FException) InvalidCast();
+  return FException->Message;
+}
+
+bool TValue::IsOrdinal() const {
+  return FKind == vkInteger || FKind == vkChar || FKind == vkBoolean || FKind == vkEnumeration;
+}
+
+int64_t TValue::AsOrdinal() const {
+  if (!IsOrdinal()) InvalidCast();
+  if (const auto* u = std::get_if<uint64_t>(&FData)) return static_cast<int64_t>(*u);
+  return std::get<int64_t>(FData);
+}
+
+std::string TValue::EnumName() const {
+  if (FKind == vkBoolean) return rtl::BoolToStr(AsBoolean());
+  if (FKind != vkEnumeration) InvalidCast();
+  return FType->EnumName(std::get<int64_t>(FData));
+}
+
+bool TValue::AsBoolean() const {
+  if (FKind != vkBoolean) InvalidCast();
+  return std::get<int64_t>(FData) != 0;
+}
+
+bool TValue::FitsInt64() const {
+  if (FKind != vkInteger) return false;
+  if (const auto* u = std::get_if<uint64_t>(&FData))
+    return *u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  return true;
+}
+
+bool TValue::FitsUInt64() const {
+  if (FKind != vkInteger) return false;
+  if (const auto* s = std::get_if<int64_t>(&FData)) return *s >= 0;
+  return true;
+}
+
+int64_t TValue::AsInt64() const {
+  if (!FitsInt64()) InvalidCast();
+  return AsOrdinal();
+}
+
+uint64_t TValue::AsUInt64() const {
+  if (!FitsUInt64()) InvalidCast();
+  return static_cast<uint64_t>(AsOrdinal());
+}
+
+bool TValue::IsNumber() const {
+  return FKind == vkInteger || FKind == vkFloat || FKind == vkDateTime;
+}
+
+long double TValue::AsExtended() const {
+  if (!IsNumber()) InvalidCast();
+  if (const auto* f = std::get_if<long double>(&FData)) return *f;
+  if (const auto* u = std::get_if<uint64_t>(&FData)) return static_cast<long double>(*u);
+  return static_cast<long double>(std::get<int64_t>(FData));
+}
+
+rtl::TDateTime TValue::AsDateTime() const {
+  return rtl::TDateTime(static_cast<double>(AsExtended()));
+}
+
+const std::string& TValue::AsString() const {
+  if (FKind != vkString) InvalidCast();
+  return std::get<std::string>(FData);
+}
+
+const void* TValue::AsPointer() const {
+  if (FKind != vkPointer) InvalidCast();
+  return std::get<const void*>(FData);
+}
+
+uint64_t TValue::AsSetBits() const {
+  if (FKind != vkSet) InvalidCast();
+  return std::get<uint64_t>(FData);
+}
+
+size_t TValue::ArrayLength() const {
+  if (!IsArray()) return 0;
+  return FType->ArrayOps()->Length(std::get<std::shared_ptr<const void>>(FData).get());
+}
+
+TValue TValue::ArrayElement(size_t AIndex) const {
+  if (AIndex >= ArrayLength())
+    throw rtl::EArgumentOutOfRangeException("Array index out of range");
+  return FType->ArrayOps()->Element(std::get<std::shared_ptr<const void>>(FData).get(), AIndex);
+}
+
+const void* TValue::RecordData() const {
+  if (FKind != vkRecord) InvalidCast();
+  return std::get<std::shared_ptr<const void>>(FData).get();
+}
+
+const void* TValue::Instance() const {
+  if (IsObject()) return std::get<const rtl::TObject*>(FData);
+  if (FKind == vkRecord) return RecordData();
+  return nullptr;
+}
+
+std::string TValue::ToString() const {
+  switch (FKind) {
+    case vkEmpty:
+      return "(empty)";
+    case vkObject:
+    case vkStream: {
+      const rtl::TObject* object = std::get<const rtl::TObject*>(FData);
+      if (!object) return "(nil)";
+      return "(" + object->ClassName() + " @ " + AddressText(object) + ")";
+    }
+    case vkException:
+      return FException->Message;
+    case vkRecord:
+      return "(record)";
+    case vkStaticArray:
+    case vkDynamicArray: {
+      std::string text = "[";
+      const size_t length = ArrayLength();
+      for (size_t i = 0; i < length; ++i) {
+        if (i > 0) text += ",";
+        text += ArrayElement(i).ToString();
+      }
+      return text + "]";
+    }
+    case vkEnumeration:
+    case vkBoolean:
+      return EnumName();
+    case vkInteger:
+      if (const auto* u = std::get_if<uint64_t>(&FData)) return rtl::UIntToStr(*u);
+      return rtl::IntToStr(std::get<int64_t>(FData));
+    case vkChar:
+      return std::string(1, static_cast<char>(std::get<int64_t>(FData)));
+    case vkFloat:
+      return rtl::FloatToStr(static_cast<double>(std::get<long double>(FData)));
+    case vkString:
+      return std::get<std::string>(FData);
+    case vkPointer:
+      return "(pointer @ " + AddressText(std::get<const void*>(FData)) + ")";
+    case vkDateTime:
+      return DateTimeText(AsDateTime());
+    case vkSet: {
+      std::string text = "[";
+      const uint64_t bits = std::get<uint64_t>(FData);
+      const TTypeInfo* element = FType->ElementType();
+      for (unsigned i = 0; i < 64; ++i) {
+        if (!(bits & (uint64_t{1} << i))) continue;
+        if (text.size() > 1) text += ",";
+        text += element ? element->EnumName(i) : rtl::IntToStr(i);
+      }
+      return text + "]";
+    }
+  }
+  return {};
+}
+
+}  // namespace rtti
