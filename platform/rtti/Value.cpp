@@ -72,6 +72,7 @@ TValue::TValue(const rtl::TObject* AObject, const TTypeInfo* AStaticType)
   if (!AObject) return;
   if (const auto* exception = dynamic_cast<const std::exception*>(AObject)) {
     FKind = vkException;
+    FType = &ClassTypeInfo(AObject->ClassType());
     FException = std::make_shared<const TExceptionData>(
         TExceptionData{AObject->ClassName(), exception->what()});
   } else if (AObject->Is<rtl::TStream>()) {
@@ -152,6 +153,8 @@ void TValue::InvalidCast() const { throw EInvalidCast("Invalid class typecast");
 
 const TTypeInfo* TValue::TypeInfo() const {
   if (FKind == vkEmpty) return nullptr;
+  // An exception's class is taken when the value is made: the exception may be gone.
+  if (FException) return FType;
   if (const auto* object = std::get_if<const rtl::TObject*>(&FData); object && *object)
     return &ClassTypeInfo((*object)->ClassType());
   return FType;
@@ -180,6 +183,11 @@ const rtl::TClass* TValue::ObjectClass() const {
   if (!IsObject()) return nullptr;
   const rtl::TObject* object = std::get<const rtl::TObject*>(FData);
   return object ? &object->ClassType() : nullptr;
+}
+
+rtl::TStream* TValue::AsStream() const {
+  if (FKind != vkStream) InvalidCast();
+  return static_cast<rtl::TStream*>(AsObject());
 }
 
 std::string TValue::ExceptionMessage() const {

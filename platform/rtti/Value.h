@@ -25,6 +25,10 @@
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Set.h"
 
+namespace rtl {
+class TStream;
+}
+
 namespace rtti {
 
 class TTypeInfo;
@@ -154,6 +158,7 @@ class TValue {
   bool IsException() const { return FKind == vkException; }
   std::string ExceptionMessage() const;       // EInvalidCast if no exception
   bool IsStream() const { return FKind == vkStream; }
+  rtl::TStream* AsStream() const;             // EInvalidCast unless IsStream
 
   // Ordinals: integers, chars, Booleans and enumerations.
   bool IsOrdinal() const;
