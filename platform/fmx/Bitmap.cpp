@@ -1,0 +1,154 @@
+#include "platform/fmx/Bitmap.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include "platform/fmx/QtBridge.h"
+#include "platform/fmx/QtCanvas.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
+
+namespace fmx {
+
+struct TBitmap::TImpl {
+  QImage Image;
+  std::unique_ptr<TQtCanvas> Canvas;
+};
+
+QImage& TBitmapAccess::Image(TBitmap& ABitmap) { return ABitmap.F->Image; }
+const QImage& TBitmapAccess::Image(const TBitmap& ABitmap) { return ABitmap.F->Image; }
+
+namespace {
+
+void CheckSize(int AWidth, int AHeight) {
+  if (AWidth < 0 || AHeight < 0 || AWidth > TBitmap::MaxDimension ||
+      AHeight > TBitmap::MaxDimension || int64_t(AWidth) * AHeight > TBitmap::MaxPixels)
+    throw rtl::EArgumentOutOfRangeException("Bitmap size " + rtl::IntToStr(AWidth) + " x " +
+                                            rtl::IntToStr(AHeight) + " out of range");
+}
+
+}  // namespace
+
+TBitmap::TBitmap() : F(std::make_unique<TImpl>()) {}
+
+TBitmap::TBitmap(int AWidth, int AHeight) : TBitmap() { SetSize(AWidth, AHeight); }
+
+TBitmap::TBitmap(const TBitmap& Other) : TBitmap() { F->Image = Other.F->Image.copy(); }
+
+TBitmap& TBitmap::operator=(const TBitmap& Other) {
+  if (this == &Other) return *this;
+  if (F->Canvas && F->Canvas->InScene())
+    throw rtl::EInvalidOperation("Bitmap changed while its canvas paints");
+  F->Image = Other.F->Image.copy();
+  F->Canvas.reset();
+  NotifyChanged();
+  return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+int TBitmap::Width() const { return F->Image.width(); }
+int TBitmap::Height() const { return F->Image.height(); }
+
+void TBitmap::SetSize(int AWidth, int AHeight) {
+  CheckSize(AWidth, AHeight);
+  if (F->Canvas && F->Canvas->InScene())
+    throw rtl::EInvalidOperation("Bitmap resized while its canvas paints");
+  F->Canvas.reset();
+  F->Image = AWidth > 0 && AHeight > 0 ? NewImage(AWidth, AHeight) : QImage();
+  NotifyChanged();
+}
+
+void TBitmap::Clear(TAlphaColor AColor) {
+  if (IsEmpty()) return;
+  F->Image.fill(ToQColor(AColor));
+  NotifyChanged();
+}
+
+void TBitmap::CopyFromBitmap(const TBitmap& Source, const TRectF& ASrcRect, int ADestX, int ADestY) {
+  if (IsEmpty() || Source.IsEmpty()) return;
+  QImage src = Source.F->Image.copy(ToQRectF(ASrcRect).toAlignedRect());
+  QPainter p(&F->Image);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(ADestX, ADestY, src);
+  p.end();
+  NotifyChanged();
+}
+
+TAlphaColor TBitmap::Pixel(int X, int Y) const {
+  if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) return 0;
+  return TAlphaColor(qUnpremultiply(F->Image.pixel(X, Y)));
+}
+
+void TBitmap::SetPixel(int X, int Y, TAlphaColor AColor) {
+  if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) return;
+  F->Image.setPixel(X, Y, qPremultiply(QRgb(AColor)));
+  NotifyChanged();
+}
+
+void TBitmap::LoadFromBytes(const std::string& ABytes) {
+  QByteArray data = QByteArray::fromRawData(ABytes.data(), qsizetype(ABytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAllocationLimit(int(MaxPixels * 4 / (1024 * 1024)));
+  QSize size = reader.size();
+  if (!size.isValid()) throw EBitmapLoadingFailed("Bitmap loading failed: not a picture");
+  if (size.width() > MaxDimension || size.height() > MaxDimension ||
+      int64_t(size.width()) * size.height() > MaxPixels)
+    throw EBitmapLoadingFailed("Bitmap loading failed: picture too large");
+  QImage img;
+  if (!reader.read(&img) || img.isNull())
+    throw EBitmapLoadingFailed("Bitmap loading failed: " + FromQString(reader.errorString()));
+  img.convertTo(QImage::Format_ARGB32_Premultiplied);
+  img.setDotsPerMeterX(kDotsPerMeter);
+  img.setDotsPerMeterY(kDotsPerMeter);
+  if (F->Canvas && F->Canvas->InScene())
+    throw rtl::EInvalidOperation("Bitmap loaded while its canvas paints");
+  F->Canvas.reset();
+  F->Image = std::move(img);
+  NotifyChanged();
+}
+
+void TBitmap::LoadFromStream(rtl::TStream* AStream) {
+  int64_t remaining = AStream->Size() - AStream->Position();
+  if (remaining > MaxStreamBytes)
+    throw EBitmapLoadingFailed("Bitmap loading failed: stream too large");
+  std::string bytes(size_t(std::max<int64_t>(remaining, 0)), '\0');
+  if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), int64_t(bytes.size()));
+  LoadFromBytes(bytes);
+}
+
+void TBitmap::LoadFromFile(const std::string& AFileName) {
+  rtl::TFileStream stream(AFileName, rtl::fmOpenRead);
+  LoadFromStream(&stream);
+}
+
+void TBitmap::SaveToStream(rtl::TStream* AStream) const {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  // PNG has no form for a picture without pixels.
+  if (IsEmpty() || !writer.write(F->Image))
+    throw EBitmapSavingFailed("Bitmap saving failed");
+  AStream->WriteBuffer(data.constData(), data.size());
+}
+
+void TBitmap::SaveToFile(const std::string& AFileName) const {
+  rtl::TFileStream stream(AFileName, rtl::fmCreate);
+  SaveToStream(&stream);
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!F->Canvas) F->Canvas = std::make_unique<TQtCanvas>(F->Image);
+  return *F->Canvas;
+}
+
+void TBitmap::NotifyChanged() const {
+  if (OnChange) OnChange();
+}
+
+}  // namespace fmx

@@ -1,0 +1,83 @@
+#pragma once
+// TBitmap: a picture held as 32-bit ARGB over a QImage, with its own canvas. Pixel colours are
+// read and written unpremultiplied ($AARRGGBB).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/fmx/Types.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace rtl {
+class TStream;
+}
+
+namespace fmx {
+
+class TCanvas;
+
+class EBitmapLoadingFailed : public rtl::Exception {
+  QUV_CLASS(EBitmapLoadingFailed, rtl::Exception)
+ public:
+  using Exception::Exception;
+};
+
+class EBitmapSavingFailed : public rtl::Exception {
+  QUV_CLASS(EBitmapSavingFailed, rtl::Exception)
+ public:
+  using Exception::Exception;
+};
+
+class TBitmap {
+ public:
+  TBitmap();
+  TBitmap(int AWidth, int AHeight);
+  TBitmap(const TBitmap& Other);
+  TBitmap& operator=(const TBitmap& Other);  // copies the picture, keeps OnChange
+  ~TBitmap();
+
+  // Bounds on what a decoder may build from untrusted bytes.
+  static constexpr int64_t MaxStreamBytes = 64 * 1024 * 1024;
+  static constexpr int MaxDimension = 16384;
+  static constexpr int64_t MaxPixels = 64 * 1024 * 1024;
+
+  int Width() const;
+  int Height() const;
+  bool IsEmpty() const { return Width() == 0 || Height() == 0; }
+  TRectF BoundsF() const { return {0, 0, float(Width()), float(Height())}; }
+  // New size; the contents become transparent. Sizes beyond the bounds raise
+  // EArgumentOutOfRangeException.
+  void SetSize(int AWidth, int AHeight);
+  void Clear(TAlphaColor AColor);
+  void Assign(const TBitmap& Source) { *this = Source; }
+  // Copies ASrcRect of Source to (ADestX, ADestY), replacing the pixels there.
+  void CopyFromBitmap(const TBitmap& Source, const TRectF& ASrcRect, int ADestX, int ADestY);
+
+  TAlphaColor Pixel(int X, int Y) const;  // 0 outside the bitmap
+  void SetPixel(int X, int Y, TAlphaColor AColor);  // ignored outside the bitmap
+
+  // Reads the stream's remaining bytes (PNG, JPEG, BMP, GIF and the other formats Qt reads);
+  // raises EBitmapLoadingFailed when they are too many, not a picture, or too large a one.
+  // On failure the bitmap keeps its previous picture.
+  void LoadFromStream(rtl::TStream* AStream);
+  void LoadFromFile(const std::string& AFileName);
+  void SaveToStream(rtl::TStream* AStream) const;  // PNG
+  void SaveToFile(const std::string& AFileName) const;  // PNG
+
+  // The canvas that paints on this bitmap, between BeginScene and EndScene.
+  TCanvas& Canvas();
+
+  std::function<void()> OnChange;
+
+  void NotifyChanged() const;
+
+ private:
+  friend struct TBitmapAccess;  // the Qt layer reaches the QImage
+
+  void LoadFromBytes(const std::string& ABytes);
+  struct TImpl;
+  std::unique_ptr<TImpl> F;
+};
+
+}  // namespace fmx
