@@ -77,8 +77,9 @@ TEST_F(TCPServer, ListensOnTheBoundPortAndRunsEachPeerThroughItsEvents) {
   EXPECT_EQ(client->ReadBytes(14).back(), 'g');
   client.reset();
   ASSERT_TRUE(FDisconnected.WaitFor(1));
-  EXPECT_EQ(seen, std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(FServer.ConnectionCount(), 0u);
+  FServer.Stop();  // its threads are done with this test's locals
+  EXPECT_EQ(seen, std::vector<std::string>{"127.0.0.1"});
 }
 
 TEST_F(TCPServer, LockedListHoldsThePeersInConnectionOrder) {
@@ -165,6 +166,7 @@ TEST_F(TCPServer, AFailingConnectionEndsAloneAndItsErrorIsReported) {
   ASSERT_TRUE(FDisconnected.WaitFor(1));
   good->WriteAll("?");
   EXPECT_EQ(good->ReadBytes(2), (std::vector<uint8_t>{'o', 'k'}));
+  FServer.Stop();
 }
 
 TEST_F(TCPServer, RefusesToStopFromItsOwnThread) {
@@ -179,6 +181,7 @@ TEST_F(TCPServer, RefusesToStopFromItsOwnThread) {
   ASSERT_EQ(error.wait_for(Bound), std::future_status::ready);
   EXPECT_EQ(error.get(), "A server cannot be started or stopped from its own threads.");
   EXPECT_TRUE(FServer.Active());
+  FServer.Stop();
 }
 
 TEST_F(TCPServer, RestartsOnItsPortAndReportsAPortInUse) {
