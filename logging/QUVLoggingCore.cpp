@@ -1,0 +1,491 @@
+#include "logging/QUVLoggingCore.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/rtl/DateTimeFormat.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Strings.h"
+
+// --- Validations --------------------------------------------------------------------------------
+
+bool QUVLoggerBaseValidation::Validate(const rtti::TValue&) const { return false; }
+
+std::string QUVLoggerBaseValidation::GetFormat(const rtti::TValue&) const { return FFormat; }
+
+// --- Output formats -----------------------------------------------------------------------------
+
+void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
+  auto* source = dynamic_cast<TQUVLoggerOutputFormats*>(Source);
+  if (!source) {
+    rtl::TPersistent::Assign(Source);
+    return;
+  }
+  FTimeStampFormat = source->FTimeStampFormat;
+  FTypeFormat = source->FTypeFormat;
+  FValueFormat = source->FValueFormat;
+  FLogLevelFormat = source->FLogLevelFormat;
+  FNameFormat = source->FNameFormat;
+  FThreadIDFormat = source->FThreadIDFormat;
+  FProcessIDFormat = source->FProcessIDFormat;
+  FMemoryUsageFormat = source->FMemoryUsageFormat;
+}
+
+// --- Output handlers ----------------------------------------------------------------------------
+
+TQUVLoggerBaseOutputHandler::TQUVLoggerBaseOutputHandler()
+    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()) {}
+
+TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() = default;
+
+void TQUVLoggerBaseOutputHandler::Log(const TQUVLoggerOutputInformation& AOutputInformation) {
+  if (!FActive) return;
+  if (static_cast<uint8_t>(AOutputInformation.LogLevel) > 7 ||
+      !FLogLevelFilters.load().Contains(AOutputInformation.LogLevel))
+    return;
+  std::lock_guard lock(*FCriticalSection);
+  LogOutput(AOutputInformation);
+}
+
+void TQUVLoggerConsoleOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
+  LogString(TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0)));
+}
+
+void TQUVLoggerConsoleOutputHandler::LogString(const std::string& AValue) {
+  TQUVLoggerUtils::LogToConsole(AValue);
+}
+
+TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler() : FDefaultFileName(true) {}
+
+TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler(std::string AFileName)
+    : FFileName(std::move(AFileName)), FDefaultFileName(false) {}
+
+std::string TQUVLoggerCustomFileOutputHandler::FileName() const {
+  std::lock_guard lock(FFileNameGuard);
+  // The default name waits for the first read, when the most derived class answers
+  // GetOutputExtension.
+  if (FDefaultFileName) {
+    FFileName = TQUVLoggerUtils::GetDefaultOutputFileName() + GetOutputExtension();
+    FDefaultFileName = false;
+  }
+  return FFileName;
+}
+
+void TQUVLoggerCustomFileOutputHandler::SetFileName(std::string AValue) {
+  std::lock_guard lock(FFileNameGuard);
+  FFileName = std::move(AValue);
+  FDefaultFileName = false;
+}
+
+void TQUVLoggerCustomFileOutputHandler::Clear() {
+  std::string file = GetOutputFile();
+  std::error_code error;
+  if (file.empty() || !std::filesystem::exists(file, error)) return;
+  if (!std::filesystem::remove(file, error) && error)
+    throw rtl::EInOutError("Cannot delete file \"" + file + "\". " + error.message());
+}
+
+void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
+  std::string file = GetOutputFile();
+  if (file.empty()) return;
+  rtl::TStringStream text(GetOutputText(AOutputInformation));
+  TQUVLoggerUtils::AppendStream(file, text);
+}
+
+// --- Logger: construction -----------------------------------------------------------------------
+
+TQUVCustomLogger::TQUVCustomLogger()
+    : FIPAddress(TQUVLoggerUtils::GetIPAddress()),
+      FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()) {
+  AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());
+}
+
+TQUVCustomLogger::~TQUVCustomLogger() {
+  // A virtual call from a destructor stays in this class; a UI framework logger unhooks
+  // itself in its own destructor.
+  DestroyApplicationEvents();
+}
+
+std::string TQUVCustomLogger::Version() const {
+  constexpr uint32_t kVersion = MakeLong(MakeWord(1, 5), MakeWord(1, 0));
+  constexpr uint32_t kMajorMinor = LoWord(kVersion);
+  constexpr uint32_t kReleaseBuild = Hiword(kVersion);
+  return std::to_string(kMajorMinor & 0xFF) + "." + std::to_string(kMajorMinor >> 8) + "." +
+         std::to_string(kReleaseBuild & 0xFF) + "." + std::to_string(kReleaseBuild >> 8);
+}
+
+// --- Logger: settings ---------------------------------------------------------------------------
+
+void TQUVCustomLogger::SetTimeStampOutputMode(TQUVLoggerTimeStampOutputMode AValue) {
+  if (FTimeStampOutputMode.exchange(AValue) == AValue) return;
+  SaveTime();
+  switch (AValue) {
+    case tsomDateTime: FOutputFormats->SetTimeStampFormat("[{%dt}]"); break;
+    case tsomMilliseconds:
+    case tsomMillisecondsDelta: FOutputFormats->SetTimeStampFormat("[{%d} ms]"); break;
+    case tsomMicroseconds:
+    case tsomMicrosecondsDelta: FOutputFormats->SetTimeStampFormat("[{%d} µs]"); break;
+    case tsomTicks:
+    case tsomTicksDelta: FOutputFormats->SetTimeStampFormat("[{%d} ticks]"); break;
+  }
+  SaveTimeCall();
+}
+
+void TQUVCustomLogger::SetExceptionHandling(bool AValue) {
+  FExceptionHandling = AValue;
+  if (AValue)
+    CreateApplicationEvents();
+  else
+    DestroyApplicationEvents();
+}
+
+// --- Logger: indentation and clearing -----------------------------------------------------------
+
+bool TQUVCustomLogger::Indent() {
+  if (!FActive) return false;
+  ++FIndent;
+  return true;
+}
+
+void TQUVCustomLogger::Unindent() {
+  if (!FActive) return;
+  int32_t depth = FIndent.load();
+  while (depth > 0 && !FIndent.compare_exchange_weak(depth, depth - 1)) {
+  }
+}
+
+void TQUVCustomLogger::Clear() {
+  FRootID = 0;
+  std::shared_lock lock(FOutputHandlersGuard);
+  for (auto* handler : FOutputHandlers) handler->Clear();
+  for (auto& handler : FManagedOutputHandlers) handler->Clear();
+}
+
+// --- Logger: level operations -------------------------------------------------------------------
+
+// The six forms of one level: without output parameters they pass the level's colour; the
+// Values forms log each value as its own entry. Each form calls the next through its virtual
+// slot, so a derived logger that overrides one form changes the others leading to it.
+#define QUV_LEVEL_OPERATIONS(L)                                                                   \
+  void TQUVCustomLogger::L(const TValue& AValue, const TNames& APropertyNames,                    \
+                           const TValidations& AValidations) {                                    \
+    L(AValue, TQUVLoggerOutputParameters::L(), APropertyNames, AValidations);                     \
+  }                                                                                               \
+  void TQUVCustomLogger::L(const TValue& AValue, const TParameters& AOutputParameters,            \
+                           const TNames& APropertyNames, const TValidations& AValidations) {      \
+    LogLevelEntry(TQUVLoggerLogLevel::L, AValue, AOutputParameters, APropertyNames, AValidations); \
+  }                                                                                               \
+  void TQUVCustomLogger::L##Values(const TQUVLoggerValueArray& AValues,                           \
+                                   const TParameters& AOutputParameters,                          \
+                                   const TNames& APropertyNames, const TValidations& AValidations) { \
+    for (const TValue& value : AValues) L(value, AOutputParameters, APropertyNames, AValidations); \
+  }                                                                                               \
+  void TQUVCustomLogger::L##Values(const TQUVLoggerValueArray& AValues, const TNames& APropertyNames, \
+                                   const TValidations& AValidations) {                            \
+    L##Values(AValues, TQUVLoggerOutputParameters::L(), APropertyNames, AValidations);            \
+  }                                                                                               \
+  void TQUVCustomLogger::L##Format(const std::string& AFormat, const TQUVLoggerValueArray& AValues, \
+                                   const TParameters& AOutputParameters,                          \
+                                   const TValidations& AValidations) {                            \
+    LogLevelFormat(TQUVLoggerLogLevel::L, AFormat, AValues, AOutputParameters, AValidations);     \
+  }                                                                                               \
+  void TQUVCustomLogger::L##Format(const std::string& AFormat, const TQUVLoggerValueArray& AValues, \
+                                   const TValidations& AValidations) {                            \
+    L##Format(AFormat, AValues, TQUVLoggerOutputParameters::L(), AValidations);                   \
+  }
+
+QUV_LEVEL_OPERATIONS(Info)
+QUV_LEVEL_OPERATIONS(Error)
+QUV_LEVEL_OPERATIONS(Warning)
+QUV_LEVEL_OPERATIONS(Trace)
+QUV_LEVEL_OPERATIONS(Debug)
+QUV_LEVEL_OPERATIONS(Exception)
+QUV_LEVEL_OPERATIONS(Custom)
+
+#undef QUV_LEVEL_OPERATIONS
+
+bool TQUVCustomLogger::PassesGate(TQUVLoggerLogLevel ALogLevel) const {
+  return FActive && FLogLevelFilters.load().Contains(ALogLevel);
+}
+
+void TQUVCustomLogger::ReturnID(int32_t AID) {
+  int32_t next = AID + 1;
+  FRootID.compare_exchange_strong(next, AID);
+}
+
+void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue& AValue,
+                                     const TParameters& AOutputParameters, const TNames& APropertyNames,
+                                     const TValidations& AValidations) {
+  if (!PassesGate(ALogLevel)) return;
+  SaveTime();
+  // The number is taken before the entry is built, so entries of concurrent threads never
+  // share one.
+  int32_t id = FRootID.fetch_add(1);
+  try {
+    LogInternal(AValue, "", ALogLevel, AOutputParameters, APropertyNames, AValidations, rtl::IntToStr(id));
+  } catch (...) {
+    ReturnID(id);
+    throw;
+  }
+  SaveTimeCall();
+}
+
+void TQUVCustomLogger::LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::string& AFormat,
+                                      const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters,
+                                      const TValidations& AValidations) {
+  if (!PassesGate(ALogLevel)) return;
+  SaveTime();
+  int32_t id = FRootID.fetch_add(1);
+  try {
+    LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, rtl::IntToStr(id));
+  } catch (...) {
+    ReturnID(id);
+    throw;
+  }
+  SaveTimeCall();
+}
+
+// --- Logger: building entries -------------------------------------------------------------------
+
+void TQUVCustomLogger::LogInternal(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                                   const TParameters& AOutputParameters, const TNames& APropertyNames,
+                                   const TValidations& AValidations, const std::string& AID) {
+  switch (AValue.Kind()) {
+    case rtti::vkEmpty:
+      return;
+    case rtti::vkObject:
+    case rtti::vkStream:
+      LogObject(AValue, AName, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);
+      return;
+    case rtti::vkRecord:
+      LogRecord(AValue, AName, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);
+      return;
+    case rtti::vkStaticArray:
+    case rtti::vkDynamicArray:
+      LogArray(AValue, AName, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);
+      return;
+    default:
+      // An exception is logged as one value, like every other kind.
+      LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
+  }
+}
+
+void TQUVCustomLogger::LogObject(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                                 const TParameters& AOutputParameters, const TNames&,
+                                 const TValidations& AValidations, const std::string& AID) {
+  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
+}
+
+void TQUVCustomLogger::LogRecord(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                                 const TParameters& AOutputParameters, const TNames&,
+                                 const TValidations& AValidations, const std::string& AID) {
+  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
+}
+
+void TQUVCustomLogger::LogArray(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                                const TParameters& AOutputParameters, const TNames&,
+                                const TValidations& AValidations, const std::string& AID) {
+  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
+}
+
+TQUVLoggerOutputInformation TQUVCustomLogger::NewRecord(TQUVLoggerValueArray AValues,
+                                                        TQUVLoggerStringArray AValueNames,
+                                                        const TParameters& AOutputParameters,
+                                                        std::string AFormat, const std::string& AID,
+                                                        TQUVLoggerLogLevel ALogLevel) const {
+  uint32_t processID = TQUVLoggerUtils::GetProcessID();
+  uint32_t threadID = TQUVLoggerUtils::GetThreadID();
+  uint32_t memoryUsage = TQUVLoggerUtils::GetMemoryUsage();
+  return TQUVLoggerOutputInformation::Create(std::move(AValues), std::move(AValueNames), AOutputParameters,
+                                             std::move(AFormat), FOutputs, FIndent, rtl::Now(), processID,
+                                             threadID, memoryUsage, AID, FIPAddress, ALogLevel);
+}
+
+void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                                const TParameters& AOutputParameters, const TValidations& AValidations,
+                                const std::string& AID) {
+  // Every validation contributes its format; once one refuses, the later ones are not asked.
+  std::string format;
+  bool passed = true;
+  for (const QUVLoggerBaseValidation* validation : AValidations) {
+    format += validation->GetFormat(AValue) + " ";
+    if (passed) passed = ValidateValue(AValue, ALogLevel, validation);
+  }
+  if (!passed) return;
+  TQUVLoggerOutputInformation info =
+      NewRecord({AValue}, {AName}, AOutputParameters, rtl::Trim(format), AID, ALogLevel);
+  ParseOutputResult(info);
+  LogOutputInformation(info);
+}
+
+void TQUVCustomLogger::LogInternalFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues,
+                                         TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters,
+                                         const TValidations& AValidations, const std::string& AID) {
+  if (AValues.size() == 1) {
+    for (const QUVLoggerBaseValidation* validation : AValidations)
+      if (!ValidateValue(AValues[0], ALogLevel, validation)) return;
+  } else {
+    // Value i against validation i; a value without a validation passes.
+    for (size_t i = 0; i < AValues.size() && i < AValidations.size(); ++i)
+      if (!ValidateValue(AValues[i], ALogLevel, AValidations[i])) return;
+  }
+  TQUVLoggerOutputInformation info = NewRecord(AValues, {}, AOutputParameters, AFormat, AID, ALogLevel);
+  ParseOutputResult(info);
+  LogOutputInformation(info);
+}
+
+bool TQUVCustomLogger::ValidateValue(const TValue& AValue, TQUVLoggerLogLevel ALogLevel,
+                                     const QUVLoggerBaseValidation* AValidation) {
+  if (!AValidation) return true;
+  bool levelMatches = AValidation->FLogLevel == ALogLevel || AValidation->FLogLevel == TQUVLoggerLogLevel::All;
+  bool holds = AValidation->Validate(AValue);
+  return levelMatches && (AValidation->FReverseCondition ? holds : !holds);
+}
+
+// --- Logger: hand-over --------------------------------------------------------------------------
+
+void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
+  {
+    std::shared_lock lock(FOutputHandlersGuard);
+    for (auto* handler : FOutputHandlers) handler->Log(AOutputInformation);
+    for (auto& handler : FManagedOutputHandlers) handler->Log(AOutputInformation);
+  }
+  if (OnOutput) OnOutput(this, AOutputInformation);
+}
+
+void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
+  std::unique_lock lock(FOutputHandlersGuard);
+  FOutputHandlers.push_back(AOutputHandler);
+}
+
+void TQUVCustomLogger::RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
+  for (auto* handler : AOutputHandlers) RegisterOutputHandler(handler);
+}
+
+void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
+  std::unique_ptr<TQUVLoggerBaseOutputHandler> removed;
+  {
+    std::unique_lock lock(FOutputHandlersGuard);
+    auto unmanaged = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
+    if (unmanaged != FOutputHandlers.end()) FOutputHandlers.erase(unmanaged);
+    auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
+                                [&](const auto& h) { return h.get() == AOutputHandler; });
+    if (managed != FManagedOutputHandlers.end()) {
+      removed = std::move(*managed);
+      FManagedOutputHandlers.erase(managed);
+    }
+  }
+}
+
+void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
+  std::unique_lock lock(FOutputHandlersGuard);
+  for (auto* handler : AOutputHandlers) {
+    auto found = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
+    if (found != FOutputHandlers.end()) FOutputHandlers.erase(found);
+  }
+}
+
+void TQUVCustomLogger::UnregisterAllOutputHandlers() {
+  std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
+  {
+    std::unique_lock lock(FOutputHandlersGuard);
+    FOutputHandlers.clear();
+    removed.swap(FManagedOutputHandlers);
+  }
+}
+
+void TQUVCustomLogger::ActivateAllOutputHandlers() {
+  std::shared_lock lock(FOutputHandlersGuard);
+  for (auto* handler : FOutputHandlers) handler->SetActive(true);
+  for (auto& handler : FManagedOutputHandlers) handler->SetActive(true);
+}
+
+void TQUVCustomLogger::DeactivateAllOutputHandlers() {
+  std::shared_lock lock(FOutputHandlersGuard);
+  for (auto* handler : FOutputHandlers) handler->SetActive(false);
+  for (auto& handler : FManagedOutputHandlers) handler->SetActive(false);
+}
+
+TQUVLoggerBaseOutputHandler* TQUVCustomLogger::AddManagedOutputHandler(
+    std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler) {
+  std::unique_lock lock(FOutputHandlersGuard);
+  FManagedOutputHandlers.push_back(std::move(AOutputHandler));
+  return FManagedOutputHandlers.back().get();
+}
+
+std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::OutputHandlers() const {
+  std::shared_lock lock(FOutputHandlersGuard);
+  return FOutputHandlers;
+}
+
+std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::ManagedOutputHandlers() const {
+  std::shared_lock lock(FOutputHandlersGuard);
+  std::vector<TQUVLoggerBaseOutputHandler*> result;
+  for (const auto& handler : FManagedOutputHandlers) result.push_back(handler.get());
+  return result;
+}
+
+// --- Logger: exceptions and pictures ------------------------------------------------------------
+
+void TQUVCustomLogger::DoApplicationException(rtl::TObject*, const std::exception* E) {
+  if (!FExceptionHandling || !E) return;
+  bool output = true;
+  if (OnHandleException) OnHandleException(this, *E, output);
+  if (output) Exception(TValue(*E));
+}
+
+std::string TQUVCustomLogger::GetPictureAsString(const TValue&) { return {}; }
+
+std::unique_ptr<rtl::TStream> TQUVCustomLogger::GetPictureAsStream(const TValue&) { return nullptr; }
+
+bool TQUVCustomLogger::IsPicture(const TValue&) { return false; }
+
+// --- Logger: time-stamp bookkeeping -------------------------------------------------------------
+
+TQUVLoggerTimerMode TQUVCustomLogger::TimerMode() const {
+  switch (FTimeStampOutputMode.load()) {
+    case tsomMilliseconds:
+    case tsomMillisecondsDelta: return lsmMilliseconds;
+    case tsomMicroseconds:
+    case tsomMicrosecondsDelta: return lsmMicroseconds;
+    default: return lsmTicks;
+  }
+}
+
+void TQUVCustomLogger::SaveTime() {
+  FTime = TQUVLoggerUtils::GetTimer(TimerMode()) - FTimeCall;
+  switch (FTimeStampOutputMode.load()) {
+    case tsomMillisecondsDelta:
+    case tsomMicrosecondsDelta:
+    case tsomTicksDelta:
+      TQUVLoggerUtils::StartTimer();
+      FTimeCall = 0;
+      break;
+    default: break;
+  }
+  StartInternalTimer();
+}
+
+void TQUVCustomLogger::SaveTimeCall() { FTimeCall += GetInternalTime(TimerMode()); }
+
+void TQUVCustomLogger::StartInternalTimer() {
+  std::lock_guard lock(FStopWatchGuard);
+  FStopWatch.Restart();
+}
+
+void TQUVCustomLogger::StopInternalTimer() {
+  std::lock_guard lock(FStopWatchGuard);
+  FStopWatch.Stop();
+}
+
+int64_t TQUVCustomLogger::GetInternalTime(TQUVLoggerTimerMode AMode) {
+  std::lock_guard lock(FStopWatchGuard);
+  if (!FStopWatch.IsRunning()) return 0;
+  switch (AMode) {
+    case lsmTicks: return FStopWatch.ElapsedTicks();
+    case lsmMicroseconds: return FStopWatch.ElapsedMicroseconds();
+    case lsmMilliseconds: return FStopWatch.ElapsedMilliseconds();
+  }
+  return 0;
+}

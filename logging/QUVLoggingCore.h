@@ -1,0 +1,395 @@
+#pragma once
+// The logger (TQUVCustomLogger), the output handler base with its gate, the console handler
+// every logger owns, and the file handler the text, CSV and HTML handlers stand on.
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "logging/QUVLoggingUtils.h"
+#include "platform/os/Stopwatch.h"
+#include "platform/rtl/CriticalSection.h"
+#include "platform/rtl/Persistent.h"
+
+// --- Validations --------------------------------------------------------------------------------
+
+enum TQUVLoggerStringValidationType : uint8_t { svtContains, svtEquals };
+enum TQUVLoggerStringLengthValidationValueRelationShip : uint8_t {
+  vrsLessThanValue, vrsEqualsValue, vrsGreaterThanValue
+};
+using TQUVLoggerStringLengthValidationValueRelationShips =
+    rtl::TSet<TQUVLoggerStringLengthValidationValueRelationShip>;
+
+// A test on a value with a level and an optional placeholder format. The base test fails, so a
+// plain validation lets a value through exactly when its level matches.
+class QUVLoggerBaseValidation : public rtl::TObject {
+  QUV_CLASS(QUVLoggerBaseValidation, rtl::TObject)
+ public:
+  QUVLoggerBaseValidation(bool AReverseCondition, TQUVLoggerLogLevel ALogLevel, std::string AFormat)
+      : FLogLevel(ALogLevel), FReverseCondition(AReverseCondition), FFormat(std::move(AFormat)) {}
+
+  virtual bool Validate(const rtti::TValue& AValue) const;
+  virtual std::string GetFormat(const rtti::TValue& AValue) const;
+
+ protected:
+  TQUVLoggerLogLevel FLogLevel;
+  bool FReverseCondition;
+  std::string FFormat;
+
+  friend class TQUVCustomLogger;
+};
+
+// References to validations; the caller owns them.
+using TQUVLoggerBaseValidationArray = std::vector<const QUVLoggerBaseValidation*>;
+
+// --- Output formats -----------------------------------------------------------------------------
+
+// The eight column formats.
+class TQUVLoggerOutputFormats : public rtl::TPersistent {
+  QUV_CLASS(TQUVLoggerOutputFormats, rtl::TPersistent)
+ public:
+  const std::string& TimeStampFormat() const { return FTimeStampFormat; }
+  void SetTimeStampFormat(std::string AValue) { FTimeStampFormat = std::move(AValue); }
+  const std::string& ProcessIDFormat() const { return FProcessIDFormat; }
+  void SetProcessIDFormat(std::string AValue) { FProcessIDFormat = std::move(AValue); }
+  const std::string& ThreadIDFormat() const { return FThreadIDFormat; }
+  void SetThreadIDFormat(std::string AValue) { FThreadIDFormat = std::move(AValue); }
+  const std::string& MemoryUsageFormat() const { return FMemoryUsageFormat; }
+  void SetMemoryUsageFormat(std::string AValue) { FMemoryUsageFormat = std::move(AValue); }
+  const std::string& LogLevelFormat() const { return FLogLevelFormat; }
+  void SetLogLevelFormat(std::string AValue) { FLogLevelFormat = std::move(AValue); }
+  const std::string& NameFormat() const { return FNameFormat; }
+  void SetNameFormat(std::string AValue) { FNameFormat = std::move(AValue); }
+  const std::string& ValueFormat() const { return FValueFormat; }
+  void SetValueFormat(std::string AValue) { FValueFormat = std::move(AValue); }
+  const std::string& TypeFormat() const { return FTypeFormat; }
+  void SetTypeFormat(std::string AValue) { FTypeFormat = std::move(AValue); }
+
+  // Copies the eight formats of another output formats object.
+  void Assign(rtl::TPersistent* Source) override;
+
+ private:
+  std::string FTimeStampFormat = "[{%dt}]";
+  std::string FTypeFormat = "[Type: {%s}]";
+  std::string FValueFormat = "[Value: {%s}]";
+  std::string FLogLevelFormat = "[{%s}]";
+  std::string FNameFormat = "[Name: {%s}]";
+  std::string FThreadIDFormat = "[{%s}]";
+  std::string FProcessIDFormat = "[{%s}]";
+  std::string FMemoryUsageFormat = "[Memory usage: {%bt}]";
+};
+
+// --- Output handlers ----------------------------------------------------------------------------
+
+// The base of every destination of entries. The logger hands each record to Log, which tests
+// Active and the level filter and calls LogOutput under the handler's own re-entrant lock.
+class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
+  QUV_CLASS(TQUVLoggerBaseOutputHandler, rtl::TPersistent)
+ public:
+  TQUVLoggerBaseOutputHandler();
+  ~TQUVLoggerBaseOutputHandler() override;
+
+  void Log(const TQUVLoggerOutputInformation& AOutputInformation);
+
+  // Empties what the handler has written so far; nothing in the base.
+  virtual void Clear() {}
+  virtual void SetActive(bool AValue) { FActive = AValue; }
+
+  bool Active() const { return FActive; }
+  bool ApplyOutputParameters() const { return FApplyOutputParameters; }
+  void SetApplyOutputParameters(bool AValue) { FApplyOutputParameters = AValue; }
+  const std::string& Name() const { return FName; }
+  void SetName(std::string AValue) { FName = std::move(AValue); }
+  TQUVLoggerLogLevelFilters LogLevelFilters() const { return FLogLevelFilters; }
+  void SetLogLevelFilters(TQUVLoggerLogLevelFilters AValue) { FLogLevelFilters = AValue; }
+
+ protected:
+  // Writes one record; called only by Log, under FCriticalSection.
+  virtual void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) = 0;
+
+  std::unique_ptr<rtl::TCriticalSection> FCriticalSection;
+  // Read by every logging thread without the lock, so they are atomic.
+  std::atomic<bool> FActive{true};
+  std::string FName;
+  std::atomic<bool> FApplyOutputParameters{true};
+  std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
+};
+
+// Writes each entry as one plain console line: the column texts, three blanks per indent
+// level in front, no mark-up.
+class TQUVLoggerConsoleOutputHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TQUVLoggerConsoleOutputHandler, TQUVLoggerBaseOutputHandler)
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
+  virtual void LogString(const std::string& AValue);
+};
+
+// Appends the text of each entry to a file, opened and closed per entry. The text comes from
+// GetOutputText, which the concrete file handlers supply.
+class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TQUVLoggerCustomFileOutputHandler, TQUVLoggerBaseOutputHandler)
+ public:
+  // The file is the documents folder and the program's name with GetOutputExtension, asked of
+  // the most derived class when the name is first needed.
+  TQUVLoggerCustomFileOutputHandler();
+  // The file is AFileName exactly; no extension is added.
+  explicit TQUVLoggerCustomFileOutputHandler(std::string AFileName);
+
+  std::string FileName() const;
+  void SetFileName(std::string AValue);
+
+  // Deletes the output file when it exists.
+  void Clear() override;
+
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
+  // The text one record adds to the file, line ends included.
+  virtual std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) = 0;
+  virtual std::string GetOutputExtension() const { return ".log"; }
+  virtual std::string GetOutputFile() const { return FileName(); }
+
+ private:
+  mutable std::mutex FFileNameGuard;
+  mutable std::string FFileName;
+  mutable bool FDefaultFileName;
+};
+
+// --- Logger -------------------------------------------------------------------------------------
+
+class TQUVCustomLogger;
+
+using TQUVLoggerCustomFormatEvent =
+    std::function<void(rtl::TObject* Sender, const rtti::TValue& AValue, const std::string& AFormat,
+                       std::string& AResult)>;
+using TQUVLoggerOutputEvent =
+    std::function<void(rtl::TObject* Sender, const TQUVLoggerOutputInformation& AOutputInformation)>;
+using TQUVLoggerHandleExceptionEvent =
+    std::function<void(rtl::TObject* Sender, const std::exception& AException, bool& AOutput)>;
+
+// The logger. Each logging call that passes the gate (Active, LogLevelFilters) becomes one
+// entry with the next number as its id, handed to every unmanaged handler, then every managed
+// handler, then to OnOutput. Safe to log through from several threads at once: the entry
+// number and the indentation are atomic, the settings are read atomically, and each handler
+// serialises its own output.
+class TQUVCustomLogger : public rtl::TPersistent {
+  QUV_CLASS(TQUVCustomLogger, rtl::TPersistent)
+ public:
+  using TValue = rtti::TValue;
+  using TNames = TQUVLoggerStringArray;
+  using TValidations = TQUVLoggerBaseValidationArray;
+  using TParameters = TQUVLoggerOutputParameters;
+
+  TQUVCustomLogger();
+  ~TQUVCustomLogger() override;
+
+  // Indentation of the entries that follow; both do nothing on an inactive logger. Indent
+  // tells whether it indented. TQUVLoggerIndentation pairs them for a scope.
+  virtual bool Indent();
+  virtual void Unindent();
+  // Numbers entries from 0 again and clears every handler.
+  virtual void Clear();
+
+  // Level operations: the value alone, or with the colour of the entry.
+  virtual void Info(const TValue& AValue, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Error(const TValue& AValue, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Warning(const TValue& AValue, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Trace(const TValue& AValue, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Debug(const TValue& AValue, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Exception(const TValue& AValue, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Custom(const TValue& AValue, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+
+  virtual void Info(const TValue& AValue, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Error(const TValue& AValue, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Warning(const TValue& AValue, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Trace(const TValue& AValue, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Debug(const TValue& AValue, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Exception(const TValue& AValue, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void Custom(const TValue& AValue, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+
+  // Each value its own entry, with its own id.
+  virtual void InfoValues(const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void ErrorValues(const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void WarningValues(const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void TraceValues(const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void DebugValues(const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void ExceptionValues(const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void CustomValues(const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+
+  virtual void InfoValues(const TQUVLoggerValueArray& AValues, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void ErrorValues(const TQUVLoggerValueArray& AValues, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void WarningValues(const TQUVLoggerValueArray& AValues, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void TraceValues(const TQUVLoggerValueArray& AValues, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void DebugValues(const TQUVLoggerValueArray& AValues, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void ExceptionValues(const TQUVLoggerValueArray& AValues, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+  virtual void CustomValues(const TQUVLoggerValueArray& AValues, const TNames& APropertyNames = {}, const TValidations& AValidations = {});
+
+  // One entry of a format with placeholders and its values.
+  virtual void InfoFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TValidations& AValidations = {});
+  virtual void ErrorFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TValidations& AValidations = {});
+  virtual void WarningFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TValidations& AValidations = {});
+  virtual void TraceFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TValidations& AValidations = {});
+  virtual void DebugFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TValidations& AValidations = {});
+  virtual void ExceptionFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TValidations& AValidations = {});
+  virtual void CustomFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters, const TValidations& AValidations = {});
+
+  virtual void InfoFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
+  virtual void ErrorFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
+  virtual void WarningFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
+  virtual void TraceFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
+  virtual void DebugFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
+  virtual void ExceptionFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
+  virtual void CustomFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
+
+  // Handler lists. Unmanaged handlers stay the caller's and must be unregistered before they
+  // are freed; managed ones belong to the logger. A handler or OnOutput must not register or
+  // unregister handlers of the logger that is calling it.
+  virtual void RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
+  virtual void RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers);
+  virtual void UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
+  virtual void UnregisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers);
+  virtual void UnregisterAllOutputHandlers();
+  virtual void ActivateAllOutputHandlers();
+  virtual void DeactivateAllOutputHandlers();
+  // Takes ownership of a handler the logger created.
+  TQUVLoggerBaseOutputHandler* AddManagedOutputHandler(std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler);
+  std::vector<TQUVLoggerBaseOutputHandler*> OutputHandlers() const;
+  std::vector<TQUVLoggerBaseOutputHandler*> ManagedOutputHandlers() const;
+
+  // Settings.
+  bool Active() const { return FActive; }
+  void SetActive(bool AValue) { FActive = AValue; }
+  TQUVLoggerOutputs Outputs() const { return FOutputs; }
+  void SetOutputs(TQUVLoggerOutputs AValue) { FOutputs = AValue; }
+  TQUVLoggerFilters Filters() const { return FFilters; }
+  void SetFilters(TQUVLoggerFilters AValue) { FFilters = AValue; }
+  TQUVLoggerLogLevelFilters LogLevelFilters() const { return FLogLevelFilters; }
+  void SetLogLevelFilters(TQUVLoggerLogLevelFilters AValue) { FLogLevelFilters = AValue; }
+  TQUVLoggerOutputFormats* OutputFormats() const { return FOutputFormats.get(); }
+  void SetOutputFormats(TQUVLoggerOutputFormats* AValue) { FOutputFormats->Assign(AValue); }
+  TQUVLoggerTimeStampOutputMode TimeStampOutputMode() const { return FTimeStampOutputMode; }
+  void SetTimeStampOutputMode(TQUVLoggerTimeStampOutputMode AValue);
+  bool ExceptionHandling() const { return FExceptionHandling; }
+  void SetExceptionHandling(bool AValue);
+  int32_t CustomLogLevel() const { return FCustomLogLevel; }
+  void SetCustomLogLevel(int32_t AValue) { FCustomLogLevel = AValue; }
+  // "1.5.1.0".
+  std::string Version() const;
+
+  // Events.
+  TQUVLoggerCustomFormatEvent OnCustomFormat;
+  TQUVLoggerOutputEvent OnOutput;
+  TQUVLoggerHandleExceptionEvent OnHandleException;
+
+  // The application's exception event: while ExceptionHandling is on, logs E at level
+  // Exception unless OnHandleException says otherwise.
+  virtual void DoApplicationException(rtl::TObject* Sender, const std::exception* E);
+
+ protected:
+  // Pictures; a UI framework logger recognises its bitmaps and controls.
+  virtual std::string GetPictureAsString(const TValue& AValue);
+  virtual std::unique_ptr<rtl::TStream> GetPictureAsStream(const TValue& AValue);
+  virtual bool IsPicture(const TValue& AValue);
+
+  virtual bool ValidateValue(const TValue& AValue, TQUVLoggerLogLevel ALogLevel,
+                             const QUVLoggerBaseValidation* AValidation);
+  // Expands the placeholders of AFormat with AValues in order.
+  virtual std::string ParseOutputFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues);
+  virtual int64_t GetInternalTime(TQUVLoggerTimerMode AMode);
+
+  // Objects, records and arrays; each is logged as one plain value here.
+  virtual void LogObject(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                         const TParameters& AOutputParameters, const TNames& APropertyNames,
+                         const TValidations& AValidations, const std::string& AID);
+  virtual void LogRecord(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                         const TParameters& AOutputParameters, const TNames& APropertyNames,
+                         const TValidations& AValidations, const std::string& AID);
+  virtual void LogArray(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                        const TParameters& AOutputParameters, const TNames& APropertyNames,
+                        const TValidations& AValidations, const std::string& AID);
+  // The entry of one value.
+  virtual void LogValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                        const TParameters& AOutputParameters, const TValidations& AValidations,
+                        const std::string& AID);
+  // The entry of a format with its values.
+  virtual void LogInternalFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues,
+                                 TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters,
+                                 const TValidations& AValidations, const std::string& AID);
+  // Fills the text fields of the columns in the record's Outputs.
+  virtual void ParseOutputResult(TQUVLoggerOutputInformation& AOutputInformation);
+  // Hands a finished record to the handlers and OnOutput.
+  virtual void LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation);
+
+  // Time-stamp bookkeeping around every entry.
+  virtual void SaveTime();
+  virtual void SaveTimeCall();
+  virtual void StartInternalTimer();
+  virtual void StopInternalTimer();
+
+  // Nothing here; a UI framework logger hooks its application's exception event.
+  virtual void CreateApplicationEvents() {}
+  virtual void DestroyApplicationEvents() {}
+
+  // Dispatches a value on its kind.
+  void LogInternal(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                   const TParameters& AOutputParameters, const TNames& APropertyNames,
+                   const TValidations& AValidations, const std::string& AID);
+
+  std::atomic<bool> FActive{true};
+  // The running entry number: the id of the next top-level entry.
+  std::atomic<int32_t> FRootID{0};
+
+ private:
+  // The gate and numbering of one level-operation entry and of one format entry.
+  void LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue& AValue, const TParameters& AOutputParameters,
+                     const TNames& APropertyNames, const TValidations& AValidations);
+  void LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::string& AFormat, const TQUVLoggerValueArray& AValues,
+                      const TParameters& AOutputParameters, const TValidations& AValidations);
+  bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
+  // Gives the number back after a failed entry unless another thread has taken a later one.
+  void ReturnID(int32_t AID);
+  TQUVLoggerOutputInformation NewRecord(TQUVLoggerValueArray AValues, TQUVLoggerStringArray AValueNames,
+                                        const TParameters& AOutputParameters, std::string AFormat,
+                                        const std::string& AID, TQUVLoggerLogLevel ALogLevel) const;
+  TQUVLoggerTimerMode TimerMode() const;
+
+  std::string FIPAddress;
+  std::atomic<int64_t> FTime{0};
+  std::atomic<int64_t> FTimeCall{0};
+  std::mutex FStopWatchGuard;
+  os::TStopwatch FStopWatch;
+  std::atomic<int32_t> FIndent{0};
+  std::atomic<uint32_t> FMemoryUsage{0};
+  // Guards the two lists: logging threads share it, registration takes it alone.
+  mutable std::shared_mutex FOutputHandlersGuard;
+  std::vector<TQUVLoggerBaseOutputHandler*> FOutputHandlers;
+  std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> FManagedOutputHandlers;
+  std::atomic<TQUVLoggerOutputs> FOutputs{
+      TQUVLoggerOutputs{loTimeStamp, loLogLevel, loName, loValue, loType}};
+  std::unique_ptr<TQUVLoggerOutputFormats> FOutputFormats;
+  std::atomic<TQUVLoggerFilters> FFilters{TQUVLoggerFilters::FromBits(0x0F)};
+  std::atomic<TQUVLoggerTimeStampOutputMode> FTimeStampOutputMode{tsomDateTime};
+  std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
+  std::atomic<bool> FExceptionHandling{false};
+  std::atomic<int32_t> FCustomLogLevel{0};
+};
+
+// Indents a logger for a scope: the indentation is taken back also when an exception leaves
+// the scope.
+class TQUVLoggerIndentation {
+ public:
+  explicit TQUVLoggerIndentation(TQUVCustomLogger& ALogger) : FLogger(ALogger), FIndented(ALogger.Indent()) {}
+  ~TQUVLoggerIndentation() {
+    if (FIndented) FLogger.Unindent();
+  }
+  TQUVLoggerIndentation(const TQUVLoggerIndentation&) = delete;
+  TQUVLoggerIndentation& operator=(const TQUVLoggerIndentation&) = delete;
+
+ private:
+  TQUVCustomLogger& FLogger;
+  bool FIndented;
+};

@@ -1,0 +1,498 @@
+#include "logging/QUVLoggingUtils.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+#include "platform/os/Console.h"
+#include "platform/os/DocumentsFolder.h"
+#include "platform/os/LocalAddress.h"
+#include "platform/os/Locale.h"
+#include "platform/os/MemoryUsage.h"
+#include "platform/os/ProcessInfo.h"
+#include "platform/os/Stopwatch.h"
+#include "platform/os/SystemInfo.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Resources.h"
+#include "platform/rtl/Strings.h"
+
+std::string sQUVLoggerTimeStamp = "Date / Time";
+std::string sQUVLoggerMemoryUsage = "Memory usage";
+std::string sQUVLoggerProcessID = "Process ID";
+std::string sQUVLoggerThreadID = "Thread ID";
+std::string sQUVLoggerLogLevel = "Level";
+std::string sQUVLoggerName = "Name";
+std::string sQUVLoggerValue = "Value";
+std::string sQUVLoggerType = "Type";
+
+namespace {
+
+constexpr std::string_view kBeginPicture = "#BEGINPIC#";
+constexpr std::string_view kEndPicture = "#ENDPIC#";
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::optional<uint8_t> HexDigit(char c) {
+  if (c >= '0' && c <= '9') return uint8_t(c - '0');
+  if (c >= 'a' && c <= 'f') return uint8_t(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return uint8_t(c - 'A' + 10);
+  return std::nullopt;
+}
+
+// The bytes of a hexadecimal text read in steps of ADigits, or nothing when a pair is no
+// hexadecimal number.
+std::optional<rtl::TBytes> TryHexStrToBytes(std::string_view AValue, int ADigits) {
+  rtl::TBytes bytes;
+  if (ADigits < 1) return bytes;
+  size_t step = size_t(ADigits);
+  bytes.reserve(AValue.size() / step);
+  for (size_t at = 0; at + step <= AValue.size(); at += step) {
+    if (at + 2 > AValue.size()) return std::nullopt;
+    auto high = HexDigit(AValue[at]);
+    auto low = HexDigit(AValue[at + 1]);
+    if (!high || !low) return std::nullopt;
+    bytes.push_back(uint8_t(*high << 4 | *low));
+  }
+  return bytes;
+}
+
+// The bytes of the hexadecimal text taken in chunks of ADigits, each chunk read as pairs.
+std::optional<rtl::TBytes> TryHexChunksToBytes(std::string_view AValue, int ADigits) {
+  rtl::TBytes bytes;
+  if (ADigits < 1) return bytes;
+  size_t step = size_t(ADigits);
+  for (size_t at = 0; at + step <= AValue.size(); at += step) {
+    auto chunk = TryHexStrToBytes(AValue.substr(at, step), 2);
+    if (!chunk) return std::nullopt;
+    bytes.insert(bytes.end(), chunk->begin(), chunk->end());
+  }
+  return bytes;
+}
+
+// Text that goes inside an HTML element or a single-quoted attribute.
+std::string HtmlEscape(std::string_view AValue) {
+  std::string result;
+  result.reserve(AValue.size());
+  for (char c : AValue) {
+    switch (c) {
+      case '&': result += "&amp;"; break;
+      case '<': result += "&lt;"; break;
+      case '>': result += "&gt;"; break;
+      case '"': result += "&quot;"; break;
+      case '\'': result += "&#39;"; break;
+      default: result += c;
+    }
+  }
+  return result;
+}
+
+// A piece of mark-up as the body of a double-quoted script string literal; no logged text can
+// end the literal or the script element around it.
+std::string ScriptLiteral(std::string_view AValue) {
+  std::string result;
+  result.reserve(AValue.size());
+  for (size_t i = 0; i < AValue.size(); ++i) {
+    char c = AValue[i];
+    switch (c) {
+      case '\\': result += "\\\\"; break;
+      case '"': result += "\\\""; break;
+      case '\r': result += "\\r"; break;
+      case '\n': result += "\\n"; break;
+      case '<':
+        result += (i + 1 < AValue.size() && AValue[i + 1] == '/') ? "<\\" : "<";
+        break;
+      default:
+        // U+2028 and U+2029 end a line inside a script literal.
+        if (c == '\xE2' && i + 2 < AValue.size() && AValue[i + 1] == '\x80' &&
+            (AValue[i + 2] == '\xA8' || AValue[i + 2] == '\xA9')) {
+          result += AValue[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          result += c;
+        }
+    }
+  }
+  return result;
+}
+
+// The text HTML-escaped, with its marked picture replaced by an image element. A marker pair
+// around no valid picture leaves the text as it is.
+std::string HtmlWithPicture(std::string_view AText, std::string_view AFormat) {
+  std::string picture = TQUVLoggerUtils::ExtractPicture(AText);
+  if (picture.empty()) return HtmlEscape(AText);
+  rtl::TBytes bytes;
+  if (rtl::UpperCase(AFormat).find("HEX") != std::string::npos) {
+    auto decoded = TryHexChunksToBytes(picture, 2);
+    if (!decoded) return HtmlEscape(AText);
+    bytes = std::move(*decoded);
+  } else {
+    bytes.assign(picture.begin(), picture.end());
+  }
+  std::string image = "<img src='data:image/png;base64," + TQUVLoggerUtils::Encode64Bytes(bytes) + "'/>";
+  std::string marked = std::string(kBeginPicture) + picture + std::string(kEndPicture);
+  std::string result;
+  size_t from = 0;
+  for (size_t at = AText.find(marked); at != std::string_view::npos; at = AText.find(marked, from)) {
+    result += HtmlEscape(AText.substr(from, at - from));
+    result += image;
+    from = at + marked.size();
+  }
+  result += HtmlEscape(AText.substr(from));
+  return result;
+}
+
+// Replaces every occurrence of AFrom (ASCII case-insensitive), one at a time from the start,
+// as long as the text still holds one.
+void ReplaceEveryText(std::string& AText, std::string_view AFrom, std::string_view ATo) {
+  for (;;) {
+    std::string upper = rtl::UpperCase(AText);
+    size_t at = upper.find(AFrom);
+    if (at == std::string::npos) return;
+    AText.replace(at, AFrom.size(), ATo);
+  }
+}
+
+}  // namespace
+
+// --- Types --------------------------------------------------------------------------------------
+
+std::string TQUVLoggerLogLevelHelper::ToString(TQUVLoggerLogLevel AValue) {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "Trace", "Debug", "Info", "Warning", "Error", "Exception", "All", "Custom"};
+  size_t index = static_cast<size_t>(AValue);
+  return index < kNames.size() ? std::string(kNames[index]) : std::string();
+}
+
+TQUVLoggerOutputInformation TQUVLoggerOutputInformation::Create(
+    TQUVLoggerValueArray AValues, TQUVLoggerStringArray AValueNames,
+    TQUVLoggerOutputParameters AOutputParameters, std::string AFormat, TQUVLoggerOutputs AOutputs,
+    int32_t AIndent, rtl::TDateTime ATimeStamp, uint32_t AProcessID, uint32_t AThreadID,
+    uint32_t AMemoryUsage, std::string AID, std::string AHost, TQUVLoggerLogLevel ALogLevel) {
+  TQUVLoggerOutputInformation r;
+  r.Values = std::move(AValues);
+  r.ValueNames = std::move(AValueNames);
+  r.OutputParameters = AOutputParameters;
+  r.Format = std::move(AFormat);
+  r.Outputs = AOutputs;
+  r.Indent = AIndent;
+  r.TimeStamp = ATimeStamp;
+  r.ProcessID = AProcessID;
+  r.ThreadID = AThreadID;
+  r.MemoryUsage = AMemoryUsage;
+  r.ID = std::move(AID);
+  r.Host = std::move(AHost);
+  r.LogLevel = ALogLevel;
+  return r;
+}
+
+TQUVLoggerOutputInformation TQUVLoggerOutputInformation::Default() {
+  TQUVLoggerOutputInformation r;
+  r.TimeStamp = rtl::Now();
+  return r;
+}
+
+// --- Platform -----------------------------------------------------------------------------------
+
+namespace {
+
+// The process-wide stopwatch; the guard keeps threads that start and read it at once apart.
+struct TProcessTimer {
+  std::mutex Guard;
+  os::TStopwatch StopWatch;
+};
+
+TProcessTimer& ProcessTimer() {
+  static TProcessTimer timer;
+  return timer;
+}
+
+int64_t Reading(const os::TStopwatch& AStopWatch, TQUVLoggerTimerMode AMode) {
+  if (!AStopWatch.IsRunning()) return 0;
+  switch (AMode) {
+    case lsmTicks: return AStopWatch.ElapsedTicks();
+    case lsmMicroseconds: return AStopWatch.ElapsedMicroseconds();
+    case lsmMilliseconds: return AStopWatch.ElapsedMilliseconds();
+  }
+  return 0;
+}
+
+}  // namespace
+
+void TQUVLoggerUtils::StartTimer() {
+  std::lock_guard lock(ProcessTimer().Guard);
+  ProcessTimer().StopWatch.Restart();
+}
+
+bool TQUVLoggerUtils::IsTimerRunning() {
+  std::lock_guard lock(ProcessTimer().Guard);
+  return ProcessTimer().StopWatch.IsRunning();
+}
+
+int64_t TQUVLoggerUtils::GetTimer(TQUVLoggerTimerMode AMode) {
+  std::lock_guard lock(ProcessTimer().Guard);
+  return Reading(ProcessTimer().StopWatch, AMode);
+}
+
+int64_t TQUVLoggerUtils::StopTimer(TQUVLoggerTimerMode AMode) {
+  std::lock_guard lock(ProcessTimer().Guard);
+  int64_t reading = Reading(ProcessTimer().StopWatch, AMode);
+  ProcessTimer().StopWatch.Reset();
+  return reading;
+}
+
+uint32_t TQUVLoggerUtils::GetThreadID() { return os::GetThreadID(); }
+
+uint32_t TQUVLoggerUtils::GetProcessID() { return os::GetProcessID(); }
+
+uint32_t TQUVLoggerUtils::GetMemoryUsage() { return uint32_t(os::GetMemoryUsage()); }
+
+std::string TQUVLoggerUtils::GetIPAddress() { return os::GetFirstIPv4Address(); }
+
+std::string TQUVLoggerUtils::GetCurrentLangID() { return os::GetLanguageCode(); }
+
+std::string TQUVLoggerUtils::GetSystemInformation() { return os::GetSystemInformation(); }
+
+void TQUVLoggerUtils::LogToConsole(std::string_view AValue) { os::WriteConsoleLine(AValue); }
+
+std::string TQUVLoggerUtils::GetDefaultOutputFileName() {
+  std::filesystem::path program(os::GetProgramFileName());
+  std::string name = program.filename().string();
+  std::string extension = program.extension().string();
+  if (!extension.empty()) name = rtl::ReplaceStr(name, extension, "");
+  return os::GetDocumentsFolder() + "/" + name;
+}
+
+// --- Text ---------------------------------------------------------------------------------------
+
+std::string TQUVLoggerUtils::Encode64String(std::string_view AValue) {
+  return Encode64Bytes(rtl::TBytes(AValue.begin(), AValue.end()));
+}
+
+std::string TQUVLoggerUtils::Encode64Bytes(const rtl::TBytes& AValue) {
+  std::string result;
+  result.reserve((AValue.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < AValue.size(); i += 3) {
+    uint32_t chunk = uint32_t(AValue[i]) << 16;
+    size_t n = std::min<size_t>(3, AValue.size() - i);
+    if (n > 1) chunk |= uint32_t(AValue[i + 1]) << 8;
+    if (n > 2) chunk |= AValue[i + 2];
+    for (size_t k = 0; k < 4; ++k)
+      result += k <= n ? kBase64Alphabet[(chunk >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return result;
+}
+
+std::string TQUVLoggerUtils::Decode64String(std::string_view AValue) {
+  rtl::TBytes bytes = Decode64Bytes(AValue);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+rtl::TBytes TQUVLoggerUtils::Decode64Bytes(std::string_view AValue) {
+  // Characters outside the alphabet (line breaks, padding) are skipped, as a MIME decoder does.
+  rtl::TBytes result;
+  result.reserve(AValue.size() / 4 * 3);
+  uint32_t chunk = 0;
+  int bits = 0;
+  for (char c : AValue) {
+    size_t value = kBase64Alphabet.find(c);
+    if (value == std::string_view::npos) continue;
+    chunk = (chunk << 6) | uint32_t(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      result.push_back(uint8_t(chunk >> bits));
+    }
+  }
+  return result;
+}
+
+std::string TQUVLoggerUtils::IntToBinByte(uint8_t AValue, int ADecimals) {
+  std::string result;
+  if (ADecimals < 1) return result;
+  result.reserve(size_t(ADecimals));
+  for (int i = 1; i <= ADecimals; ++i) {
+    int bit = ADecimals - i;
+    result += (bit < 8 && (AValue >> bit) & 1) ? '1' : '0';
+  }
+  return result;
+}
+
+std::string TQUVLoggerUtils::GetIndent(int AIndent) {
+  return AIndent > 0 ? std::string(size_t(AIndent) * 3, ' ') : std::string();
+}
+
+std::string TQUVLoggerUtils::GetConcatenatedLogMessage(
+    const TQUVLoggerOutputInformation& AOutputInformation, bool AIndent, char32_t ADelimiter) {
+  std::string delimiter;
+  if (ADelimiter != 0) rtl::AppendCodePoint(delimiter, ADelimiter);
+  const auto& info = AOutputInformation;
+  const std::pair<TQUVLoggerOutput, const std::string*> columns[] = {
+      {loTimeStamp, &info.TimeStampOutput}, {loProcessID, &info.ProcessIDOutput},
+      {loThreadID, &info.ThreadIDOutput},   {loMemoryUsage, &info.MemoryUsageOutput},
+      {loLogLevel, &info.LogLevelOutput},   {loName, &info.NameOutput},
+      {loValue, &info.ValueOutput},         {loType, &info.TypeOutput}};
+  std::string result = AIndent ? GetIndent(info.Indent) : std::string();
+  for (const auto& [column, text] : columns) {
+    if (!info.Outputs.Contains(column)) continue;
+    result += *text;
+    if (column != loType) result += delimiter;
+  }
+  return result;
+}
+
+std::string TQUVLoggerUtils::AddBackslash(std::string_view AValue) {
+  if (AValue.empty() || AValue.back() == '\\' || AValue.back() == '/') return std::string(AValue);
+  return std::string(AValue) + "\\";
+}
+
+std::string TQUVLoggerUtils::ColorToHTML(TAlphaColor AValue) {
+  return "#" + rtl::IntToHex((AValue >> 16) & 0xFF, 2) + rtl::IntToHex((AValue >> 8) & 0xFF, 2) +
+         rtl::IntToHex(AValue & 0xFF, 2);
+}
+
+std::string TQUVLoggerUtils::StripHTML(std::string_view AValue) {
+  std::string text(AValue);
+  ReplaceEveryText(text, "<BR>", "\r\n");
+  ReplaceEveryText(text, "<HR>", "\r\n");
+  ReplaceEveryText(text, "<BR/>", "\r\n");
+  // Spaced comparison signs are text, not tags.
+  text = rtl::ReplaceStr(text, " < ", " &lt; ");
+  text = rtl::ReplaceStr(text, " > ", " &gt; ");
+  std::string result;
+  size_t from = 0;
+  for (;;) {
+    size_t open = text.find('<', from);
+    if (open == std::string::npos) break;
+    size_t close = text.find('>', open + 1);
+    if (close == std::string::npos) break;
+    result.append(text, from, open - from);
+    from = close + 1;
+  }
+  result.append(text, from, std::string::npos);
+  result = rtl::ReplaceStr(result, " &lt; ", " < ");
+  return rtl::ReplaceStr(result, " &gt; ", " > ");
+}
+
+std::string TQUVLoggerUtils::ExtractPicture(std::string_view AValue) {
+  size_t begin = AValue.find(kBeginPicture);
+  if (begin == std::string_view::npos) return {};
+  begin += kBeginPicture.size();
+  size_t end = AValue.find(kEndPicture, begin);
+  if (end == std::string_view::npos) return {};
+  return std::string(AValue.substr(begin, end - begin));
+}
+
+rtl::TBytes TQUVLoggerUtils::HexStrToBytes(std::string_view AValue, int ADigits) {
+  auto bytes = TryHexStrToBytes(AValue, ADigits);
+  if (!bytes) throw rtl::EConvertError("'" + std::string(AValue) + "' is not a valid hexadecimal text");
+  return std::move(*bytes);
+}
+
+std::unique_ptr<rtl::TMemoryStream> TQUVLoggerUtils::HexStringToByteStream(std::string_view AValue,
+                                                                          int ADigits) {
+  auto stream = std::make_unique<rtl::TMemoryStream>();
+  if (ADigits >= 1) {
+    size_t step = size_t(ADigits);
+    for (size_t at = 0; at + step <= AValue.size(); at += step) {
+      rtl::TBytes bytes = HexStrToBytes(AValue.substr(at, step), 2);
+      if (!bytes.empty()) stream->WriteBuffer(bytes.data(), bytes.size());
+    }
+  }
+  stream->SetPosition(0);
+  return stream;
+}
+
+std::string TQUVLoggerUtils::GetHTMLFormattedMessage(const TQUVLoggerOutputInformation& AOutputInformation,
+                                                     TQUVLoggerHTMLOutputHandlerMode AMode,
+                                                     bool AApplyOutputParameters, bool ADocumentWrite,
+                                                     bool AEven) {
+  const auto& info = AOutputInformation;
+  auto wrap = [ADocumentWrite](const std::string& APiece) {
+    return ADocumentWrite ? "w(\"" + ScriptLiteral(APiece) + "\");" : APiece;
+  };
+  std::string colorStyle;
+  if (info.OutputParameters.Color != 0 && AApplyOutputParameters)
+    colorStyle = " style='color:" + ColorToHTML(info.OutputParameters.Color) + "'";
+
+  if (AMode == ohmPlain) {
+    std::string line = HtmlWithPicture(GetConcatenatedLogMessage(info, true, 0), info.Format);
+    return wrap("<pre" + colorStyle + ">" + line + "</pre>");
+  }
+  if (AMode != ohmTable && AMode != ohmTableFilter) return {};
+
+  std::string result;
+  auto piece = [&](const std::string& APiece) { result += wrap(APiece) + "\r\n"; };
+  std::string hidden = (info.Indent >= 1 && AMode == ohmTable) ? " style='display: none;'" : "";
+  std::string id = HtmlEscape(info.ID);
+  piece(AEven ? "<tr id='" + id + "' class='even'" + hidden + " style='margin-left:20px;'>"
+              : "<tr id='" + id + "'" + hidden + ">");
+  piece("<td></td>");
+  auto content = [&](const std::string& AText) {
+    piece("<td><div class='loggercontent'" + colorStyle + ">" + HtmlEscape(AText) + "</div></td>");
+  };
+  if (info.Outputs.Contains(loTimeStamp)) content(info.TimeStampOutput);
+  if (info.Outputs.Contains(loProcessID)) content(info.ProcessIDOutput);
+  if (info.Outputs.Contains(loThreadID)) content(info.ThreadIDOutput);
+  if (info.Outputs.Contains(loMemoryUsage)) content(info.MemoryUsageOutput);
+  if (info.Outputs.Contains(loLogLevel)) {
+    if (info.LogLevel == TQUVLoggerLogLevel::All) {
+      piece("<td></td>");
+    } else {
+      std::string name = TQUVLoggerLogLevelHelper::ToString(info.LogLevel);
+      piece("<td><div class='logger" + rtl::LowerCase(name) + "'>" + name + "</div></td>");
+    }
+  }
+  if (info.Outputs.Contains(loName)) content(info.NameOutput);
+  if (info.Outputs.Contains(loValue))
+    piece("<td><div class='loggercontent'" + colorStyle + " style='padding-left:" +
+          std::to_string(15 * info.Indent) + "px'>" + HtmlWithPicture(info.ValueOutput, info.Format) +
+          "</div></td>");
+  if (info.Outputs.Contains(loType)) content(info.TypeOutput);
+  return result;
+}
+
+// --- Resources and files ------------------------------------------------------------------------
+
+std::unique_ptr<rtl::TStream> TQUVLoggerUtils::GetResourceStream(const std::string& AResourceName) {
+  return std::make_unique<rtl::TResourceStream>(AResourceName);
+}
+
+void TQUVLoggerUtils::CreateFileFromResource(const std::string& AFileName, const std::string& AResourceName) {
+  rtl::TResourceStream resource(AResourceName);
+  rtl::TFileStream file(AFileName, rtl::fmCreate);
+  file.CopyFrom(&resource, 0);
+}
+
+void TQUVLoggerUtils::ReplaceTextInFile(const std::string& AFileName, std::string_view AText,
+                                        std::string_view AReplaceText) {
+  rtl::TStringStream content;
+  {
+    rtl::TFileStream file(AFileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+    content.CopyFrom(&file, 0);
+  }
+  // Loaded as lines and saved back: every line ends with a line feed.
+  std::string text = rtl::ReplaceStr(rtl::ReplaceStr(content.DataString(), "\r\n", "\n"), "\r", "\n");
+  if (text.ends_with('\n')) text.pop_back();
+  std::string lines;
+  if (!content.DataString().empty())
+    for (const std::string& line : rtl::Split(text, "\n")) lines += line + "\n";
+  lines = rtl::ReplaceStr(lines, AText, AReplaceText);
+  rtl::TFileStream file(AFileName, rtl::fmCreate);
+  file.WriteBuffer(lines);
+}
+
+void TQUVLoggerUtils::AppendStream(const std::string& AFileName, rtl::TStream& AStream) {
+  rtl::TStringStream content;
+  content.CopyFrom(&AStream, 0);
+  // Append mode creates a missing file and writes at the end even when others append too.
+  std::ofstream file(AFileName, std::ios::binary | std::ios::app);
+  if (!file) throw rtl::EFOpenError("Cannot open file \"" + AFileName + "\". " + std::strerror(errno));
+  const rtl::TBytes& bytes = content.Bytes();
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  file.close();
+  if (!file) throw rtl::EWriteError("Cannot write file \"" + AFileName + "\". " + std::strerror(errno));
+}

@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "logging/QUVLoggingCore.h"
+#include "platform/rtl/Exceptions.h"
+#include "tests/logging/LoggingTestHandlers.h"
+
+namespace {
+
+// A logger whose only handler records; the console handler every logger creates is removed.
+class LoggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FLogger.UnregisterAllOutputHandlers();
+    FLogger.RegisterOutputHandler(&FRecorder);
+  }
+  void TearDown() override { FLogger.UnregisterAllOutputHandlers(); }
+
+  const std::vector<TQUVLoggerOutputInformation>& Records() const { return FRecorder.Records; }
+  std::vector<std::string> Ids() const {
+    std::vector<std::string> ids;
+    for (const auto& r : FRecorder.Records) ids.push_back(r.ID);
+    return ids;
+  }
+
+  TRecordingHandler FRecorder;
+  TQUVCustomLogger FLogger;
+};
+
+// Counts the calls of the application-event slots.
+class TEventCountingLogger : public TQUVCustomLogger {
+ public:
+  int Created = 0;
+  int Destroyed = 0;
+
+ protected:
+  void CreateApplicationEvents() override { ++Created; }
+  void DestroyApplicationEvents() override { ++Destroyed; }
+};
+
+// A validation with a fixed answer that counts the values it is asked about.
+class TCountingValidation : public QUVLoggerBaseValidation {
+ public:
+  TCountingValidation(bool AHolds, std::string AFormat = {})
+      : QUVLoggerBaseValidation(false, TQUVLoggerLogLevel::All, std::move(AFormat)), FHolds(AHolds) {}
+  mutable std::vector<std::string> Asked;
+  bool Validate(const rtti::TValue& AValue) const override {
+    Asked.push_back(AValue.ToString());
+    return FHolds;
+  }
+
+ private:
+  bool FHolds;
+};
+
+}  // namespace
+
+TEST(LoggerDefaults, NewLogger) {
+  TQUVCustomLogger logger;
+  EXPECT_TRUE(logger.Active());
+  EXPECT_EQ(logger.Outputs().Bits(), 0xF1u);
+  EXPECT_EQ(logger.Filters().Bits(), 0x0Fu);
+  EXPECT_EQ(logger.LogLevelFilters().Bits(), 0xFFu);
+  EXPECT_EQ(logger.TimeStampOutputMode(), tsomDateTime);
+  EXPECT_FALSE(logger.ExceptionHandling());
+  EXPECT_EQ(logger.CustomLogLevel(), 0);
+  EXPECT_EQ(logger.Version(), "1.5.1.0");
+  EXPECT_TRUE(logger.OutputHandlers().empty());
+  ASSERT_EQ(logger.ManagedOutputHandlers().size(), 1u);
+  EXPECT_EQ(logger.ManagedOutputHandlers()[0]->ClassName(), "TQUVLoggerConsoleOutputHandler");
+  const TQUVLoggerOutputFormats& formats = *logger.OutputFormats();
+  EXPECT_EQ(formats.TimeStampFormat(), "[{%dt}]");
+  EXPECT_EQ(formats.ProcessIDFormat(), "[{%s}]");
+  EXPECT_EQ(formats.ThreadIDFormat(), "[{%s}]");
+  EXPECT_EQ(formats.MemoryUsageFormat(), "[Memory usage: {%bt}]");
+  EXPECT_EQ(formats.LogLevelFormat(), "[{%s}]");
+  EXPECT_EQ(formats.NameFormat(), "[Name: {%s}]");
+  EXPECT_EQ(formats.ValueFormat(), "[Value: {%s}]");
+  EXPECT_EQ(formats.TypeFormat(), "[Type: {%s}]");
+}
+
+TEST_F(LoggerTest, FirstEntryAndItsRecord) {
+  FLogger.Info(42);
+  ASSERT_EQ(Records().size(), 1u);
+  const TQUVLoggerOutputInformation& info = Records()[0];
+  EXPECT_EQ(info.ID, "0");
+  EXPECT_EQ(info.LogLevel, TQUVLoggerLogLevel::Info);
+  EXPECT_EQ(info.OutputParameters.Color, 0u);
+  EXPECT_EQ(info.ValueNames, (TQUVLoggerStringArray{""}));
+  EXPECT_EQ(info.Format, "");
+  EXPECT_EQ(info.Outputs.Bits(), 0xF1u);
+  EXPECT_EQ(info.Indent, 0);
+  EXPECT_EQ(info.Host, TQUVLoggerUtils::GetIPAddress());
+  EXPECT_EQ(info.ProcessID, TQUVLoggerUtils::GetProcessID());
+  EXPECT_EQ(info.ThreadID, TQUVLoggerUtils::GetThreadID());
+  EXPECT_GT(info.MemoryUsage, 0u);
+  EXPECT_GT(info.TimeStamp.Value, 40000.0);
+  EXPECT_EQ(info.LogLevelOutput, "[Info]");
+  EXPECT_EQ(info.ValueOutput, "[Value: 42]");
+  EXPECT_EQ(info.TypeOutput, "[Type: Integer]");
+  EXPECT_EQ(info.NameOutput, "");
+  EXPECT_TRUE(info.ProcessIDOutput.empty());  // column not in Outputs
+  EXPECT_FALSE(info.TimeStampOutput.empty());
+
+  FLogger.Info(43);
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0", "1"}));
+}
+
+TEST_F(LoggerTest, EveryLevelWithItsColour) {
+  const struct {
+    void (TQUVCustomLogger::*Operation)(const rtti::TValue&, const TQUVLoggerStringArray&,
+                                        const TQUVLoggerBaseValidationArray&);
+    TQUVLoggerLogLevel Level;
+    TAlphaColor Color;
+  } cases[] = {
+      {&TQUVCustomLogger::Trace, TQUVLoggerLogLevel::Trace, 0xFF0000FF},
+      {&TQUVCustomLogger::Debug, TQUVLoggerLogLevel::Debug, 0xFF2E8B57},
+      {&TQUVCustomLogger::Info, TQUVLoggerLogLevel::Info, 0},
+      {&TQUVCustomLogger::Warning, TQUVLoggerLogLevel::Warning, 0xFFFFA500},
+      {&TQUVCustomLogger::Error, TQUVLoggerLogLevel::Error, 0xFFFF0000},
+      {&TQUVCustomLogger::Exception, TQUVLoggerLogLevel::Exception, 0xFF8B008B},
+      {&TQUVCustomLogger::Custom, TQUVLoggerLogLevel::Custom, 0xFFF0F8FF},
+  };
+  for (const auto& c : cases) (FLogger.*c.Operation)("x", {}, {});
+  ASSERT_EQ(Records().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Records()[i].LogLevel, cases[i].Level);
+    EXPECT_EQ(Records()[i].OutputParameters.Color, cases[i].Color);
+    EXPECT_EQ(Records()[i].LogLevelOutput, "[" + TQUVLoggerLogLevelHelper::ToString(cases[i].Level) + "]");
+  }
+  FLogger.Warning("y", TQUVLoggerOutputParameters::Create(0x11223344));
+  EXPECT_EQ(Records().back().OutputParameters.Color, 0x11223344u);
+}
+
+TEST_F(LoggerTest, FilteredEntriesTakeNoId) {
+  FLogger.SetLogLevelFilters(TQUVLoggerLogLevelHelper::AllLevels() - TQUVLoggerLogLevelFilters{TQUVLoggerLogLevel::Error});
+  FLogger.Error(1);
+  FLogger.ErrorFormat("{%d}", {1});
+  FLogger.ErrorValues({1, 2});
+  FLogger.SetLogLevelFilters(TQUVLoggerLogLevelHelper::AllLevels());
+  FLogger.SetActive(false);
+  FLogger.Info(2);
+  FLogger.InfoFormat("{%d}", {2});
+  FLogger.SetActive(true);
+  EXPECT_TRUE(Records().empty());
+  FLogger.Info(3);
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(LoggerTest, IdsCountEveryEntryThatPassesTheGate) {
+  // An empty value and a refused validation log nothing but still take their number.
+  FLogger.Info(rtti::TValue());
+  TCountingValidation holds(true);  // a non-reversed validation refuses values that pass its test
+  FLogger.Info(5, {}, {&holds});
+  FLogger.Info(6);
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"2"}));
+
+  FLogger.InfoValues({1, "a", 2.5});
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"2", "3", "4", "5"}));
+  EXPECT_EQ(Records()[2].ValueOutput, "[Value: a]");
+  EXPECT_EQ(Records()[2].TypeOutput, "[Type: string]");
+}
+
+TEST_F(LoggerTest, ValidationsFormatsAndTheirOrder) {
+  TCountingValidation first(false, "{%d}");
+  TCountingValidation second(false, "(x)");
+  FLogger.Info(5, TQUVLoggerStringArray{}, {&first, &second});
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].Format, "{%d} (x)");
+  EXPECT_EQ(Records()[0].ValueOutput, "[Value: 5 (x)]");
+
+  // Once one refuses, the later ones are not asked.
+  TCountingValidation refuses(true);
+  TCountingValidation later(false);
+  FLogger.Info(6, TQUVLoggerStringArray{}, {&refuses, &later});
+  EXPECT_EQ(Records().size(), 1u);
+  EXPECT_TRUE(later.Asked.empty());
+}
+
+TEST_F(LoggerTest, FormatEntry) {
+  TCountingValidation validation(false);
+  FLogger.InfoFormat("{%d}-{%d}", {1, 2}, {&validation});
+  ASSERT_EQ(Records().size(), 1u);
+  const TQUVLoggerOutputInformation& info = Records()[0];
+  EXPECT_EQ(info.Values.size(), 2u);
+  EXPECT_TRUE(info.ValueNames.empty());
+  EXPECT_EQ(info.Format, "{%d}-{%d}");
+  EXPECT_EQ(info.ValueOutput, "[Value: 1-2]");
+  EXPECT_EQ(info.TypeOutput, "[Type: Integer][Type: Integer]");
+  // Value i is asked against validation i only; the second value has none.
+  EXPECT_EQ(validation.Asked, (std::vector<std::string>{"1"}));
+
+  // One value is asked against every validation.
+  TCountingValidation a(false), b(false);
+  FLogger.WarningFormat("{%s}", {"v"}, {&a, &b});
+  EXPECT_EQ(a.Asked, (std::vector<std::string>{"v"}));
+  EXPECT_EQ(b.Asked, (std::vector<std::string>{"v"}));
+  EXPECT_EQ(Records().back().ValueOutput, "[Value: v]");
+}
+
+TEST_F(LoggerTest, ExceptionIsOneValue) {
+  rtl::EConvertError error("'x' is not a valid integer value");
+  FLogger.Error(&error);
+  std::runtime_error plain("disk full");
+  FLogger.Error(plain);
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[0].ValueOutput, "[Value: 'x' is not a valid integer value]");
+  EXPECT_EQ(Records()[0].TypeOutput, "[Type: EConvertError]");
+  EXPECT_EQ(Records()[1].ValueOutput, "[Value: disk full]");
+  EXPECT_EQ(Records()[1].TypeOutput, "[Type: std::runtime_error]");
+}
+
+TEST_F(LoggerTest, Indentation) {
+  FLogger.Indent();
+  FLogger.Indent();
+  FLogger.Info(1);
+  FLogger.Unindent();
+  FLogger.Unindent();
+  FLogger.Unindent();
+  FLogger.Info(2);
+  FLogger.SetActive(false);
+  EXPECT_FALSE(FLogger.Indent());
+  FLogger.SetActive(true);
+  FLogger.Info(3);
+  ASSERT_EQ(Records().size(), 3u);
+  EXPECT_EQ(Records()[0].Indent, 2);
+  EXPECT_EQ(Records()[1].Indent, 0);
+  EXPECT_EQ(Records()[2].Indent, 0);
+}
+
+TEST_F(LoggerTest, IndentationIsRestoredWhenAnExceptionLeavesTheScope) {
+  auto work = [&] {
+    TQUVLoggerIndentation indentation(FLogger);
+    FLogger.Info("inside");
+    throw std::runtime_error("failed");
+  };
+  EXPECT_THROW(work(), std::runtime_error);
+  FLogger.Info("after");
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[0].Indent, 1);
+  EXPECT_EQ(Records()[1].Indent, 0);
+
+  // A scope opened on an inactive logger takes nothing back.
+  FLogger.Indent();
+  FLogger.SetActive(false);
+  { TQUVLoggerIndentation inactive(FLogger); }
+  FLogger.SetActive(true);
+  FLogger.Info("still one deep");
+  EXPECT_EQ(Records().back().Indent, 1);
+}
+
+TEST_F(LoggerTest, ClearRestartsIdsAndClearsHandlersInOrder) {
+  std::vector<std::string> journal;
+  TRecordingHandler unmanaged("u", &journal);
+  FLogger.RegisterOutputHandler(&unmanaged);
+  FLogger.AddManagedOutputHandler(std::make_unique<TRecordingHandler>("m", &journal));
+  FLogger.Indent();
+  FLogger.Info(1);
+  FLogger.Info(2);
+  journal.clear();
+  FLogger.Clear();
+  EXPECT_EQ(journal, (std::vector<std::string>{"clear u", "clear m"}));
+  FLogger.Info(3);
+  EXPECT_EQ(Records().back().ID, "0");
+  EXPECT_EQ(Records().back().Indent, 1);  // the depth stays
+  FLogger.UnregisterOutputHandler(&unmanaged);
+}
+
+TEST_F(LoggerTest, UnmanagedHandlersFirstThenManagedThenOnOutput) {
+  std::vector<std::string> journal;
+  TRecordingHandler first("u1", &journal), second("u2", &journal);
+  FLogger.UnregisterAllOutputHandlers();
+  FLogger.AddManagedOutputHandler(std::make_unique<TRecordingHandler>("m1", &journal));
+  FLogger.RegisterOutputHandlers({&first, &second});
+  FLogger.AddManagedOutputHandler(std::make_unique<TRecordingHandler>("m2", &journal));
+  std::string seenId;
+  FLogger.OnOutput = [&](rtl::TObject* Sender, const TQUVLoggerOutputInformation& AInfo) {
+    EXPECT_EQ(Sender, &FLogger);
+    journal.push_back("OnOutput");
+    seenId = AInfo.ID;
+  };
+  FLogger.Info(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"u1", "u2", "m1", "m2", "OnOutput"}));
+  EXPECT_EQ(seenId, "0");
+  EXPECT_EQ(first.Records[0].ID, "0");
+  FLogger.UnregisterAllOutputHandlers();
+}
+
+TEST_F(LoggerTest, ThrowingHandlerStopsTheLaterOnes) {
+  std::vector<std::string> journal;
+  TRecordingHandler first("first", &journal), throwing("throwing", &journal);
+  throwing.OnLogOutput = [](const TQUVLoggerOutputInformation&) { throw rtl::EWriteError("Stream write error"); };
+  FLogger.UnregisterAllOutputHandlers();
+  FLogger.RegisterOutputHandlers({&first, &throwing});
+  FLogger.AddManagedOutputHandler(std::make_unique<TRecordingHandler>("managed", &journal));
+  FLogger.OnOutput = [&](rtl::TObject*, const TQUVLoggerOutputInformation&) { journal.push_back("OnOutput"); };
+
+  EXPECT_THROW(FLogger.Info(1), rtl::EWriteError);
+  EXPECT_EQ(journal, (std::vector<std::string>{"first", "throwing"}));
+  // The failed call did not advance the entry number, and the handler can be used again.
+  throwing.OnLogOutput = nullptr;
+  journal.clear();
+  FLogger.Info(2);
+  EXPECT_EQ(journal, (std::vector<std::string>{"first", "throwing", "managed", "OnOutput"}));
+  EXPECT_EQ(first.Records.back().ID, "0");
+  FLogger.UnregisterAllOutputHandlers();
+}
+
+TEST(LoggerEvents, ExceptionHandlingCallsTheEventSlotsEveryTime) {
+  TEventCountingLogger logger;
+  logger.SetExceptionHandling(true);
+  logger.SetExceptionHandling(true);
+  EXPECT_EQ(logger.Created, 2);
+  logger.SetExceptionHandling(false);
+  EXPECT_EQ(logger.Destroyed, 1);
+}
+
+TEST_F(LoggerTest, ApplicationException) {
+  std::runtime_error error("unhandled");
+  FLogger.DoApplicationException(nullptr, &error);
+  EXPECT_TRUE(Records().empty());  // exception handling is off
+
+  FLogger.SetExceptionHandling(true);
+  bool output = false;
+  FLogger.OnHandleException = [&](rtl::TObject* Sender, const std::exception& E, bool& AOutput) {
+    EXPECT_EQ(Sender, &FLogger);
+    EXPECT_STREQ(E.what(), "unhandled");
+    AOutput = output;
+  };
+  FLogger.DoApplicationException(nullptr, &error);
+  EXPECT_TRUE(Records().empty());
+  output = true;
+  FLogger.DoApplicationException(nullptr, &error);
+  FLogger.DoApplicationException(nullptr, nullptr);
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].ID, "0");  // the suppressed one took no number
+  EXPECT_EQ(Records()[0].LogLevel, TQUVLoggerLogLevel::Exception);
+  EXPECT_EQ(Records()[0].OutputParameters.Color, 0xFF8B008Bu);
+  EXPECT_EQ(Records()[0].ValueOutput, "[Value: unhandled]");
+}
+
+TEST(LoggerSettings, TimeStampModeSetsItsFormat) {
+  TQUVCustomLogger logger;
+  const std::pair<TQUVLoggerTimeStampOutputMode, const char*> cases[] = {
+      {tsomMilliseconds, "[{%d} ms]"},      {tsomMicroseconds, "[{%d} µs]"},      {tsomTicks, "[{%d} ticks]"},
+      {tsomMillisecondsDelta, "[{%d} ms]"}, {tsomMicrosecondsDelta, "[{%d} µs]"}, {tsomTicksDelta, "[{%d} ticks]"},
+      {tsomDateTime, "[{%dt}]"}};
+  for (const auto& [mode, format] : cases) {
+    logger.SetTimeStampOutputMode(mode);
+    EXPECT_EQ(logger.OutputFormats()->TimeStampFormat(), format);
+  }
+  // Setting the current mode again keeps a format the host chose.
+  logger.SetTimeStampOutputMode(tsomMicroseconds);
+  logger.OutputFormats()->SetTimeStampFormat("<{%d}>");
+  logger.SetTimeStampOutputMode(tsomMicroseconds);
+  EXPECT_EQ(logger.OutputFormats()->TimeStampFormat(), "<{%d}>");
+}
+
+TEST(LoggerSettings, OutputFormatsAreCopied) {
+  TQUVCustomLogger logger;
+  TQUVLoggerOutputFormats formats;
+  formats.SetValueFormat("<{%s}>");
+  TQUVLoggerOutputFormats* own = logger.OutputFormats();
+  logger.SetOutputFormats(&formats);
+  EXPECT_EQ(logger.OutputFormats(), own);
+  EXPECT_EQ(own->ValueFormat(), "<{%s}>");
+}
+
+TEST(LoggerLifetime, DestroyingFreesManagedHandlersOnly) {
+  bool managedFreed = false;
+  struct TFlagHandler : TRecordingHandler {
+    explicit TFlagHandler(bool& AFreed) : FFreed(AFreed) {}
+    ~TFlagHandler() override { FFreed = true; }
+    bool& FFreed;
+  };
+  TRecordingHandler unmanaged;
+  {
+    TQUVCustomLogger logger;
+    logger.UnregisterAllOutputHandlers();
+    logger.AddManagedOutputHandler(std::make_unique<TFlagHandler>(managedFreed));
+    logger.RegisterOutputHandler(&unmanaged);
+    logger.Info(1);
+  }
+  EXPECT_TRUE(managedFreed);
+  TQUVCustomLogger another;
+  another.UnregisterAllOutputHandlers();
+  another.RegisterOutputHandler(&unmanaged);
+  another.Info(2);
+  EXPECT_EQ(unmanaged.Records.size(), 2u);
+  another.UnregisterAllOutputHandlers();
+}
+
+TEST(LoggerThreads, EightThreadsLoseNoEntry) {
+  constexpr int kThreads = 8;
+  constexpr int kEntries = 500;
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  TRecordingHandler recorder;
+  logger.RegisterOutputHandler(&recorder);
+  std::atomic<int> notified{0};
+  logger.OnOutput = [&](rtl::TObject*, const TQUVLoggerOutputInformation&) { ++notified; };
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&logger, t] {
+      for (int i = 0; i < kEntries; ++i) {
+        TQUVLoggerIndentation indentation(logger);
+        logger.Info(t * kEntries + i);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+
+  ASSERT_EQ(recorder.Records.size(), size_t(kThreads * kEntries));
+  EXPECT_EQ(notified.load(), kThreads * kEntries);
+  std::set<std::string> ids, values;
+  for (const auto& r : recorder.Records) {
+    ids.insert(r.ID);
+    values.insert(r.ValueOutput);
+    EXPECT_GE(r.Indent, 1);
+  }
+  EXPECT_EQ(ids.size(), size_t(kThreads * kEntries));  // every id once
+  EXPECT_EQ(values.size(), size_t(kThreads * kEntries));
+  EXPECT_TRUE(ids.contains("0"));
+  EXPECT_TRUE(ids.contains(std::to_string(kThreads * kEntries - 1)));
+  logger.Info("after");
+  EXPECT_EQ(recorder.Records.back().Indent, 0);  // every scope took its indentation back
+  EXPECT_EQ(recorder.Records.back().ID, std::to_string(kThreads * kEntries));
+  logger.UnregisterAllOutputHandlers();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Handlers the logging tests register: one that keeps every record, and a plain text file
+// handler (one line per entry, as the console shows it).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "logging/QUVLoggingCore.h"
+
+// Keeps a copy of every record and notes its tag in a shared journal, so tests see the order
+// in which handlers were called.
+class TRecordingHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TRecordingHandler, TQUVLoggerBaseOutputHandler)
+ public:
+  explicit TRecordingHandler(std::string ATag = {}, std::vector<std::string>* AJournal = nullptr)
+      : FTag(std::move(ATag)), FJournal(AJournal) {}
+
+  std::vector<TQUVLoggerOutputInformation> Records;
+  int Clears = 0;
+  // Runs inside LogOutput, under the handler's lock.
+  std::function<void(const TQUVLoggerOutputInformation&)> OnLogOutput;
+
+  void Clear() override {
+    ++Clears;
+    if (FJournal) FJournal->push_back("clear " + FTag);
+  }
+
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override {
+    if (FJournal) FJournal->push_back(FTag);
+    if (OnLogOutput) OnLogOutput(AOutputInformation);
+    Records.push_back(AOutputInformation);
+  }
+
+ private:
+  std::string FTag;
+  std::vector<std::string>* FJournal;
+};
+
+// A plain text log: the console's line and CR LF per entry.
+class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
+  QUV_CLASS(TLineFileHandler, TQUVLoggerCustomFileOutputHandler)
+ public:
+  using TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler;
+
+ protected:
+  std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) override {
+    return TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0)) +
+           "\r\n";
+  }
+};
