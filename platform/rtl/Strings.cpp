@@ -14,12 +14,22 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// Length of the UTF-8 sequence starting with lead byte c, or 1 for a stray byte.
+// Length of the well-formed UTF-8 sequence at i, or 1 for a malformed byte. Overlong forms,
+// encoded surrogates and sequences above U+10FFFF are malformed, so decoding never yields
+// them (an overlong NUL, for one, would slip past checks for NUL).
 size_t SequenceLength(std::string_view S, size_t i) {
   unsigned char c = static_cast<unsigned char>(S[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-  if (i + n > S.size()) return 1;
-  for (size_t k = 1; k < n; ++k)
+  if (c < 0x80) return 1;
+  size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > S.size()) return 1;
+  unsigned char second = static_cast<unsigned char>(S[i + 1]);
+  unsigned char low = 0x80, high = 0xBF;
+  if (c == 0xE0) low = 0xA0;
+  else if (c == 0xED) high = 0x9F;
+  else if (c == 0xF0) low = 0x90;
+  else if (c == 0xF4) high = 0x8F;
+  if (second < low || second > high) return 1;
+  for (size_t k = 2; k < n; ++k)
     if ((static_cast<unsigned char>(S[i + k]) & 0xC0) != 0x80) return 1;
   return n;
 }
@@ -260,7 +270,10 @@ std::optional<double> TryStrToFloat(std::string_view S) {
   std::string t = Trim(S);
   if (t.empty()) return std::nullopt;
   std::string_view v = t;
-  if (v[0] == '+') v.remove_prefix(1);
+  if (v[0] == '+') {
+    v.remove_prefix(1);
+    if (!v.empty() && v[0] == '-') return std::nullopt;  // from_chars would read "+-1" as -1
+  }
   double d = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d, std::chars_format::general);
   if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
