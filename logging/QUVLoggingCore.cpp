@@ -44,7 +44,7 @@ void TQUVLoggerBaseOutputHandler::Log(const TQUVLoggerOutputInformation& AOutput
   if (static_cast<uint8_t>(AOutputInformation.LogLevel) > 7 ||
       !FLogLevelFilters.load().Contains(AOutputInformation.LogLevel))
     return;
-  std::lock_guard lock(*FCriticalSection);
+  rtl::TCriticalSectionGuard lock(*FCriticalSection);
   LogOutput(AOutputInformation);
 }
 
