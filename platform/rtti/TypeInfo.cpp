@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtti/RtlClasses.h"
 
 namespace rtti {
 
@@ -215,6 +216,7 @@ TTypeInfo& ClassTypeInfo(const rtl::TClass& AClass) {
   return ClassRegistry().Get(&AClass, [&] {
     auto type = std::make_unique<TTypeInfo>(std::string(AClass.Name), tkClass);
     type->SetClassRef(&AClass);
+    detail::DescribeRtlClass(*type);
     return type;
   });
 }

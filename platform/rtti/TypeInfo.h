@@ -95,6 +95,8 @@ class TRttiMember {
   // The declared default of an ordinal property; a property without one is always stored.
   bool HasDefault() const { return FDefault.has_value(); }
   int64_t Default() const { return FDefault.value_or(0); }
+  // False for a published property that is never written to a stream (a component's Name).
+  bool IsStored() const { return FStored; }
 
   // Reads the member of an object or record held by AInstance; EInvalidCast when AInstance is
   // not of the member's class or record type, or the member cannot be read.
@@ -111,6 +113,7 @@ class TRttiMember {
   void SetVisibility(TMemberVisibility AVisibility) { FVisibility = AVisibility; }
   void AddAttribute(std::unique_ptr<TCustomAttribute> AAttribute);
   void SetDefault(int64_t ADefault) { FDefault = ADefault; }
+  void SetStored(bool AStored) { FStored = AStored; }
 
  private:
   const TTypeInfo* FParent;
@@ -122,6 +125,7 @@ class TRttiMember {
   TSetter FSetter;
   TAttributeList FAttributes;
   std::optional<int64_t> FDefault;
+  bool FStored = true;
 };
 
 // Operations a type-erased array offers its typed value.
@@ -288,6 +292,12 @@ TDefaultValue Default(T AValue) {
   return {static_cast<int64_t>(AValue)};
 }
 
+// rtti::Stored(false): the property is never written to a stream.
+struct TStoredFlag {
+  bool Value;
+};
+inline TStoredFlag Stored(bool AStored) { return {AStored}; }
+
 // Creates an attribute for a registration: rtti::Attribute<TMyValidation>(args...).
 template <class A, class... Args>
   requires std::derived_from<A, TCustomAttribute>
@@ -295,10 +305,12 @@ std::unique_ptr<TCustomAttribute> Attribute(Args&&... AArgs) {
   return std::make_unique<A>(std::forward<Args>(AArgs)...);
 }
 
-// What may follow a member's getter and setter: its visibility, attributes and default.
+// What may follow a member's getter and setter: its visibility, attributes, default and
+// stored flag.
 template <class O>
 concept TMemberOption = std::same_as<std::remove_cvref_t<O>, TMemberVisibility> ||
                         std::same_as<std::remove_cvref_t<O>, TDefaultValue> ||
+                        std::same_as<std::remove_cvref_t<O>, TStoredFlag> ||
                         std::same_as<std::remove_cvref_t<O>, std::unique_ptr<TCustomAttribute>>;
 
 // Adds the members of class or record T. A getter is a data member pointer, a const method
@@ -494,6 +506,10 @@ const TTypeInfo& TypeInfoOf() {
   } else if constexpr (std::same_as<U, rtl::TDateTime>) {
     static const TTypeInfo& info = detail::BuiltinType(tkDateTime, "TDateTime");
     return info;
+  } else if constexpr (std::same_as<U, TValue>) {
+    // A typed value is a record of its own; the value read carries its real type.
+    static const TTypeInfo& info = detail::BuiltinType(tkRecord, "TValue");
+    return info;
   } else if constexpr (std::is_pointer_v<U> &&
                        std::derived_from<std::remove_cv_t<std::remove_pointer_t<U>>,
                                          rtl::TObject>) {
@@ -516,7 +532,7 @@ const TTypeInfo& TypeInfoOf() {
 template <class A>
 const A* TRttiMember::FindAttribute() const {
   for (const auto& a : FAttributes)
-    if (a->Is<A>()) return static_cast<const A*>(a.get());
+    if (const auto* found = dynamic_cast<const A*>(a.get())) return found;
   return nullptr;
 }
 
@@ -585,6 +601,8 @@ TTypeBuilder<T>& TTypeBuilder<T>::Add(std::string_view AName, TMemberKind AKind,
       member.SetVisibility(AOption);
     else if constexpr (std::same_as<P, TDefaultValue>)
       member.SetDefault(AOption.Value);
+    else if constexpr (std::same_as<P, TStoredFlag>)
+      member.SetStored(AOption.Value);
     else
       member.AddAttribute(std::move(AOption));
   };

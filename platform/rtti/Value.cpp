@@ -1,10 +1,10 @@
 #include "platform/rtti/Value.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
@@ -13,23 +13,13 @@ namespace rtti {
 
 namespace {
 
-std::string TwoDigits(unsigned AValue) {
-  return std::string{static_cast<char>('0' + AValue / 10 % 10), static_cast<char>('0' + AValue % 10)};
-}
-
-// Date and time text as "mm/dd/yyyy hh:nn:ss", the time left out at midnight. A number outside
-// the calendar shows as the number, so a text form never fails.
+// A date-time outside the calendar shows as its number, so a text form never fails.
 std::string DateTimeText(rtl::TDateTime AValue) {
-  uint16_t year, month, day, hour, minute, second, msec;
   try {
-    rtl::DecodeDateTime(AValue, year, month, day, hour, minute, second, msec);
+    return rtl::DateTimeToStr(AValue);
   } catch (const rtl::EConvertError&) {
     return rtl::FloatToStr(AValue.Value);
   }
-  std::string text = TwoDigits(month) + "/" + TwoDigits(day) + "/" + std::to_string(year);
-  if (hour != 0 || minute != 0 || second != 0 || msec != 0)
-    text += " " + TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
-  return text;
 }
 
 std::string AddressText(const void* APointer) {

@@ -43,6 +43,13 @@ void TCircle::Register() {
       .Property("Area", &TCircle::Area, rtti::mvPublished);
 }
 
+void TShapeStore::Register() {
+  rtti::RegisterClass<TShapeStore>()
+      .Property("Caption", &TShapeStore::Caption, &TShapeStore::Caption, rtti::mvPublished)
+      .Property("Shape", &TShapeStore::Shape, &TShapeStore::Shape, rtti::mvPublished)
+      .Field("Extra", &TShapeStore::Extra, rtti::mvPublic);
+}
+
 void TPoint::Register() {
   rtti::RegisterRecord<TPoint>("TPoint")
       .TypeAttribute(rtti::Attribute<TTagAttribute>("point"))
@@ -57,6 +64,7 @@ void RegisterHostTypes() {
     rtti::RegisterSet<TShapeKinds>("TShapeKinds");
     TShape::Register();
     TCircle::Register();
+    TShapeStore::Register();
     TPoint::Register();
     return true;
   }();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/Component.h"
 #include "platform/rtl/Persistent.h"
 #include "platform/rtti/TypeInfo.h"
 
@@ -85,6 +86,19 @@ class TCircle : public TShape {
 // Registered nowhere: it shows the members of its registered ancestors.
 class TSquare : public TShape {
   QUV_CLASS(TSquare, TShape)
+};
+
+// A component holding a shape, as a saver holds the object it saves.
+class TShapeStore : public rtl::TComponent {
+  QUV_CLASS(TShapeStore, rtl::TComponent)
+ public:
+  using rtl::TComponent::TComponent;
+  TShape* Shape = nullptr;
+  std::string Caption;
+  // Any typed value, read as what it holds.
+  rtti::TValue Extra;
+
+  static void Register();
 };
 
 struct TPoint {

@@ -176,6 +176,45 @@ TEST_F(TypeInfoTest, NestedPersistentObjectIsReachedThroughItsProperty) {
             (std::vector<std::string>{"Color"}));
 }
 
+TEST_F(TypeInfoTest, ComponentsPublishNameAndTagFirst) {
+  const TTypeInfo& component = rtti::TypeInfoOf<rtl::TComponent>();
+  EXPECT_EQ(Names(component.GetPublishedProperties()), (std::vector<std::string>{"Name", "Tag"}));
+  const TRttiMember* name = component.FindProperty("Name");
+  EXPECT_FALSE(name->IsStored());
+  EXPECT_TRUE(name->IsWritable());
+  const TRttiMember* tag = component.FindProperty("Tag");
+  EXPECT_TRUE(tag->IsStored());
+  EXPECT_TRUE(tag->HasDefault());
+  EXPECT_EQ(tag->Default(), 0);
+
+  const TTypeInfo& store = rtti::TypeInfoOf<TShapeStore>();
+  EXPECT_EQ(Names(store.GetPublishedProperties()),
+            (std::vector<std::string>{"Name", "Tag", "Caption", "Shape"}));
+  TShapeStore owner(nullptr);
+  auto* holder = new TShapeStore(&owner);
+  store.FindProperty("Name")->SetValue(holder, "Holder");
+  store.FindProperty("Tag")->SetValue(holder, intptr_t{5});
+  EXPECT_EQ(owner.FindComponent("holder"), holder);
+  EXPECT_EQ(holder->Tag(), 5);
+}
+
+TEST_F(TypeInfoTest, ValueMembersReadAsWhatTheyHold) {
+  TShapeStore store(nullptr);
+  store.Extra = std::vector<int>{1, 2};
+  const TRttiMember* extra = rtti::TypeInfoOf<TShapeStore>().FindField("Extra");
+  EXPECT_EQ(extra->MemberType().Name(), "TValue");
+  TValue read = extra->GetValue(&store);
+  EXPECT_EQ(read.TypeName(), "TArray<Integer>");
+  EXPECT_EQ(read.ToString(), "[1,2]");
+  extra->SetValue(&store, "text");
+  EXPECT_EQ(store.Extra.AsString(), "text");
+
+  TValue values = rtti::TValueArray{1, "a", 2.5};
+  EXPECT_EQ(values.TypeName(), "TArray<TValue>");
+  EXPECT_EQ(values.ArrayElement(1).TypeName(), "string");
+  EXPECT_EQ(values.ToString(), "[1,a,2.5]");
+}
+
 TEST_F(TypeInfoTest, AttributesOfTypesAndMembers) {
   ASSERT_EQ(Shape.Attributes().size(), 1u);
   EXPECT_EQ(static_cast<const TTagAttribute&>(*Shape.Attributes()[0]).Text, "shape");

@@ -78,6 +78,8 @@ TEST_F(ValueTest, KindTypeNameAndTextOfEveryKind) {
       {"date-time", rtl::EncodeDateTime(2026, 12, 14, 16, 20, 5, 0), rtti::vkDateTime,
        "TDateTime", "12/14/2026 16:20:05"},
       {"date", rtl::EncodeDate(2026, 3, 4), rtti::vkDateTime, "TDateTime", "03/04/2026"},
+      {"date-time outside the calendar", rtl::TDateTime(1e10), rtti::vkDateTime, "TDateTime",
+       "10000000000"},
       {"enumeration", skRound, rtti::vkEnumeration, "TShapeKind", "skRound"},
       {"set", TShapeKinds{skSquare, skNone}, rtti::vkSet, "TShapeKinds", "[skNone,skSquare]"},
       {"vector", std::vector<int>{1, 2, 3}, rtti::vkDynamicArray, "TArray<Integer>", "[1,2,3]"},
