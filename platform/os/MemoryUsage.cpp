@@ -3,34 +3,36 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
-#include <mutex>
+
+#include "platform/os/ProcessInfo.h"
 
 namespace os {
 namespace {
 
-// /proc/self/statm stays open: opening it costs three times the read. A child after fork()
-// reopens it, since the descriptor names the parent's process.
+// Each thread keeps /proc/self/statm open: opening it costs more than the read, and threads
+// sharing one descriptor queue on its lock. A child after fork() reopens it, since the
+// descriptor still names the parent.
 class TStatmFile {
  public:
+  ~TStatmFile() { Close(); }
   int Descriptor() {
-    const pid_t pid = ::getpid();
-    if (FPid.load(std::memory_order_acquire) == pid) return FFd.load(std::memory_order_relaxed);
-    std::lock_guard lock(FMutex);
-    if (FPid.load(std::memory_order_relaxed) != pid) {
-      const int old = FFd.load(std::memory_order_relaxed);
-      if (old >= 0) ::close(old);
-      FFd.store(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC), std::memory_order_relaxed);
-      FPid.store(pid, std::memory_order_release);
+    const uint64_t generation = GetForkGeneration();
+    if (FGeneration != generation) {
+      Close();
+      FDescriptor = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+      FGeneration = generation;
     }
-    return FFd.load(std::memory_order_relaxed);
+    return FDescriptor;
   }
 
  private:
-  std::mutex FMutex;
-  std::atomic<pid_t> FPid{0};
-  std::atomic<int> FFd{-1};
+  void Close() {
+    if (FDescriptor >= 0) ::close(FDescriptor);
+    FDescriptor = -1;
+  }
+  uint64_t FGeneration = 0;
+  int FDescriptor = -1;
 };
 
 bool ParseField(const char*& AText, const char* AEnd, uint64_t& AValue) {
@@ -44,7 +46,7 @@ bool ParseField(const char*& AText, const char* AEnd, uint64_t& AValue) {
 }  // namespace
 
 uint64_t GetMemoryUsage() {
-  static TStatmFile statm;
+  thread_local TStatmFile statm;
   const int fd = statm.Descriptor();
   if (fd < 0) return 0;
   char text[256];

@@ -1,15 +1,49 @@
 #include "platform/os/ProcessInfo.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 
 namespace os {
+namespace {
 
-uint32_t GetProcessID() { return static_cast<uint32_t>(::getpid()); }
+// A system call costs a microsecond on some virtual machines, and every log entry asks for
+// both ids; so each thread keeps them until a fork.
+std::atomic<uint64_t> ForkGeneration{1};
 
-// Not cached: after fork() the child's thread has a new id.
-uint32_t GetThreadID() { return static_cast<uint32_t>(::gettid()); }
+void OnForkInChild() { ForkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+struct TCachedId {
+  uint64_t Generation = 0;
+  uint32_t Value = 0;
+};
+
+template <class F>
+uint32_t Cached(TCachedId& ACache, F AQuery) {
+  const uint64_t generation = GetForkGeneration();
+  if (ACache.Generation != generation) ACache = {generation, AQuery()};
+  return ACache.Value;
+}
+
+}  // namespace
+
+uint64_t GetForkGeneration() {
+  static const bool registered = (::pthread_atfork(nullptr, nullptr, &OnForkInChild), true);
+  (void)registered;
+  return ForkGeneration.load(std::memory_order_relaxed);
+}
+
+uint32_t GetProcessID() {
+  thread_local TCachedId cache;
+  return Cached(cache, [] { return static_cast<uint32_t>(::getpid()); });
+}
+
+uint32_t GetThreadID() {
+  thread_local TCachedId cache;
+  return Cached(cache, [] { return static_cast<uint32_t>(::gettid()); });
+}
 
 std::string GetProgramFileName() {
   char path[PATH_MAX];

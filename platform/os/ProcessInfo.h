@@ -11,4 +11,8 @@ uint32_t GetThreadID();
 // Full path of the running program file (/proc/self/exe); empty when the link cannot be read.
 std::string GetProgramFileName();
 
+// Counts the fork()s that led to this process. A per-thread cache of something that belongs
+// to the process (its id, a /proc/self descriptor) keys on it, so that a child renews it.
+uint64_t GetForkGeneration();
+
 }  // namespace os
