@@ -1,0 +1,133 @@
+#include "platform/rtl/MainThreadQueue.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace rtl {
+
+namespace {
+
+// One Synchronize call's hand-shake with the main thread.
+struct TSyncState {
+  bool Done = false;
+  std::exception_ptr Error;
+};
+
+struct TQueued {
+  TThreadProcedure Proc;
+  const void* Tag;
+  std::shared_ptr<TSyncState> Sync;  // set for Synchronize
+};
+
+struct TMainQueue {
+  std::mutex Lock;
+  std::condition_variable Arrived;  // the main thread waits for work
+  std::condition_variable Ran;      // Synchronize callers wait for their closure
+  std::deque<TQueued> Items;
+  std::function<void()> Wake;
+};
+
+// Never freed: threads may still hand over while static objects are destroyed at exit.
+TMainQueue& MainQueue() {
+  static TMainQueue* queue = new TMainQueue;
+  return *queue;
+}
+
+void Post(TQueued AItem) {
+  TMainQueue& q = MainQueue();
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(q.Lock);
+    q.Items.push_back(std::move(AItem));
+    wake = q.Wake;
+  }
+  q.Arrived.notify_all();
+  if (wake) wake();
+}
+
+}  // namespace
+
+uint32_t MainThreadID() { return static_cast<uint32_t>(::getpid()); }
+
+bool IsMainThread() { return ::gettid() == ::getpid(); }
+
+void TThread::Queue(TThreadProcedure AProc, const void* ATag) {
+  if (IsMainThread()) {
+    AProc();
+    return;
+  }
+  Post(TQueued{std::move(AProc), ATag, nullptr});
+}
+
+void TThread::Synchronize(TThreadProcedure AProc) {
+  if (IsMainThread()) {
+    AProc();
+    return;
+  }
+  auto sync = std::make_shared<TSyncState>();
+  Post(TQueued{std::move(AProc), nullptr, sync});
+  TMainQueue& q = MainQueue();
+  std::unique_lock lock(q.Lock);
+  q.Ran.wait(lock, [&] { return sync->Done; });
+  if (sync->Error) std::rethrow_exception(sync->Error);
+}
+
+void TThread::RemoveQueuedEvents(const void* ATag) {
+  if (!ATag) return;
+  TMainQueue& q = MainQueue();
+  std::lock_guard lock(q.Lock);
+  std::erase_if(q.Items, [&](const TQueued& item) { return !item.Sync && item.Tag == ATag; });
+}
+
+bool CheckSynchronize(int ATimeoutMs) {
+  if (!IsMainThread()) return false;
+  TMainQueue& q = MainQueue();
+  size_t count;
+  {
+    std::unique_lock lock(q.Lock);
+    if (ATimeoutMs > 0)
+      q.Arrived.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [&] { return !q.Items.empty(); });
+    count = q.Items.size();  // what arrives while these run waits for the next call
+  }
+  bool ran = false;
+  for (; count > 0; --count) {
+    TQueued item;
+    {
+      std::lock_guard lock(q.Lock);
+      if (q.Items.empty()) break;  // dropped meanwhile
+      item = std::move(q.Items.front());
+      q.Items.pop_front();
+    }
+    ran = true;
+    if (!item.Sync) {
+      item.Proc();
+      continue;
+    }
+    std::exception_ptr error;
+    try {
+      item.Proc();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(q.Lock);
+      item.Sync->Error = error;
+      item.Sync->Done = true;
+    }
+    q.Ran.notify_all();
+  }
+  return ran;
+}
+
+void SetWakeMainThread(std::function<void()> AWake) {
+  TMainQueue& q = MainQueue();
+  std::lock_guard lock(q.Lock);
+  q.Wake = std::move(AWake);
+}
+
+}  // namespace rtl

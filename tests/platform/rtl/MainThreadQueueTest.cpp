@@ -1,0 +1,100 @@
+#include "platform/rtl/MainThreadQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace rtl;
+
+namespace {
+
+// Runs queued work on this (the main) thread until ADone holds, for at most ten seconds.
+template <class F>
+bool PumpUntil(F ADone) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ADone()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    CheckSynchronize(50);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(MainThreadQueue, OnTheMainThreadEverythingRunsAtOnce) {
+  ASSERT_TRUE(IsMainThread());
+  int calls = 0;
+  TThread::Queue([&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  TThread::Synchronize([&] { ++calls; });
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(CheckSynchronize());
+}
+
+TEST(MainThreadQueue, WorkersQueueInOrderAndWakeTheLoop) {
+  std::atomic<int> wakes{0};
+  SetWakeMainThread([&] { ++wakes; });
+  std::vector<int> seen;  // main thread only
+  constexpr int kThreads = 4, kEach = 50;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t)
+    workers.emplace_back([&, t] {
+      EXPECT_FALSE(IsMainThread());
+      EXPECT_FALSE(CheckSynchronize());  // not the main thread: nothing runs
+      for (int i = 0; i < kEach; ++i) TThread::Queue([&seen, t, i] { seen.push_back(t * 1000 + i); });
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(wakes.load(), kThreads * kEach);
+  EXPECT_TRUE(seen.empty());  // nothing ran before the main thread asked
+  EXPECT_TRUE(CheckSynchronize());
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kThreads * kEach));
+  // Each worker's closures ran in the order it queued them.
+  for (int t = 0; t < kThreads; ++t) {
+    int last = -1;
+    for (int v : seen)
+      if (v / 1000 == t) {
+        EXPECT_EQ(v % 1000, last + 1);
+        last = v % 1000;
+      }
+  }
+  SetWakeMainThread(nullptr);
+}
+
+TEST(MainThreadQueue, SynchronizeWaitsAndPassesExceptionsBack) {
+  std::atomic<bool> finished{false};
+  int value = 0;
+  std::string error;
+  std::thread worker([&] {
+    TThread::Synchronize([&] { value = 42; });
+    try {
+      TThread::Synchronize([] { throw std::runtime_error("boom"); });
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    finished = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return finished.load(); }));
+  worker.join();
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(error, "boom");
+}
+
+TEST(MainThreadQueue, FailingClosureLeavesTheRestQueuedAndTagsDrop) {
+  int ran = 0;
+  int owner = 0;
+  std::thread([&] {
+    TThread::Queue([] { throw std::runtime_error("bad picture"); });
+    TThread::Queue([&] { ++ran; });
+    TThread::Queue([&] { ran += 100; }, &owner);
+  }).join();
+  EXPECT_THROW(CheckSynchronize(), std::runtime_error);
+  EXPECT_EQ(ran, 0);
+  TThread::RemoveQueuedEvents(&owner);
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(CheckSynchronize());
+}
