@@ -43,7 +43,7 @@ struct TDayAndTime {
   int64_t MSec;  // milliseconds into that day
 };
 
-TDayAndTime Split(TDateTime AValue) {
+TDayAndTime DayAndTime(TDateTime AValue) {
   const double v = AValue.Value;
   if (!std::isfinite(v) || v <= double(kFirstDay - 1) || v >= double(kLastDay + 1))
     throw EConvertError("'" + FloatToStr(v) + "' is not a valid timestamp");
@@ -99,14 +99,14 @@ TDateTime EncodeDateTime(int AYear, int AMonth, int ADay, int AHour, int AMin, i
 
 void DecodeDate(TDateTime AValue, uint16_t& AYear, uint16_t& AMonth, uint16_t& ADay) {
   int y, m, d;
-  CivilFromDays(Split(AValue).Day, y, m, d);
+  CivilFromDays(DayAndTime(AValue).Day, y, m, d);
   AYear = uint16_t(y);
   AMonth = uint16_t(m);
   ADay = uint16_t(d);
 }
 
 void DecodeTime(TDateTime AValue, uint16_t& AHour, uint16_t& AMin, uint16_t& ASec, uint16_t& AMSec) {
-  const int64_t ms = Split(AValue).MSec;
+  const int64_t ms = DayAndTime(AValue).MSec;
   AHour = uint16_t(ms / 3600000);
   AMin = uint16_t(ms / 60000 % 60);
   ASec = uint16_t(ms / 1000 % 60);
@@ -121,7 +121,7 @@ void DecodeDateTime(TDateTime AValue, uint16_t& AYear, uint16_t& AMonth, uint16_
 
 int DayOfWeek(TDateTime AValue) {
   // Day 0 (30 December 1899) was a Saturday.
-  const int64_t r = (Split(AValue).Day + 6) % 7;
+  const int64_t r = (DayAndTime(AValue).Day + 6) % 7;
   return int(r < 0 ? r + 7 : r) + 1;
 }
 

@@ -348,11 +348,14 @@ std::string FormatFloat(std::string_view AFormat, double AValue) {
   if (!usable(k)) return FloatToStr(AValue);
   TPicture p = Analyse(sections[k]);
   TDecimal d = RoundFor(AValue, p);
-  // A value that rounds to zero takes the zero section.
-  if (d.Digits.empty() && k != 2 && usable(2)) {
-    k = 2;
-    p = Analyse(sections[k]);
-    d = RoundFor(0, p);
+  // A value that rounds to zero is formatted as zero: by the zero section, else the first.
+  if (d.Digits.empty() && k != 2) {
+    const size_t zero = usable(2) ? 2 : 0;
+    if (zero != k) {
+      k = zero;
+      p = Analyse(sections[k]);
+      d = RoundFor(0, p);
+    }
   }
   return Render(sections[k], p, d, k == 0 && d.Negative);
 }

@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Corners, FormatFloatTable, ::testing::Values(
     PatternCase{"0.00", 9.999, "10.00"},
     PatternCase{"0.00", -0.001, "0.00"},
     PatternCase{"0.0;(0.0);nil", -0.01, "nil"},
+    PatternCase{"0.0;(0.0)", -0.01, "0.0"},
     PatternCase{"00000", 42, "00042"},
     PatternCase{"0##", 5, "005"},
     PatternCase{"#,##0", 1234567890, "1,234,567,890"},
