@@ -149,10 +149,11 @@ bool TSocket::Fill() {
       return true;
     }
     if (n == 0) return false;
-    if (errno == EINTR) continue;
+    const int error = errno;
+    if (error == EINTR) continue;
     if (FShutDown.load()) RaiseClosed();
-    if (errno == ECONNRESET) throw EConnectionClosed("Connection reset by peer.", errno);
-    throw ESocketError("Read failed: " + ErrorText(errno), errno);
+    if (error == ECONNRESET) throw EConnectionClosed("Connection reset by peer.", error);
+    throw ESocketError("Read failed: " + ErrorText(error), error);
   }
 }
 

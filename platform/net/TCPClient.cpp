@@ -26,17 +26,20 @@ void TTCPClient::SetSendTimeout(int AValue) {
 void TTCPClient::Connect() { Connect(Host(), Port(), ConnectTimeout()); }
 
 void TTCPClient::Connect(const std::string& AHost, uint16_t APort, int ATimeout) {
+  uint64_t disconnects;
   {
     const std::lock_guard lock(FMutex);
     if (FSocket && FSocket->Connected()) throw ESocketError("Already connected.");
     FHost = AHost;
     FPort.store(APort);
     FSocket.reset();
+    disconnects = FDisconnects;
   }
   std::shared_ptr<TSocket> socket = TSocket::Connect(AHost, APort, ATimeout);
   socket->SetSendTimeout(FSendTimeout.load());
   {
     const std::lock_guard lock(FMutex);
+    if (FDisconnects != disconnects) throw EConnectionClosed("Connection closed.");
     if (FSocket) throw ESocketError("Already connected.");  // another thread was quicker
     FSocket = std::move(socket);
   }
@@ -47,6 +50,7 @@ void TTCPClient::Disconnect() {
   std::shared_ptr<TSocket> socket;
   {
     const std::lock_guard lock(FMutex);
+    ++FDisconnects;
     socket.swap(FSocket);
   }
   if (!socket) return;

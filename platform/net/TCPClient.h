@@ -42,7 +42,8 @@ class TTCPClient {
   int SendTimeout() const { return FSendTimeout.load(); }
 
   // Connects to Host:Port, then DoOnConnected. ESocketError when it cannot connect or is
-  // connected already; the client stays unconnected then.
+  // connected already; the client stays unconnected then. A Disconnect while the connection
+  // is being made wins: the new connection is closed and EConnectionClosed raised.
   void Connect();
   void Connect(const std::string& AHost, uint16_t APort, int ATimeout);
   // Shuts the connection down and fires DoOnDisconnected; nothing when not connected.
@@ -67,6 +68,7 @@ class TTCPClient {
   std::atomic<int> FConnectTimeout{DefaultConnectTimeout};
   std::atomic<int> FSendTimeout{TSocket::DefaultSendTimeout};
   std::shared_ptr<TSocket> FSocket;
+  uint64_t FDisconnects = 0;  // Disconnect calls so far
 };
 
 }  // namespace net

@@ -54,7 +54,10 @@ void TTCPServer::Start() {
     throw ESocketError("Could not listen on " + target + ": not an IPv4 address", EINVAL);
 
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw ESocketError("Could not create a socket: " + std::string(std::strerror(errno)), errno);
+  if (fd < 0) {
+    const int error = errno;
+    throw ESocketError("Could not create a socket: " + std::string(std::strerror(error)), error);
+  }
   // A server rebuilt on the same port must not wait for the old connections' TIME_WAIT.
   const int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
