@@ -48,6 +48,16 @@ void TQUVLoggerBaseOutputHandler::Log(const TQUVLoggerOutputInformation& AOutput
   LogOutput(AOutputInformation);
 }
 
+void TQUVLoggerBaseOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
+  AIniFile.WriteBool(ASection, "Active", FActive);
+  AIniFile.WriteBool(ASection, "ApplyOutputParameters", FApplyOutputParameters);
+}
+
+void TQUVLoggerBaseOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
+  SetActive(AIniFile.ReadBool(ASection, "Active", true));
+  SetApplyOutputParameters(AIniFile.ReadBool(ASection, "ApplyOutputParameters", true));
+}
+
 void TQUVLoggerConsoleOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
   LogString(TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0)));
 }
@@ -76,6 +86,16 @@ void TQUVLoggerCustomFileOutputHandler::SetFileName(std::string AValue) {
   std::lock_guard lock(FFileNameGuard);
   FFileName = std::move(AValue);
   FDefaultFileName = false;
+}
+
+void TQUVLoggerCustomFileOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
+  TQUVLoggerBaseOutputHandler::WriteValuesToFile(AIniFile, ASection);
+  AIniFile.WriteString(ASection, "FileName", FileName());
+}
+
+void TQUVLoggerCustomFileOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
+  TQUVLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
+  SetFileName(AIniFile.ReadString(ASection, "FileName", ""));
 }
 
 void TQUVLoggerCustomFileOutputHandler::Clear() {

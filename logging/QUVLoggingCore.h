@@ -14,6 +14,7 @@
 #include "logging/QUVLoggingUtils.h"
 #include "platform/os/Stopwatch.h"
 #include "platform/rtl/CriticalSection.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
 
 // --- Validations --------------------------------------------------------------------------------
@@ -99,6 +100,9 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   // Empties what the handler has written so far; nothing in the base.
   virtual void Clear() {}
   virtual void SetActive(bool AValue) { FActive = AValue; }
+  // The handler's keys in one INI section; a derived handler adds its own after these.
+  virtual void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection);
+  virtual void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection);
 
   bool Active() const { return FActive; }
   bool ApplyOutputParameters() const { return FApplyOutputParameters; }
@@ -145,6 +149,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
 
   // Deletes the output file when it exists.
   void Clear() override;
+  void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
 
  protected:
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;

@@ -229,3 +229,31 @@ TEST_F(HandlerTest, EightThreadsWriteEveryLineWhole) {
   }
   EXPECT_EQ(seen.size(), size_t(kThreads * kEntries));
 }
+
+// --- Configuration keys -------------------------------------------------------------------------
+
+TEST_F(HandlerTest, IniKeysBaseFirstThenFileName) {
+  rtl::TMemIniFile ini((FFolder / "settings.ini").string());
+  TLineFileHandler written((FFolder / "a.log").string());
+  written.SetActive(false);
+  written.WriteValuesToFile(ini, "Text");
+  EXPECT_EQ(ini.ReadSectionValues("Text"),
+            (std::vector<std::string>{"Active=0", "ApplyOutputParameters=1", "FileName=" + (FFolder / "a.log").string()}));
+
+  // Reading goes through SetActive, and a missing key gives its default.
+  struct TActiveCounter : TLineFileHandler {
+    int Sets = 0;
+    void SetActive(bool AValue) override {
+      ++Sets;
+      TLineFileHandler::SetActive(AValue);
+    }
+  } read;
+  read.ReadValuesFromFile(ini, "Text");
+  EXPECT_EQ(read.Sets, 1);
+  EXPECT_FALSE(read.Active());
+  EXPECT_EQ(read.FileName(), (FFolder / "a.log").string());
+  read.ReadValuesFromFile(ini, "Missing");
+  EXPECT_TRUE(read.Active());
+  EXPECT_TRUE(read.ApplyOutputParameters());
+  EXPECT_EQ(read.FileName(), "");
+}
