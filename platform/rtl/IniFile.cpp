@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -25,6 +27,23 @@ bool TCustomIniFile::ReadBool(std::string_view ASection, std::string_view AIdent
 
 void TCustomIniFile::WriteBool(std::string_view ASection, std::string_view AIdent, bool AValue) {
   WriteString(ASection, AIdent, AValue ? "1" : "0");
+}
+
+double TCustomIniFile::ReadFloat(std::string_view ASection, std::string_view AIdent, double ADefault) {
+  return TryStrToFloat(ReadString(ASection, AIdent, "")).value_or(ADefault);
+}
+
+void TCustomIniFile::WriteFloat(std::string_view ASection, std::string_view AIdent, double AValue) {
+  WriteString(ASection, AIdent, FloatToStr(AValue));
+}
+
+TDateTime TCustomIniFile::ReadDateTime(std::string_view ASection, std::string_view AIdent,
+                                       TDateTime ADefault) {
+  return TryStrToDateTime(ReadString(ASection, AIdent, "")).value_or(ADefault);
+}
+
+void TCustomIniFile::WriteDateTime(std::string_view ASection, std::string_view AIdent, TDateTime AValue) {
+  WriteString(ASection, AIdent, DateTimeToStr(AValue));
 }
 
 // ---- TMemIniFile

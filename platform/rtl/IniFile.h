@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Object.h"
 
 namespace rtl {
@@ -45,6 +46,12 @@ class TCustomIniFile : public TObject {
   // Any non-zero integer is true; written as "1" or "0".
   bool ReadBool(std::string_view ASection, std::string_view AIdent, bool ADefault);
   void WriteBool(std::string_view ASection, std::string_view AIdent, bool AValue);
+  // Numbers with "." (FloatToStr); date-times in the fixed settings' form (DateTimeToStr). A
+  // value that does not parse gives ADefault.
+  double ReadFloat(std::string_view ASection, std::string_view AIdent, double ADefault);
+  void WriteFloat(std::string_view ASection, std::string_view AIdent, double AValue);
+  TDateTime ReadDateTime(std::string_view ASection, std::string_view AIdent, TDateTime ADefault);
+  void WriteDateTime(std::string_view ASection, std::string_view AIdent, TDateTime AValue);
 
  private:
   std::string FFileName;

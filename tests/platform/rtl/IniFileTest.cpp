@@ -102,6 +102,16 @@ TEST_F(IniFileTest, TypedValuesWithDefaults) {
   ini.WriteInteger("Configuration", "Port", -5);
   EXPECT_EQ(ini.ReadString("Configuration", "AutoConnect", ""), "0");
   EXPECT_EQ(ini.ReadString("Configuration", "Port", ""), "-5");
+
+  ini.WriteFloat("Numbers", "Pi", 3.14159);
+  EXPECT_EQ(ini.ReadString("Numbers", "Pi", ""), "3.14159");
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("Numbers", "Pi", 0), 3.14159);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("Configuration", "Host", 1.5), 1.5);
+  const TDateTime stamp = EncodeDateTime(2026, 12, 14, 16, 20, 5, 0);
+  ini.WriteDateTime("Numbers", "Stamp", stamp);
+  EXPECT_EQ(ini.ReadString("Numbers", "Stamp", ""), "12/14/2026 16:20:05");
+  EXPECT_EQ(ini.ReadDateTime("Numbers", "Stamp", TDateTime()), stamp);
+  EXPECT_EQ(ini.ReadDateTime("Numbers", "Pi", TDateTime(7.0)), TDateTime(7.0));
 }
 
 TEST_F(IniFileTest, MemIniFileWritesOnUpdateAndOnReleaseAfterAChange) {
