@@ -100,7 +100,7 @@ std::string ExponentText(int AExponent, int AMinDigits, bool APlus) {
   return r + n;
 }
 
-std::string General(double AValue, int APrecision, int AExpDigits) {
+std::string GeneralForm(double AValue, int APrecision, int AExpDigits) {
   const TDecimal d = ToDecimal(AValue, std::min(APrecision, kSignificant), kNoDecimalLimit);
   if (d.Digits.empty()) return "0";
   std::string r = d.Negative ? "-" : "";
@@ -118,7 +118,7 @@ std::string General(double AValue, int APrecision, int AExpDigits) {
   return r;
 }
 
-std::string Exponent(double AValue, int APrecision, int AExpDigits) {
+std::string ExponentForm(double AValue, int APrecision, int AExpDigits) {
   const TDecimal d = ToDecimal(AValue, std::min(APrecision, kSignificant), kNoDecimalLimit);
   std::string m = d.Digits.empty() ? "0" : d.Digits;
   m.resize(size_t(APrecision), '0');
@@ -128,9 +128,9 @@ std::string Exponent(double AValue, int APrecision, int AExpDigits) {
   return r + 'E' + ExponentText(d.Digits.empty() ? 0 : d.Exponent - 1, AExpDigits, true);
 }
 
-std::string Fixed(double AValue, TFloatFormat AFormat, int APrecision, int ADecimals) {
+std::string FixedForm(double AValue, TFloatFormat AFormat, int APrecision, int ADecimals) {
   const TDecimal d = ToDecimal(AValue, std::min(APrecision, kSignificant), ADecimals);
-  if (d.Exponent > APrecision) return General(AValue, APrecision, 0);
+  if (d.Exponent > APrecision) return GeneralForm(AValue, APrecision, 0);
   std::string i = IntegerDigits(d);
   if (i.empty()) i = "0";
   if (AFormat != TFloatFormat::ffFixed) i = Grouped(i);
@@ -166,7 +166,7 @@ std::vector<std::string_view> Sections(std::string_view f) {
     }
   }
   // The third section ends at a further ";" outside quotes, if any.
-  std::string_view rest = start <= f.size() ? f.substr(start) : std::string_view{};
+  std::string_view rest = f.substr(start);
   for (size_t i = 0; i < rest.size(); ++i) {
     if (IsQuote(rest[i])) i = LiteralEnd(rest, i);
     else if (rest[i] == ';') {
@@ -324,13 +324,13 @@ std::string FloatToStrF(double AValue, TFloatFormat AFormat, int APrecision, int
   const int precision = std::clamp(APrecision, 1, kMaxPrecision);
   switch (AFormat) {
     case TFloatFormat::ffGeneral:
-      return General(AValue, precision, std::clamp(ADigits, 0, 4));
+      return GeneralForm(AValue, precision, std::clamp(ADigits, 0, 4));
     case TFloatFormat::ffExponent:
-      return Exponent(AValue, precision, std::clamp(ADigits, 0, 4));
+      return ExponentForm(AValue, precision, std::clamp(ADigits, 0, 4));
     case TFloatFormat::ffFixed:
     case TFloatFormat::ffNumber:
     case TFloatFormat::ffCurrency:
-      return Fixed(AValue, AFormat, precision, std::clamp(ADigits, 0, kMaxPrecision));
+      return FixedForm(AValue, AFormat, precision, std::clamp(ADigits, 0, kMaxPrecision));
   }
   return {};
 }
