@@ -19,6 +19,7 @@ QPaintDevice* MeasureDevice() {
 }
 
 QFont ToQFont(const TFont& AFont) {
+  EnsureQtApplication();
   QFont f(ToQString(AFont.Family()));
   f.setPointSizeF(AFont.Size() > 0 ? AFont.Size() * kPointsPerPixel : 0.75);
   f.setBold(AFont.Style().Contains(TFontStyle::Bold));

@@ -17,6 +17,9 @@
 
 namespace fmx {
 
+// Brings up the Qt application when it is not up yet (main thread only).
+void EnsureQtApplication();
+
 struct TBitmapAccess {
   static QImage& Image(TBitmap& ABitmap);
   static const QImage& Image(const TBitmap& ABitmap);

@@ -95,6 +95,7 @@ bool TQtCanvas::BeginScene() {
     return true;
   }
   if (FImage.isNull()) return false;
+  EnsureQtApplication();
   FPainter = std::make_unique<QPainter>();
   if (!FPainter->begin(&FImage)) {
     FPainter.reset();

@@ -1,0 +1,125 @@
+#include "platform/fmx/Application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "platform/fmx/Forms.h"
+#include "platform/fmx/Messages.h"
+#include "platform/fmx/QtBridge.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MainThreadQueue.h"
+
+namespace fmx {
+
+struct TApplication::TImpl {
+  int Argc = 1;
+  char Arg0[8] = "quv";
+  char* Argv[2] = {Arg0, nullptr};
+  std::unique_ptr<QGuiApplication> Qt;
+};
+
+TApplication::TApplication() : rtl::TComponent(nullptr), F(std::make_unique<TImpl>()) {}
+
+TApplication::~TApplication() {
+  // The forms go while Qt is still up.
+  DestroyComponents();
+  if (F->Qt) rtl::SetWakeMainThread(nullptr);
+  F->Qt.reset();
+}
+
+namespace {
+// Runs the closures queued to the main thread; one that raises goes to the application's
+// exception handling and the rest still run.
+void RunQueuedClosures() {
+  for (;;) {
+    try {
+      rtl::CheckSynchronize(0);
+      return;
+    } catch (...) {
+      Application().HandleException(nullptr);
+    }
+  }
+}
+}  // namespace
+
+TApplication& Application() {
+  // The message manager outlives every form the application frees at exit.
+  TMessageManager::DefaultManager();
+  static TApplication app;
+  return app;
+}
+
+void EnsureQtApplication() { Application().Initialize(); }
+
+void TApplication::Initialize() {
+  if (QCoreApplication::instance()) return;
+  F->Qt = std::make_unique<QGuiApplication>(F->Argc, F->Argv);
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  // A closure handed to the main thread wakes the event loop, which then runs the queue.
+  QCoreApplication* app = F->Qt.get();
+  rtl::SetWakeMainThread([app] { QMetaObject::invokeMethod(app, &RunQueuedClosures, Qt::QueuedConnection); });
+}
+
+void TApplication::Run() {
+  Initialize();
+  FTerminated = false;
+  RunQueuedClosures();
+  if (FMainForm) FMainForm->Show();
+  while (!FTerminated) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
+void TApplication::ProcessMessages() {
+  Initialize();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  RunQueuedClosures();
+}
+
+bool TApplication::ProcessMessagesUntil(const std::function<bool()>& APredicate, int ATimeoutMs) {
+  Initialize();
+  QDeadlineTimer deadline(ATimeoutMs);
+  while (!APredicate()) {
+    if (deadline.hasExpired()) return APredicate();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(std::max<qint64>(deadline.remainingTime(), 1)));
+  }
+  return true;
+}
+
+void TApplication::SetMainForm(TCustomForm* AForm) {
+  if (FMainForm == AForm) return;
+  if (FMainForm) FMainForm->RemoveFreeNotification(this);
+  FMainForm = AForm;
+  if (AForm) AForm->FreeNotification(this);
+}
+
+void TApplication::Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) {
+  rtl::TComponent::Notification(AComponent, AOperation);
+  if (AOperation == rtl::opRemove && AComponent == FMainForm) FMainForm = nullptr;
+}
+
+void TApplication::HandleException(rtl::TObject* Sender) {
+  std::exception_ptr e = std::current_exception();
+  if (!e) return;
+  if (OnException) {
+    OnException(Sender, e);
+    return;
+  }
+  try {
+    std::rethrow_exception(e);
+  } catch (const rtl::EAbort&) {
+    // Silent by definition.
+  } catch (const std::exception& x) {
+    std::fprintf(stderr, "%s\n", x.what());
+  } catch (...) {
+    std::fprintf(stderr, "Unknown exception\n");
+  }
+}
+
+}  // namespace fmx

@@ -1,0 +1,58 @@
+#pragma once
+// TApplication: the program's UI application. It brings up Qt on first use (on the main
+// thread), runs the event loop that delivers window input, paints, timers and the closures
+// queued to the main thread, and owns the forms created with it as owner.
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/Component.h"
+
+namespace fmx {
+
+class TCustomForm;
+
+class TApplication : public rtl::TComponent {
+  QUV_CLASS(TApplication, rtl::TComponent)
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  // Brings up the platform; every other operation does so itself when needed.
+  void Initialize();
+  // Shows the main form and handles events until Terminate (closing the main form
+  // terminates).
+  void Run();
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+  // Handles the events that are waiting, then returns.
+  void ProcessMessages();
+  // Handles events until APredicate holds or ATimeoutMs passes; returns APredicate's last answer.
+  bool ProcessMessagesUntil(const std::function<bool()>& APredicate, int ATimeoutMs);
+
+  TCustomForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TCustomForm* AForm);
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& AValue) { FTitle = AValue; }
+
+  // Called from a catch block for an exception that an event handler let through: passes it
+  // to OnException, or writes its message to the standard error stream when none is set.
+  void HandleException(rtl::TObject* Sender);
+  std::function<void(rtl::TObject* Sender, std::exception_ptr E)> OnException;
+
+ protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> F;
+  TCustomForm* FMainForm = nullptr;
+  std::string FTitle;
+  bool FTerminated = false;
+};
+
+// The program's one application object.
+TApplication& Application();
+
+}  // namespace fmx

@@ -1,0 +1,367 @@
+#include "platform/fmx/Forms.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <map>
+
+#include "platform/fmx/Application.h"
+#include "platform/fmx/Canvas.h"
+#include "platform/fmx/Messages.h"
+#include "platform/fmx/QtBridge.h"
+#include "platform/fmx/QtWindow.h"
+#include "platform/fmx/Styles.h"
+
+namespace fmx {
+
+namespace {
+// Forms alive now, with a serial number each, so that a deferred free finds out whether its
+// form is still there (and is still the same form).
+std::map<const TCustomForm*, uint64_t>& LiveForms() {
+  static std::map<const TCustomForm*, uint64_t> forms;
+  return forms;
+}
+uint64_t GFormSerial = 0;
+}  // namespace
+
+struct TCustomForm::TImpl {
+  std::unique_ptr<TQtFormWindow> Window;
+};
+
+TCustomForm::TCustomForm(rtl::TComponent* AOwner)
+    : TFmxObject(AOwner), F(std::make_unique<TImpl>()) {
+  LiveForms()[this] = ++GFormSerial;
+  FFill.OnChanged = [this] { Invalidate(); };
+  FPadding.OnChange = [this] { Realign(); };
+  SetNewScene(this);
+}
+
+TCustomForm::~TCustomForm() {
+  Destroying();
+  LiveForms().erase(this);
+  DeleteChildren();
+  F->Window.reset();
+}
+
+// ---- Window
+
+void TCustomForm::SetCaption(const std::string& AValue) {
+  FCaption = AValue;
+  if (F->Window) F->Window->setTitle(ToQString(AValue));
+}
+
+void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  AWidth = std::max(AWidth, 0);
+  AHeight = std::max(AHeight, 0);
+  bool resized = AWidth != FWidth || AHeight != FHeight;
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  if (F->Window) F->Window->setGeometry(ALeft, ATop, AWidth, AHeight);
+  if (resized) Resize();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle AValue) { FFormStyle = AValue; }
+
+void TCustomForm::Show() {
+  EnsureQtApplication();
+  if (!F->Window) {
+    Qt::WindowFlags flags = Qt::Window;
+    if (FFormStyle == TFormStyle::Popup) flags = Qt::Popup | Qt::FramelessWindowHint;
+    if (FFormStyle == TFormStyle::StayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    F->Window = std::make_unique<TQtFormWindow>(*this, flags);
+    F->Window->setTitle(ToQString(FCaption));
+    F->Window->setGeometry(FLeft, FTop, FWidth, FHeight);
+  }
+  F->Window->show();
+  FVisible = true;
+}
+
+void TCustomForm::Hide() {
+  if (F->Window) F->Window->hide();
+  FVisible = false;
+}
+
+void TCustomForm::Close() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!canClose) return;
+  TCloseAction action = TCloseAction::caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == TCloseAction::caNone) return;
+  if (Application().MainForm() == this) Application().Terminate();
+  switch (action) {
+    case TCloseAction::caNone:
+      break;
+    case TCloseAction::caHide:
+      Hide();
+      break;
+    case TCloseAction::caMinimize:
+      if (F->Window) F->Window->showMinimized();
+      break;
+    case TCloseAction::caFree: {
+      Hide();
+      // Freed once the event that closed it is over.
+      uint64_t serial = LiveForms()[this];
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [this, serial] {
+        auto it = LiveForms().find(this);
+        if (it != LiveForms().end() && it->second == serial) delete this;
+      }, Qt::QueuedConnection);
+      break;
+    }
+  }
+}
+
+uintptr_t TCustomForm::WindowId() const { return F->Window ? uintptr_t(F->Window->winId()) : 0; }
+
+bool TCustomForm::WindowPainted() const { return F->Window && F->Window->Painted(); }
+
+void TCustomForm::WindowShown(bool AVisible) {
+  FVisible = AVisible;
+  if (AVisible) {
+    if (OnShow) OnShow(this);
+  } else {
+    SetCaptured(nullptr);
+    if (OnHide) OnHide(this);
+  }
+}
+
+void TCustomForm::WindowResized(int AWidth, int AHeight) {
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Resize();
+}
+
+void TCustomForm::Resize() {
+  if (OnResize) OnResize(this);
+  Realign();
+  Invalidate();
+}
+
+void TCustomForm::SetStyleBook(TStyleBook* AValue) {
+  if (FStyleBook == AValue) return;
+  if (FStyleBook) FStyleBook->RemoveFreeNotification(this);
+  FStyleBook = AValue;
+  if (AValue) AValue->FreeNotification(this);
+  TMessageManager::DefaultManager().SendMessage(this, TStyleChangedMessage(this, AValue));
+}
+
+void TCustomForm::Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) {
+  TFmxObject::Notification(AComponent, AOperation);
+  if (AOperation == rtl::opRemove && AComponent == FStyleBook && !IsDestroying()) {
+    FStyleBook = nullptr;
+    TMessageManager::DefaultManager().SendMessage(this, TStyleChangedMessage(this, nullptr));
+  }
+}
+
+// ---- Painting
+
+void TCustomForm::PaintTo(TCanvas& ACanvas) {
+  TCanvas* saved = FPaintCanvas;
+  FPaintCanvas = &ACanvas;
+  {
+    TCanvasStateGuard guard(ACanvas);
+    const TMatrix base = ACanvas.Matrix();
+    ACanvas.SetFill(FFill);
+    ACanvas.FillRect(ClientRect(), 1);
+    for (TFmxObject* child : ChildList())
+      if (child->Is<TControl>()) static_cast<TControl*>(child)->PaintTree(ACanvas, base);
+    ACanvas.SetMatrix(base);
+    if (OnPaint) OnPaint(this, ACanvas, ClientRect());
+  }
+  FPaintCanvas = saved;
+  FUpdateRect = {};
+}
+
+void TCustomForm::Invalidate() { AddUpdateRect(ClientRect()); }
+
+void TCustomForm::AddUpdateRect(const TRectF& ARect) {
+  if (IsDestroying()) return;
+  FUpdateRect = TRectF::Union(FUpdateRect, TRectF::Intersect(ARect, ClientRect()));
+  if (F->Window) F->Window->requestUpdate();
+}
+
+void TCustomForm::Realign() {
+  if (FRealigning || IsDestroying()) return;
+  FRealigning = true;
+  AlignControls(ChildList(), FPadding.PaddingRect(ClientRect()), ClientRect());
+  FRealigning = false;
+}
+
+void TCustomForm::DoAddObject(TFmxObject* AObject) {
+  if (AObject->Is<TControl>()) {
+    if (static_cast<TControl*>(AObject)->Align() != TAlignLayout::None) Realign();
+    Invalidate();
+  }
+}
+
+void TCustomForm::DoRemoveObject(TFmxObject* AObject) {
+  if (AObject->Is<TControl>() && !IsDestroying()) {
+    Realign();
+    Invalidate();
+  }
+}
+
+void TCustomForm::ChildOrderChanged() {
+  Realign();
+  Invalidate();
+}
+
+float TCustomForm::GetSceneScale() {
+  if (F->Window) return float(F->Window->devicePixelRatio());
+  QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  return app && QGuiApplication::primaryScreen() ? float(QGuiApplication::primaryScreen()->devicePixelRatio()) : 1;
+}
+
+// ---- Input
+
+TControl* TCustomForm::ObjectAtPoint(TPointF P) {
+  const auto& children = ChildList();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if ((*it)->Is<TControl>())
+      if (TControl* hit = static_cast<TControl*>(*it)->ObjectAtPoint(P)) return hit;
+  return nullptr;
+}
+
+void TCustomForm::SetHovered(TControl* AControl) {
+  if (FHovered == AControl) return;
+  TControl* old = FHovered;
+  FHovered = AControl;
+  if (old) old->SetMouseOver(false);
+  if (AControl && FHovered == AControl) AControl->SetMouseOver(true);
+  UpdateCursor();
+}
+
+TCursor TCustomForm::CurrentCursor() const {
+  for (TControl* c = FCaptured ? FCaptured : FHovered; c; c = c->ParentControl())
+    if (c->Cursor() != crDefault) return c->Cursor();
+  return crDefault;
+}
+
+void TCustomForm::UpdateCursor() {
+  if (F->Window) F->Window->setCursor(QCursor(CursorShapeOf(CurrentCursor())));
+}
+
+void TCustomForm::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  FMousePos = {X, Y};
+  TControl* target = FCaptured;
+  if (!target) {
+    target = ObjectAtPoint(FMousePos);
+    SetHovered(target);
+  }
+  if (!target) {
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+    return;
+  }
+  if (target->AutoCapture()) SetCaptured(target);
+  TPointF local = target->AbsoluteToLocal(FMousePos);
+  target->MouseDown(Button, Shift, local.X, local.Y);
+}
+
+void TCustomForm::MouseMove(TShiftState Shift, float X, float Y) {
+  FMousePos = {X, Y};
+  TControl* target = FCaptured;
+  if (!target) {
+    target = ObjectAtPoint(FMousePos);
+    SetHovered(target);
+  }
+  if (!target) {
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+    return;
+  }
+  TPointF local = target->AbsoluteToLocal(FMousePos);
+  target->MouseMove(Shift, local.X, local.Y);
+  UpdateCursor();
+}
+
+void TCustomForm::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  FMousePos = {X, Y};
+  TControl* target = FCaptured ? FCaptured : ObjectAtPoint(FMousePos);
+  if (!target) {
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+    return;
+  }
+  TPointF local = target->AbsoluteToLocal(FMousePos);
+  target->MouseUp(Button, Shift, local.X, local.Y);
+  // A capture taken automatically at mouse down ends with the button (FCaptured is cleared if
+  // the control went meanwhile, so target is only used while it is still the captured one).
+  if (FCaptured == target && target->AutoCapture()) SetCaptured(nullptr);
+  if (!FCaptured) SetHovered(ObjectAtPoint(FMousePos));
+}
+
+void TCustomForm::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
+  // From the control under the mouse outwards, until one handles it.
+  for (TControl* c = FCaptured ? FCaptured : ObjectAtPoint(FMousePos); c && !Handled; c = c->ParentControl())
+    c->MouseWheel(Shift, WheelDelta, Handled);
+  if (!Handled && OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, Handled);
+}
+
+void TCustomForm::MouseLeave() {
+  if (!FCaptured) SetHovered(nullptr);
+}
+
+void TCustomForm::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+  // The form sees every key first, then the focused control.
+  if (OnKeyDown) OnKeyDown(this, Key, KeyChar, Shift);
+  if ((Key != 0 || KeyChar != 0) && FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
+  if (Key == vk::Tab && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+    SelectNext(!Shift.Contains(ssShift));
+    Key = 0;
+  }
+}
+
+void TCustomForm::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+  if (OnKeyUp) OnKeyUp(this, Key, KeyChar, Shift);
+  if ((Key != 0 || KeyChar != 0) && FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
+}
+
+namespace {
+void CollectTabStops(const std::vector<TFmxObject*>& AChildren, std::vector<TControl*>& AList) {
+  for (TFmxObject* obj : AChildren) {
+    if (!obj->Is<TControl>()) continue;
+    auto* c = static_cast<TControl*>(obj);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (c->CanFocus() && c->TabStop()) AList.push_back(c);
+    CollectTabStops(c->ChildList(), AList);
+  }
+}
+}  // namespace
+
+void TCustomForm::SelectNext(bool AForward) {
+  std::vector<TControl*> stops;
+  CollectTabStops(ChildList(), stops);
+  if (stops.empty()) return;
+  auto it = std::find(stops.begin(), stops.end(), FFocused);
+  size_t n = stops.size();
+  size_t next;
+  if (it == stops.end())
+    next = AForward ? 0 : n - 1;
+  else
+    next = (size_t(it - stops.begin()) + (AForward ? 1 : n - 1)) % n;
+  stops[next]->SetFocus();
+}
+
+void TCustomForm::SetFocused(TControl* AControl) {
+  if (FFocused == AControl) return;
+  TControl* old = FFocused;
+  FFocused = AControl;
+  if (old) old->DoExit();
+  if (AControl && FFocused == AControl) AControl->DoEnter();
+}
+
+void TCustomForm::SetCaptured(TControl* AControl) {
+  FCaptured = AControl;
+  if (F->Window && AControl) F->Window->setMouseGrabEnabled(true);
+  if (F->Window && !AControl) F->Window->setMouseGrabEnabled(false);
+}
+
+void TCustomForm::ObjectLeaving(TFmxObject* AObject) {
+  if (FFocused == AObject) FFocused = nullptr;
+  if (FCaptured == AObject) SetCaptured(nullptr);
+  if (FHovered == AObject) FHovered = nullptr;
+}
+
+}  // namespace fmx

@@ -1,0 +1,22 @@
+#include "platform/fmx/Screen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/fmx/QtBridge.h"
+
+namespace fmx {
+
+float TScreenService::GetScreenScale() {
+  EnsureQtApplication();
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? float(s->devicePixelRatio()) : 1.0f;
+}
+
+TSizeF TScreenService::GetScreenSize() {
+  EnsureQtApplication();
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? TSizeF(float(s->size().width()), float(s->size().height())) : TSizeF();
+}
+
+}  // namespace fmx
