@@ -31,7 +31,6 @@
 
 namespace rtti {
 
-class TValue;
 class TTypeInfo;
 
 // The kind of a type, as member tests and streaming ask for it.
@@ -436,33 +435,28 @@ struct TArrayOpsOf {
 // Type information is never freed: objects that log while the program ends may still ask.
 template <class T>
 TTypeInfo& MakeTypeInfo() {
-  if constexpr (std::is_enum_v<T>) {
-    static TTypeInfo& info = *new TTypeInfo(DemangledName(typeid(T)), tkEnumeration);
-    return info;
-  } else if constexpr (TIsSet<T>::value) {
-    static TTypeInfo& info = *new TTypeInfo("", tkSet);
-    static const bool once = (info.SetElementType(&TypeInfoOf<typename TIsSet<T>::Element>()), true);
-    (void)once;
-    return info;
-  } else if constexpr (TIsVector<T>::value) {
-    using E = typename T::value_type;
-    static TTypeInfo& info = *new TTypeInfo("", tkDynArray);
-    static const bool once = (info.SetElementType(&TypeInfoOf<E>()),
-                              info.SetArrayOps(&TArrayOpsOf<T, E>::Ops), true);
-    (void)once;
-    return info;
-  } else if constexpr (TIsStdArray<T>::value) {
-    using E = typename T::value_type;
-    static TTypeInfo& info = *new TTypeInfo("", tkArray);
-    static const bool once = (info.SetElementType(&TypeInfoOf<E>(), std::tuple_size_v<T>),
-                              info.SetArrayOps(&TArrayOpsOf<T, E>::Ops), true);
-    (void)once;
-    return info;
-  } else {
-    static_assert(TIsRecord<T>::value, "a struct becomes a typed value once marked QUV_RECORD");
-    static TTypeInfo& info = *new TTypeInfo(DemangledName(typeid(T)), tkRecord);
-    return info;
-  }
+  static TTypeInfo& info = []() -> TTypeInfo& {
+    if constexpr (std::is_enum_v<T>) {
+      return *new TTypeInfo(DemangledName(typeid(T)), tkEnumeration);
+    } else if constexpr (TIsSet<T>::value) {
+      auto* type = new TTypeInfo("", tkSet);
+      type->SetElementType(&TypeInfoOf<typename TIsSet<T>::Element>());
+      return *type;
+    } else if constexpr (TIsVector<T>::value || TIsStdArray<T>::value) {
+      using E = typename T::value_type;
+      auto* type = new TTypeInfo("", TIsVector<T>::value ? tkDynArray : tkArray);
+      if constexpr (TIsStdArray<T>::value)
+        type->SetElementType(&TypeInfoOf<E>(), std::tuple_size_v<T>);
+      else
+        type->SetElementType(&TypeInfoOf<E>());
+      type->SetArrayOps(&TArrayOpsOf<T, E>::Ops);
+      return *type;
+    } else {
+      static_assert(TIsRecord<T>::value, "a struct becomes a typed value once marked QUV_RECORD");
+      return *new TTypeInfo(DemangledName(typeid(T)), tkRecord);
+    }
+  }();
+  return info;
 }
 
 template <class T>
