@@ -14,24 +14,6 @@ bool QUVLoggerBaseValidation::Validate(const rtti::TValue&) const { return false
 
 std::string QUVLoggerBaseValidation::GetFormat(const rtti::TValue&) const { return FFormat; }
 
-// --- Output formats -----------------------------------------------------------------------------
-
-void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
-  auto* source = dynamic_cast<TQUVLoggerOutputFormats*>(Source);
-  if (!source) {
-    rtl::TPersistent::Assign(Source);
-    return;
-  }
-  FTimeStampFormat = source->FTimeStampFormat;
-  FTypeFormat = source->FTypeFormat;
-  FValueFormat = source->FValueFormat;
-  FLogLevelFormat = source->FLogLevelFormat;
-  FNameFormat = source->FNameFormat;
-  FThreadIDFormat = source->FThreadIDFormat;
-  FProcessIDFormat = source->FProcessIDFormat;
-  FMemoryUsageFormat = source->FMemoryUsageFormat;
-}
-
 // --- Output handlers ----------------------------------------------------------------------------
 
 TQUVLoggerBaseOutputHandler::TQUVLoggerBaseOutputHandler()
@@ -113,6 +95,41 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
   TQUVLoggerUtils::AppendStream(file, text);
 }
 
+// --- Logger: handler lists ----------------------------------------------------------------------
+
+namespace {
+
+// The loggers whose handler lists the calling thread is walking. A handler that logs again
+// through the same logger walks the lists again without taking the guard a second time.
+thread_local std::vector<const TQUVCustomLogger*> tWalkedLoggers;
+
+bool IsWalking(const TQUVCustomLogger* ALogger) {
+  return std::find(tWalkedLoggers.begin(), tWalkedLoggers.end(), ALogger) != tWalkedLoggers.end();
+}
+
+class THandlerListsWalk {
+ public:
+  THandlerListsWalk(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard) {
+    if (!IsWalking(ALogger)) FLock = std::shared_lock(AGuard);
+    tWalkedLoggers.push_back(ALogger);
+  }
+  ~THandlerListsWalk() { tWalkedLoggers.pop_back(); }
+  THandlerListsWalk(const THandlerListsWalk&) = delete;
+  THandlerListsWalk& operator=(const THandlerListsWalk&) = delete;
+
+ private:
+  std::shared_lock<std::shared_mutex> FLock;
+};
+
+// Changing the lists from inside a walk on the same thread would wait for ever.
+std::unique_lock<std::shared_mutex> ChangeHandlerLists(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard) {
+  if (IsWalking(ALogger))
+    throw rtl::EInvalidOperation("Output handlers cannot be changed while they receive an entry");
+  return std::unique_lock(AGuard);
+}
+
+}  // namespace
+
 // --- Logger: construction -----------------------------------------------------------------------
 
 TQUVCustomLogger::TQUVCustomLogger()
@@ -177,7 +194,7 @@ void TQUVCustomLogger::Unindent() {
 
 void TQUVCustomLogger::Clear() {
   FRootID = 0;
-  std::shared_lock lock(FOutputHandlersGuard);
+  THandlerListsWalk walk(this, FOutputHandlersGuard);
   for (auto* handler : FOutputHandlers) handler->Clear();
   for (auto& handler : FManagedOutputHandlers) handler->Clear();
 }
@@ -367,7 +384,7 @@ bool TQUVCustomLogger::ValidateValue(const TValue& AValue, TQUVLoggerLogLevel AL
 
 void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
   {
-    std::shared_lock lock(FOutputHandlersGuard);
+    THandlerListsWalk walk(this, FOutputHandlersGuard);
     for (auto* handler : FOutputHandlers) handler->Log(AOutputInformation);
     for (auto& handler : FManagedOutputHandlers) handler->Log(AOutputInformation);
   }
@@ -375,7 +392,7 @@ void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& A
 }
 
 void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
-  std::unique_lock lock(FOutputHandlersGuard);
+  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
   FOutputHandlers.push_back(AOutputHandler);
 }
 
@@ -386,7 +403,7 @@ void TQUVCustomLogger::RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOu
 void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
   std::unique_ptr<TQUVLoggerBaseOutputHandler> removed;
   {
-    std::unique_lock lock(FOutputHandlersGuard);
+    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
     auto unmanaged = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
     if (unmanaged != FOutputHandlers.end()) FOutputHandlers.erase(unmanaged);
     auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
@@ -399,7 +416,7 @@ void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOut
 }
 
 void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
-  std::unique_lock lock(FOutputHandlersGuard);
+  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
   for (auto* handler : AOutputHandlers) {
     auto found = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
     if (found != FOutputHandlers.end()) FOutputHandlers.erase(found);
@@ -409,38 +426,38 @@ void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBase
 void TQUVCustomLogger::UnregisterAllOutputHandlers() {
   std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
   {
-    std::unique_lock lock(FOutputHandlersGuard);
+    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
     FOutputHandlers.clear();
     removed.swap(FManagedOutputHandlers);
   }
 }
 
 void TQUVCustomLogger::ActivateAllOutputHandlers() {
-  std::shared_lock lock(FOutputHandlersGuard);
+  THandlerListsWalk walk(this, FOutputHandlersGuard);
   for (auto* handler : FOutputHandlers) handler->SetActive(true);
   for (auto& handler : FManagedOutputHandlers) handler->SetActive(true);
 }
 
 void TQUVCustomLogger::DeactivateAllOutputHandlers() {
-  std::shared_lock lock(FOutputHandlersGuard);
+  THandlerListsWalk walk(this, FOutputHandlersGuard);
   for (auto* handler : FOutputHandlers) handler->SetActive(false);
   for (auto& handler : FManagedOutputHandlers) handler->SetActive(false);
 }
 
 TQUVLoggerBaseOutputHandler* TQUVCustomLogger::AddManagedOutputHandler(
     std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler) {
-  std::unique_lock lock(FOutputHandlersGuard);
+  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
   FManagedOutputHandlers.push_back(std::move(AOutputHandler));
   return FManagedOutputHandlers.back().get();
 }
 
 std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::OutputHandlers() const {
-  std::shared_lock lock(FOutputHandlersGuard);
+  THandlerListsWalk walk(this, FOutputHandlersGuard);
   return FOutputHandlers;
 }
 
 std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::ManagedOutputHandlers() const {
-  std::shared_lock lock(FOutputHandlersGuard);
+  THandlerListsWalk walk(this, FOutputHandlersGuard);
   std::vector<TQUVLoggerBaseOutputHandler*> result;
   for (const auto& handler : FManagedOutputHandlers) result.push_back(handler.get());
   return result;

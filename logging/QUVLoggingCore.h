@@ -50,31 +50,42 @@ using TQUVLoggerBaseValidationArray = std::vector<const QUVLoggerBaseValidation*
 
 // --- Output formats -----------------------------------------------------------------------------
 
-// The eight column formats.
+// The eight column formats. Logging threads read them while the host may change them, so
+// every access takes the object's guard.
 class TQUVLoggerOutputFormats : public rtl::TPersistent {
   QUV_CLASS(TQUVLoggerOutputFormats, rtl::TPersistent)
  public:
-  const std::string& TimeStampFormat() const { return FTimeStampFormat; }
-  void SetTimeStampFormat(std::string AValue) { FTimeStampFormat = std::move(AValue); }
-  const std::string& ProcessIDFormat() const { return FProcessIDFormat; }
-  void SetProcessIDFormat(std::string AValue) { FProcessIDFormat = std::move(AValue); }
-  const std::string& ThreadIDFormat() const { return FThreadIDFormat; }
-  void SetThreadIDFormat(std::string AValue) { FThreadIDFormat = std::move(AValue); }
-  const std::string& MemoryUsageFormat() const { return FMemoryUsageFormat; }
-  void SetMemoryUsageFormat(std::string AValue) { FMemoryUsageFormat = std::move(AValue); }
-  const std::string& LogLevelFormat() const { return FLogLevelFormat; }
-  void SetLogLevelFormat(std::string AValue) { FLogLevelFormat = std::move(AValue); }
-  const std::string& NameFormat() const { return FNameFormat; }
-  void SetNameFormat(std::string AValue) { FNameFormat = std::move(AValue); }
-  const std::string& ValueFormat() const { return FValueFormat; }
-  void SetValueFormat(std::string AValue) { FValueFormat = std::move(AValue); }
-  const std::string& TypeFormat() const { return FTypeFormat; }
-  void SetTypeFormat(std::string AValue) { FTypeFormat = std::move(AValue); }
+  std::string TimeStampFormat() const { return Get(FTimeStampFormat); }
+  void SetTimeStampFormat(std::string AValue) { Set(FTimeStampFormat, std::move(AValue)); }
+  std::string ProcessIDFormat() const { return Get(FProcessIDFormat); }
+  void SetProcessIDFormat(std::string AValue) { Set(FProcessIDFormat, std::move(AValue)); }
+  std::string ThreadIDFormat() const { return Get(FThreadIDFormat); }
+  void SetThreadIDFormat(std::string AValue) { Set(FThreadIDFormat, std::move(AValue)); }
+  std::string MemoryUsageFormat() const { return Get(FMemoryUsageFormat); }
+  void SetMemoryUsageFormat(std::string AValue) { Set(FMemoryUsageFormat, std::move(AValue)); }
+  std::string LogLevelFormat() const { return Get(FLogLevelFormat); }
+  void SetLogLevelFormat(std::string AValue) { Set(FLogLevelFormat, std::move(AValue)); }
+  std::string NameFormat() const { return Get(FNameFormat); }
+  void SetNameFormat(std::string AValue) { Set(FNameFormat, std::move(AValue)); }
+  std::string ValueFormat() const { return Get(FValueFormat); }
+  void SetValueFormat(std::string AValue) { Set(FValueFormat, std::move(AValue)); }
+  std::string TypeFormat() const { return Get(FTypeFormat); }
+  void SetTypeFormat(std::string AValue) { Set(FTypeFormat, std::move(AValue)); }
 
   // Copies the eight formats of another output formats object.
   void Assign(rtl::TPersistent* Source) override;
 
  private:
+  std::string Get(const std::string& AField) const {
+    std::lock_guard lock(FGuard);
+    return AField;
+  }
+  void Set(std::string& AField, std::string AValue) {
+    std::lock_guard lock(FGuard);
+    AField = std::move(AValue);
+  }
+
+  mutable std::mutex FGuard;
   std::string FTimeStampFormat = "[{%dt}]";
   std::string FTypeFormat = "[Type: {%s}]";
   std::string FValueFormat = "[Value: {%s}]";

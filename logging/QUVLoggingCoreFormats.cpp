@@ -105,6 +105,24 @@ std::string ArrayText(const TValue& AValue) {
 
 }  // namespace
 
+void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
+  auto* source = dynamic_cast<TQUVLoggerOutputFormats*>(Source);
+  if (!source) {
+    rtl::TPersistent::Assign(Source);
+    return;
+  }
+  if (source == this) return;
+  std::scoped_lock lock(FGuard, source->FGuard);
+  FTimeStampFormat = source->FTimeStampFormat;
+  FTypeFormat = source->FTypeFormat;
+  FValueFormat = source->FValueFormat;
+  FLogLevelFormat = source->FLogLevelFormat;
+  FNameFormat = source->FNameFormat;
+  FThreadIDFormat = source->FThreadIDFormat;
+  FProcessIDFormat = source->FProcessIDFormat;
+  FMemoryUsageFormat = source->FMemoryUsageFormat;
+}
+
 std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues) {
   std::string_view rest = AFormat;
   std::string result;

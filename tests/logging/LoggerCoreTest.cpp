@@ -311,6 +311,20 @@ TEST_F(LoggerTest, ThrowingHandlerStopsTheLaterOnes) {
   FLogger.UnregisterAllOutputHandlers();
 }
 
+TEST_F(LoggerTest, HandlerMayLogAgainButNotChangeTheHandlers) {
+  FRecorder.OnLogOutput = [&](const TQUVLoggerOutputInformation& AInfo) {
+    if (AInfo.ID == "0") FLogger.Warning("from inside a handler");
+  };
+  FLogger.Info("outer");
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "0"}));  // the inner entry is written first
+
+  TRecordingHandler another;
+  FRecorder.OnLogOutput = [&](const TQUVLoggerOutputInformation&) { FLogger.RegisterOutputHandler(&another); };
+  EXPECT_THROW(FLogger.Info("x"), rtl::EInvalidOperation);
+  FRecorder.OnLogOutput = nullptr;
+  EXPECT_EQ(FLogger.OutputHandlers().size(), 1u);
+}
+
 TEST(LoggerEvents, ExceptionHandlingCallsTheEventSlotsEveryTime) {
   TEventCountingLogger logger;
   logger.SetExceptionHandling(true);
