@@ -10,6 +10,7 @@
 //
 // Class information is kept by metaclass (const rtl::TClass*), so an object's members are found
 // from its run-time class. Register types before several threads read them (at start-up).
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -471,6 +472,32 @@ template <class T>
 concept TStringLike = std::same_as<T, std::string> || std::same_as<T, std::string_view> ||
                       std::same_as<T, const char*> || std::same_as<T, char*>;
 
+template <class T>
+struct TIsSmartPointer : std::false_type {};
+template <class T, class D>
+struct TIsSmartPointer<std::unique_ptr<T, D>> : std::true_type {
+  using Element = T;
+};
+template <class T>
+struct TIsSmartPointer<std::shared_ptr<T>> : std::true_type {
+  using Element = T;
+};
+
+// Whether TValue::AsType<T> converts to T, so that a data member of type T gets a setter.
+template <class T>
+consteval bool FromValue() {
+  using U = std::remove_cv_t<T>;
+  if constexpr (TIsVector<U>::value || TIsStdArray<U>::value)
+    return FromValue<typename U::value_type>();
+  else if constexpr (std::is_pointer_v<U>)
+    return std::derived_from<std::remove_cv_t<std::remove_pointer_t<U>>, rtl::TObject>;
+  else
+    return std::same_as<U, TValue> || std::same_as<U, bool> || std::same_as<U, char> ||
+           TIntegerType<U> || std::is_floating_point_v<U> || std::same_as<U, std::string> ||
+           std::same_as<U, rtl::TDateTime> || std::is_enum_v<U> || TIsSet<U>::value ||
+           TIsRecord<U>::value;
+}
+
 }  // namespace detail
 
 template <class T>
@@ -510,6 +537,8 @@ const TTypeInfo& TypeInfoOf() {
     return detail::ClassInfoOf<std::remove_cv_t<std::remove_pointer_t<U>>>();
   } else if constexpr (std::derived_from<U, rtl::TObject>) {
     return detail::ClassInfoOf<U>();
+  } else if constexpr (detail::TIsSmartPointer<U>::value) {
+    return TypeInfoOf<typename detail::TIsSmartPointer<U>::Element*>();
   } else if constexpr (std::is_pointer_v<U>) {
     static const TTypeInfo& info = detail::BuiltinType(tkPointer, "Pointer");
     return info;
@@ -577,8 +606,21 @@ T TValue::AsType() const {
   } else if constexpr (TIsRecord<U>::value) {
     if (FKind != vkRecord || FType != &TypeInfoOf<U>()) InvalidCast();
     return *static_cast<const U*>(RecordData());
+  } else if constexpr (detail::TIsVector<U>::value) {
+    if (!IsArray()) InvalidCast();
+    U result;
+    result.reserve(ArrayLength());
+    for (size_t i = 0; i < ArrayLength(); ++i)
+      result.push_back(ArrayElement(i).AsType<typename U::value_type>());
+    return result;
+  } else if constexpr (detail::TIsStdArray<U>::value) {
+    if (!IsArray() || ArrayLength() != std::tuple_size_v<U>) InvalidCast();
+    U result;
+    for (size_t i = 0; i < result.size(); ++i)
+      result[i] = ArrayElement(i).AsType<typename U::value_type>();
+    return result;
   } else {
-    static_assert(TIsRecord<U>::value, "no conversion from a typed value to this type");
+    static_assert(detail::FromValue<U>(), "no conversion from a typed value to this type");
   }
 }
 
@@ -624,8 +666,15 @@ template <class T, class S>
 TRttiMember::TSetter MakeSetter(S ASetter) {
   if constexpr (std::is_member_object_pointer_v<S>) {
     using M = std::remove_reference_t<decltype(std::declval<T&>().*ASetter)>;
-    if constexpr (std::is_const_v<M> || TIsFunction<M>::value) {
-      return {};
+    if constexpr (std::rank_v<M> == 1 && FromValue<std::remove_extent_t<M>>() &&
+                  !std::is_const_v<std::remove_extent_t<M>>) {
+      return [ASetter](void* AInstance, const TValue& AValue) {
+        const auto items =
+            AValue.AsType<std::array<std::remove_extent_t<M>, std::extent_v<M>>>();
+        std::copy(items.begin(), items.end(), std::begin(InstanceOf<T>(AInstance).*ASetter));
+      };
+    } else if constexpr (std::is_const_v<M> || !FromValue<M>()) {
+      return {};  // read-only: const, an event, an owning pointer or another unconvertible type
     } else {
       return [ASetter](void* AInstance, const TValue& AValue) {
         InstanceOf<T>(AInstance).*ASetter = AValue.AsType<M>();

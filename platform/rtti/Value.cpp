@@ -113,7 +113,8 @@ TValue TValue::FromOrdinal(const TTypeInfo& AType, int64_t AOrdinal) {
       const size_t bits = 8 * AType.OrdSize();
       value.FKind = vkInteger;
       if (AType.IsUnsigned()) {
-        if (AOrdinal < 0 || (bits < 64 && AOrdinal >> bits != 0))
+        // A UInt64 takes any bits, as AsOrdinal gives them.
+        if (bits < 64 && (AOrdinal < 0 || AOrdinal >> bits != 0))
           throw EInvalidCast("Invalid class typecast");
         value.FData = static_cast<uint64_t>(AOrdinal);
       } else {

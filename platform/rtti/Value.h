@@ -92,6 +92,13 @@ class TValue {
   template <class T>
     requires std::derived_from<T, rtl::TObject>
   TValue(T* AObject) : TValue(static_cast<const rtl::TObject*>(AObject), &TypeInfoOf<T>()) {}
+  // An object held by a smart pointer, referred to as above (the value does not share owning).
+  template <class T, class D>
+    requires std::derived_from<T, rtl::TObject>
+  TValue(const std::unique_ptr<T, D>& AObject) : TValue(AObject.get()) {}
+  template <class T>
+    requires std::derived_from<T, rtl::TObject>
+  TValue(const std::shared_ptr<T>& AObject) : TValue(AObject.get()) {}
   // Any exception: its run-time class name (demangled, or the TObject class name) and message.
   TValue(const std::exception& AException);
 

@@ -31,6 +31,7 @@ void TShape::Register() {
       .Property("Area", &TShape::Area, rtti::mvPublic, rtti::Attribute<TTagAttribute>("area"),
                 rtti::Attribute<TNoteAttribute>("square units"))
       .Field("FChanges", &TShape::FChanges, rtti::mvPrivate)
+      .Field("FStyle", &TShape::FStyle, rtti::mvPrivate)
       .Event("OnChange", rtti::mvPublished);
 }
 
@@ -66,6 +67,10 @@ void RegisterHostTypes() {
     TCircle::Register();
     TShapeStore::Register();
     TPoint::Register();
+    rtti::RegisterRecord<TPath>("TPath")
+        .Field("Points", &TPath::Points)
+        .Field("Weights", &TPath::Weights)
+        .Field("Label", &TPath::Label);
     return true;
   }();
   (void)registered;

@@ -112,9 +112,17 @@ struct TPoint {
   int FSecret = 7;
 };
 
+// A record of records and arrays.
+struct TPath {
+  std::vector<TPoint> Points;
+  int Weights[2] = {0, 0};
+  std::string Label;
+};
+
 // Registers every host type once.
 void RegisterHostTypes();
 
 }  // namespace host
 
 QUV_RECORD(host::TPoint)
+QUV_RECORD(host::TPath)

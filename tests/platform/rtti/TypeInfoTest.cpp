@@ -46,7 +46,7 @@ TEST_F(TypeInfoTest, PropertiesListOwnClassFirstThenAncestorsInDeclarationOrder)
   EXPECT_EQ(Names(Circle.GetProperties()),
             (std::vector<std::string>{"Radius", "Diameter", "Partner", "Area", "Name", "Kind",
                                       "Visible", "Style", "Area", "OnChange"}));
-  EXPECT_EQ(Names(Circle.GetFields()), (std::vector<std::string>{"FChanges"}));
+  EXPECT_EQ(Names(Circle.GetFields()), (std::vector<std::string>{"FChanges", "FStyle"}));
   EXPECT_EQ(Circle.DeclaredMembers().size(), 4u);
 }
 
@@ -267,6 +267,47 @@ TEST_F(TypeInfoTest, RecordFieldsWithAPrivateOne) {
   // The value holds its own copy of the record.
   point.X = 99;
   EXPECT_EQ(type.FindField("X")->GetValue(value).AsInt64(), 1);
+}
+
+TEST_F(TypeInfoTest, OwnedObjectFieldIsReadNeverWritten) {
+  TShape shape;
+  const TRttiMember* style = Shape.FindField("FStyle");
+  EXPECT_EQ(&style->MemberType(), &rtti::TypeInfoOf<TStyle>());
+  EXPECT_TRUE(style->IsReadable());
+  EXPECT_FALSE(style->IsWritable());
+  EXPECT_EQ(style->GetValue(&shape).AsObject(), shape.Style());
+}
+
+TEST_F(TypeInfoTest, RecordOfRecordsAndArraysReadsAndWrites) {
+  const TTypeInfo& path = rtti::TypeInfoOf<TPath>();
+  TPath value;
+  value.Points.resize(2);
+  value.Points[1].X = 5;
+  value.Weights[1] = 9;
+  TValue held = value;
+  TValue points = path.FindField("Points")->GetValue(held);
+  EXPECT_EQ(points.TypeName(), "TArray<TPoint>");
+  EXPECT_EQ(rtti::TypeInfoOf<TPoint>().FindField("X")->GetValue(points.ArrayElement(1)).AsInt64(),
+            5);
+  EXPECT_EQ(path.FindField("Weights")->GetValue(held).ToString(), "[0,9]");
+  EXPECT_EQ(path.FindField("Weights")->MemberType().Name(), "array[0..1] of Integer");
+
+  TPath target;
+  path.FindField("Points")->SetValueAt(&target, points);
+  path.FindField("Weights")->SetValueAt(&target, std::array<int, 2>{3, 4});
+  path.FindField("Label")->SetValueAt(&target, "p");
+  ASSERT_EQ(target.Points.size(), 2u);
+  EXPECT_EQ(target.Points[1].X, 5);
+  EXPECT_EQ(target.Weights[0], 3);
+  EXPECT_EQ(target.Weights[1], 4);
+  EXPECT_EQ(target.Label, "p");
+  // An array of the wrong length or element type is refused whole.
+  EXPECT_THROW(path.FindField("Weights")->SetValueAt(&target, std::vector<int>{1}),
+               rtti::EInvalidCast);
+  EXPECT_THROW(path.FindField("Points")->SetValueAt(&target, std::vector<int>{1}),
+               rtti::EInvalidCast);
+  EXPECT_EQ(target.Weights[0], 3);
+  EXPECT_EQ(target.Points.size(), 2u);
 }
 
 TEST_F(TypeInfoTest, EnumerationAndSetTypes) {

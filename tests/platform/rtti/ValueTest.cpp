@@ -223,6 +223,16 @@ TEST_F(ValueTest, ObjectsKnowTheirRunTimeClass) {
   EXPECT_THROW(TValue(1).AsObject(), rtti::EInvalidCast);
 }
 
+TEST_F(ValueTest, SmartPointersGiveTheObjectWithoutOwningIt) {
+  auto owned = std::make_unique<TCircle>();
+  TValue value = owned;
+  EXPECT_EQ(value.AsObject(), owned.get());
+  auto shared = std::make_shared<TShape>();
+  TValue fromShared = shared;
+  EXPECT_EQ(fromShared.AsObject(), shared.get());
+  EXPECT_EQ(shared.use_count(), 1);
+}
+
 TEST_F(ValueTest, StreamObjectsAreStreams) {
   rtl::TMemoryStream stream;
   TValue value = &stream;
@@ -284,6 +294,10 @@ TEST_F(ValueTest, FromOrdinalChecksTheTypesRange) {
   EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<uint8_t>(), 256), rtti::EInvalidCast);
   EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<int8_t>(), -129), rtti::EInvalidCast);
   EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<uint32_t>(), -1), rtti::EInvalidCast);
+  // A UInt64 takes the bits that AsOrdinal gives.
+  const TValue largest = std::numeric_limits<uint64_t>::max();
+  EXPECT_EQ(TValue::FromOrdinal(rtti::TypeInfoOf<uint64_t>(), largest.AsOrdinal()).AsUInt64(),
+            std::numeric_limits<uint64_t>::max());
   EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<std::string>(), 0), rtti::EInvalidCast);
 
   TValue kinds = TValue::FromSet(rtti::TypeInfoOf<TShapeKinds>(), 0b110);
