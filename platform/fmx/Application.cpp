@@ -14,20 +14,21 @@
 
 namespace fmx {
 
-struct TApplication::TImpl {
-  int Argc = 1;
-  char Arg0[8] = "quv";
-  char* Argv[2] = {Arg0, nullptr};
-  std::unique_ptr<QGuiApplication> Qt;
-};
+namespace {
+// Qt's own statics go before ours at exit, and the Qt application must not outlive them, so
+// it is never deleted: it lives until the process ends.
+QGuiApplication* GQtApplication = nullptr;
+int GArgc = 1;
+char GArg0[] = "quv";
+char* GArgv[] = {GArg0, nullptr};
+}  // namespace
 
-TApplication::TApplication() : rtl::TComponent(nullptr), F(std::make_unique<TImpl>()) {}
+TApplication::TApplication() : rtl::TComponent(nullptr) {}
 
 TApplication::~TApplication() {
   // The forms go while Qt is still up.
   DestroyComponents();
-  if (F->Qt) rtl::SetWakeMainThread(nullptr);
-  F->Qt.reset();
+  if (GQtApplication) rtl::SetWakeMainThread(nullptr);
 }
 
 namespace {
@@ -56,10 +57,10 @@ void EnsureQtApplication() { Application().Initialize(); }
 
 void TApplication::Initialize() {
   if (QCoreApplication::instance()) return;
-  F->Qt = std::make_unique<QGuiApplication>(F->Argc, F->Argv);
+  GQtApplication = new QGuiApplication(GArgc, GArgv);
   QGuiApplication::setQuitOnLastWindowClosed(false);
   // A closure handed to the main thread wakes the event loop, which then runs the queue.
-  QCoreApplication* app = F->Qt.get();
+  QCoreApplication* app = GQtApplication;
   rtl::SetWakeMainThread([app] { QMetaObject::invokeMethod(app, &RunQueuedClosures, Qt::QueuedConnection); });
 }
 

@@ -45,8 +45,6 @@ class TApplication : public rtl::TComponent {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
 
  private:
-  struct TImpl;
-  std::unique_ptr<TImpl> F;
   TCustomForm* FMainForm = nullptr;
   std::string FTitle;
   bool FTerminated = false;

@@ -58,10 +58,7 @@ QBrush ToQBrush(const TBrush& ABrush, const QRectF& ARect) {
       const TBitmap* bmp = ABrush.BitmapOrNull();
       if (!bmp || bmp->IsEmpty()) return Qt::NoBrush;
       QBrush b(TBitmapAccess::Image(*bmp));
-      QTransform t = QTransform::fromTranslate(ARect.left(), ARect.top());
-      if (ABrush.WrapMode() == TWrapMode::TileStretch)
-        t = QTransform::fromScale(ARect.width() / bmp->Width(), ARect.height() / bmp->Height()) * t;
-      b.setTransform(t);
+      b.setTransform(QTransform::fromTranslate(ARect.left(), ARect.top()));
       return b;
     }
   }

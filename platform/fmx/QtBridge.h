@@ -48,7 +48,8 @@ inline QString ToQString(const std::string& S) { return QString::fromUtf8(S.data
 inline std::string FromQString(const QString& S) { return S.toUtf8().toStdString(); }
 
 QFont ToQFont(const TFont& AFont);
-// A brush for filling ARect (gradients and stretched bitmaps are laid over it) at AOpacity.
+// A brush for filling ARect: gradients are laid over it, a bitmap tiles from its top-left
+// corner (the canvas draws the other wrap modes itself).
 QBrush ToQBrush(const TBrush& ABrush, const QRectF& ARect);
 QPen ToQPen(const TStrokeBrush& AStroke, const QRectF& ARect);
 QPainterPath ToQPainterPath(const TPathData& APath);

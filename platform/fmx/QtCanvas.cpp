@@ -1,5 +1,6 @@
 #include "platform/fmx/QtCanvas.h"
 
+#include <QPainterPathStroker>
 #include <algorithm>
 
 #include "platform/fmx/QtBridge.h"
@@ -152,11 +153,16 @@ void TQtCanvas::FillShape(const QPainterPath& APath, float AOpacity) {
   p.setOpacity(std::min(AOpacity, 1.0f));
   QRectF bounds = APath.boundingRect();
   const TBitmap* bmp = Fill().BitmapOrNull();
-  if (Fill().Kind() == TBrushKind::Bitmap && Fill().WrapMode() == TWrapMode::TileOriginal) {
-    // The picture once at its own size at the top-left corner, cut to the shape.
+  if (Fill().Kind() == TBrushKind::Bitmap && Fill().WrapMode() != TWrapMode::Tile) {
+    // The picture once, at its own size at the top-left corner or stretched over the
+    // shape's bounds, cut to the shape (a texture brush would wrap at the edges).
     if (bmp && !bmp->IsEmpty()) {
       p.setClipPath(APath, Qt::IntersectClip);
-      p.drawImage(bounds.topLeft(), TBitmapAccess::Image(*bmp));
+      const QImage& img = TBitmapAccess::Image(*bmp);
+      if (Fill().WrapMode() == TWrapMode::TileOriginal)
+        p.drawImage(bounds.topLeft(), img);
+      else
+        p.drawImage(bounds, img);
     }
   } else {
     p.fillPath(APath, ToQBrush(Fill(), bounds));
@@ -169,7 +175,15 @@ void TQtCanvas::StrokeShape(const QPainterPath& APath, float AOpacity) {
   QPainter& p = Painter();
   p.save();
   p.setOpacity(std::min(AOpacity, 1.0f));
-  p.strokePath(APath, ToQPen(Stroke(), APath.boundingRect()));
+  // The stroke's outline is filled: Qt's antialiased stroking leaves the outer quarter of a
+  // square corner's pixel empty, the filled outline covers it exactly.
+  QPen pen = ToQPen(Stroke(), APath.boundingRect());
+  if (pen.style() == Qt::NoPen) {
+    p.restore();
+    return;
+  }
+  QPainterPathStroker stroker(pen);
+  p.fillPath(stroker.createStroke(APath), pen.brush());
   p.restore();
 }
 

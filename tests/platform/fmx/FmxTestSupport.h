@@ -1,0 +1,17 @@
+#pragma once
+// Shared by the fmx suites: the pinned font, and pixel helpers.
+#include <cstdint>
+#include <string>
+
+#include "platform/fmx/Bitmap.h"
+#include "platform/fmx/Types.h"
+
+namespace fmx::test {
+
+constexpr const char* kPinnedFamily = "DejaVu Sans";
+
+// "AARRGGBB" for readable failures.
+std::string Hex(TAlphaColor AColor);
+inline std::string PixelHex(const TBitmap& B, int X, int Y) { return Hex(B.Pixel(X, Y)); }
+
+}  // namespace fmx::test
