@@ -49,7 +49,9 @@ std::string SizeText(std::string_view ASpec, const TValue& AValue) {
 }
 
 std::string DateTimeText(std::string_view ASpec, const TValue& AValue) {
-  if (!AValue.IsDateTime()) return {};
+  // A number outside the years 1 to 9999 is no date to show.
+  constexpr long double kFirstDay = -693593.0L, kDayAfterLast = 2958466.0L;
+  if (!AValue.IsDateTime() || !(AValue.AsExtended() >= kFirstDay && AValue.AsExtended() < kDayAfterLast)) return {};
   std::string pattern = QuotedPart(ASpec);
   return pattern.empty() ? rtl::DateTimeToStr(AValue.AsDateTime()) : rtl::FormatDateTime(pattern, AValue.AsDateTime());
 }

@@ -375,6 +375,15 @@ TEST(LoggerSettings, TimeStampModeSetsItsFormat) {
   EXPECT_EQ(logger.OutputFormats()->TimeStampFormat(), "<{%d}>");
 }
 
+TEST_F(LoggerTest, DatePlaceholderOnANumberThatIsNoDate) {
+  // A host-made date format in a numeric mode gets a count of milliseconds, no date.
+  FLogger.SetTimeStampOutputMode(tsomMilliseconds);
+  FLogger.OutputFormats()->SetTimeStampFormat("[{%dt}]");
+  FLogger.InfoFormat("{%dt}|{%dt}", {1e9, 0.5});
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].ValueOutput, "[Value: |12/30/1899 12:00:00]");
+}
+
 TEST(LoggerSettings, OutputFormatsAreCopied) {
   TQUVCustomLogger logger;
   TQUVLoggerOutputFormats formats;
@@ -444,5 +453,31 @@ TEST(LoggerThreads, EightThreadsLoseNoEntry) {
   logger.Info("after");
   EXPECT_EQ(recorder.Records.back().Indent, 0);  // every scope took its indentation back
   EXPECT_EQ(recorder.Records.back().ID, std::to_string(kThreads * kEntries));
+  logger.UnregisterAllOutputHandlers();
+}
+
+TEST(LoggerThreads, SettingsMayChangeWhileThreadsLog) {
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  TRecordingHandler recorder;
+  logger.RegisterOutputHandler(&recorder);
+  std::atomic<bool> logging{true};
+  std::thread settings([&] {
+    for (int i = 0; logging; ++i) {
+      logger.SetTimeStampOutputMode(i % 2 ? tsomMillisecondsDelta : tsomDateTime);
+      logger.SetOutputs(i % 2 ? TQUVLoggerOutputs{loValue} : TQUVLoggerOutputs{loTimeStamp, loValue, loType});
+      logger.OutputFormats()->SetValueFormat(i % 2 ? "<{%s}>" : "[Value: {%s}]");
+      recorder.SetLogLevelFilters(TQUVLoggerLogLevelHelper::AllLevels());
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 300; ++i) logger.Info(i);
+    });
+  for (auto& thread : threads) thread.join();
+  logging = false;
+  settings.join();
+  EXPECT_EQ(recorder.Records.size(), 1200u);
   logger.UnregisterAllOutputHandlers();
 }
