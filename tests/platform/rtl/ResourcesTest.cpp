@@ -48,11 +48,12 @@ TEST(Resources, StreamsAndMissingNames) {
   }
 }
 
-TEST(Resources, SharedLibrariesShareOneTable) {
+TEST(Resources, LibrariesShareOneTable) {
+  EXPECT_NE(FindRCData("STATICTEXT"), nullptr);  // nothing in the static library is referenced
   EXPECT_NE(FindRCData("PLUGINTEXT"), nullptr);
   EXPECT_TRUE(PluginFindsResource("PLUGINTEXT"));
   EXPECT_TRUE(PluginFindsResource("QUVTESTTEMPLATE"));
   const auto names = ResourceNames();
-  for (const char* name : {"EMPTY", "PLUGINTEXT", "QUVTESTTEMPLATE", "TQUVFMXTREEVIEWEXPAND"})
+  for (const char* name : {"EMPTY", "PLUGINTEXT", "QUVTESTTEMPLATE", "STATICTEXT", "TQUVFMXTREEVIEWEXPAND"})
     EXPECT_TRUE(std::ranges::count(names, name) == 1) << name;
 }

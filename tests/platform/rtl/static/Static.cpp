@@ -1,0 +1,1 @@
+// A static library whose only content is its embedded resources (its users reference nothing).
