@@ -539,11 +539,17 @@ const TTypeInfo& TypeInfoOf() {
     return detail::ClassInfoOf<U>();
   } else if constexpr (detail::TIsSmartPointer<U>::value) {
     return TypeInfoOf<typename detail::TIsSmartPointer<U>::Element*>();
-  } else if constexpr (std::is_pointer_v<U>) {
-    static const TTypeInfo& info = detail::BuiltinType(tkPointer, "Pointer");
-    return info;
   } else if constexpr (detail::TIsFunction<U>::value) {
     static const TTypeInfo& info = detail::BuiltinType(tkMethod, "TMethod");
+    return info;
+  } else if constexpr (std::same_as<U, const rtl::TClass*>) {
+    static const TTypeInfo& info = detail::BuiltinType(tkClassRef, "TClass");
+    return info;
+  } else if constexpr (std::is_pointer_v<U> && std::is_function_v<std::remove_pointer_t<U>>) {
+    static const TTypeInfo& info = detail::BuiltinType(tkProcedure, "TProcedure");
+    return info;
+  } else if constexpr (std::is_pointer_v<U>) {
+    static const TTypeInfo& info = detail::BuiltinType(tkPointer, "Pointer");
     return info;
   } else if constexpr (std::is_array_v<U>) {
     return TypeInfoOf<std::array<std::remove_cv_t<std::remove_extent_t<U>>, std::extent_v<U>>>();
@@ -651,8 +657,9 @@ namespace detail {
 template <class T, class G>
 TRttiMember::TGetter MakeGetter(G AGetter) {
   using V = std::remove_cvref_t<std::invoke_result_t<G, const T&>>;
-  if constexpr (TIsFunction<V>::value) {
-    return {};  // events are listed, not read
+  if constexpr (TIsFunction<V>::value || std::same_as<V, const rtl::TClass*> ||
+                (std::is_pointer_v<V> && std::is_function_v<std::remove_pointer_t<V>>)) {
+    return {};  // events, class references and procedures are listed, not read
   } else {
     static_assert(std::is_constructible_v<TValue, const V&>,
                   "the member's type does not convert to a typed value");

@@ -48,7 +48,9 @@ void TShapeStore::Register() {
   rtti::RegisterClass<TShapeStore>()
       .Property("Caption", &TShapeStore::Caption, &TShapeStore::Caption, rtti::mvPublished)
       .Property("Shape", &TShapeStore::Shape, &TShapeStore::Shape, rtti::mvPublished)
-      .Field("Extra", &TShapeStore::Extra, rtti::mvPublic);
+      .Field("Extra", &TShapeStore::Extra, rtti::mvPublic)
+      .Field("ItemClass", &TShapeStore::ItemClass, rtti::mvPublic)
+      .Field("Callback", &TShapeStore::Callback, rtti::mvPublic);
 }
 
 void TPoint::Register() {

@@ -97,6 +97,9 @@ class TShapeStore : public rtl::TComponent {
   std::string Caption;
   // Any typed value, read as what it holds.
   rtti::TValue Extra;
+  // Kinds a member walk skips.
+  const rtl::TClass* ItemClass = nullptr;
+  void (*Callback)() = nullptr;
 
   static void Register();
 };

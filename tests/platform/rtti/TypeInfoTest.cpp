@@ -92,6 +92,16 @@ TEST_F(TypeInfoTest, MembersCarryVisibilityKindAndAccess) {
   EXPECT_EQ(changes->Visibility(), rtti::mvPrivate);
   EXPECT_EQ(&changes->Parent(), &Shape);
   EXPECT_EQ(&Circle.FindProperty("Partner")->MemberType(), &Circle);
+  // Class references and procedures are listed with their kind, never read.
+  const TTypeInfo& store = rtti::TypeInfoOf<TShapeStore>();
+  for (const char* name : {"ItemClass", "Callback"}) {
+    SCOPED_TRACE(name);
+    const TRttiMember* member = store.FindField(name);
+    EXPECT_FALSE(member->IsReadable());
+    EXPECT_FALSE(member->IsWritable());
+  }
+  EXPECT_EQ(store.FindField("ItemClass")->TypeKind(), rtti::tkClassRef);
+  EXPECT_EQ(store.FindField("Callback")->TypeKind(), rtti::tkProcedure);
   EXPECT_EQ(Circle.FindProperty("nothing"), nullptr);
 }
 
