@@ -42,7 +42,7 @@ void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
 }
 
 int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
-  if (Count == 0) {
+  if (Count <= 0) {
     Source->SetPosition(0);
     Count = Source->Size();
   }
@@ -124,9 +124,9 @@ void TMemoryStream::LoadFromFile(const std::string& AFileName) {
 // ---- TStringStream
 
 std::string TStringStream::ReadString(int64_t ACount) {
-  const int64_t n = std::max<int64_t>(0, std::min(ACount, Size() - FPosition));
+  const int64_t n = std::max<int64_t>(0, std::min(ACount, Size() - std::max<int64_t>(FPosition, 0)));
   std::string s(static_cast<size_t>(n), '\0');
-  Read(s.data(), n);
+  s.resize(static_cast<size_t>(Read(s.data(), n)));
   return s;
 }
 

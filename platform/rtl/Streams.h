@@ -34,8 +34,8 @@ class TStream : public TObject {
   void ReadBuffer(void* Buffer, int64_t Count);
   void WriteBuffer(const void* Buffer, int64_t Count);
   void WriteBuffer(std::string_view AText) { WriteBuffer(AText.data(), static_cast<int64_t>(AText.size())); }
-  // Copies Count bytes from Source's position; a Count of 0 copies the whole of Source from
-  // its start. Returns the bytes copied; raises EReadError when Source ends early.
+  // Copies Count bytes from Source's position; a Count of 0 or below copies the whole of Source
+  // from its start. Returns the bytes copied; raises EReadError when Source ends early.
   int64_t CopyFrom(TStream* Source, int64_t Count);
 };
 
