@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/fmx/Bitmap.h"
+#include "platform/fmx/Canvas.h"
+#include "platform/rtl/Streams.h"
+#include "tests/platform/fmx/FmxTestSupport.h"
+
+namespace fmx {
+namespace {
+
+using test::PixelHex;
+
+TEST(BitmapTest, SizeClearAndPixels) {
+  TBitmap b;
+  EXPECT_TRUE(b.IsEmpty());
+  int changes = 0;
+  b.OnChange = [&] { ++changes; };
+  b.SetSize(3, 2);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Height(), 2);
+  EXPECT_EQ(PixelHex(b, 2, 1), "00000000");
+  b.Clear(0xFF102030);
+  EXPECT_EQ(PixelHex(b, 2, 1), "FF102030");
+  b.SetPixel(1, 1, 0x80FF0000);  // read back unpremultiplied
+  EXPECT_EQ(PixelHex(b, 1, 1), "80FF0000");
+  b.SetPixel(5, 5, TAlphaColors::Red);  // outside: ignored
+  EXPECT_EQ(b.Pixel(-1, 0), 0u);
+  EXPECT_EQ(changes, 3);
+  EXPECT_THROW(b.SetSize(TBitmap::MaxDimension + 1, 1), rtl::EArgumentOutOfRangeException);
+  EXPECT_THROW(b.SetSize(-1, 1), rtl::EArgumentOutOfRangeException);
+}
+
+TEST(BitmapTest, CopiesAreIndependent) {
+  TBitmap a(2, 2);
+  a.Clear(TAlphaColors::Red);
+  TBitmap b(a);
+  TBitmap c;
+  c = a;
+  a.SetPixel(0, 0, TAlphaColors::Blue);
+  EXPECT_EQ(PixelHex(b, 0, 0), "FFFF0000");
+  EXPECT_EQ(PixelHex(c, 0, 0), "FFFF0000");
+
+  TBitmap dest(4, 4);
+  dest.Clear(TAlphaColors::White);
+  dest.CopyFromBitmap(a, TRectF(0, 0, 1, 2), 3, 2);
+  EXPECT_EQ(PixelHex(dest, 3, 2), "FF0000FF");
+  EXPECT_EQ(PixelHex(dest, 3, 3), "FFFF0000");
+  EXPECT_EQ(PixelHex(dest, 2, 2), "FFFFFFFF");
+}
+
+TEST(BitmapTest, PngRoundTripThroughAStream) {
+  TBitmap a(5, 3);
+  a.Clear(TAlphaColors::White);
+  a.SetPixel(4, 2, 0x7F00FF00);
+  rtl::TMemoryStream stream;
+  a.SaveToStream(&stream);
+  ASSERT_GT(stream.Size(), 8);
+  EXPECT_EQ(std::memcmp(stream.Memory(), "\x89PNG", 4), 0);
+  stream.SetPosition(0);
+  TBitmap b;
+  b.LoadFromStream(&stream);
+  EXPECT_EQ(b.Width(), 5);
+  EXPECT_EQ(b.Height(), 3);
+  EXPECT_EQ(PixelHex(b, 0, 0), "FFFFFFFF");
+  EXPECT_EQ(PixelHex(b, 4, 2), "7F00FF00");
+  EXPECT_THROW(TBitmap().SaveToStream(&stream), EBitmapSavingFailed);
+}
+
+// A stream that claims more bytes than the decoder accepts, without holding them.
+class THugeStream : public rtl::TStream {
+ public:
+  int64_t Read(void*, int64_t) override { ++Reads; return 0; }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t, rtl::TSeekOrigin) override { return 0; }
+  int64_t Size() override { return TBitmap::MaxStreamBytes + 1; }
+  void SetSize(int64_t) override {}
+  int Reads = 0;
+};
+
+uint32_t Crc32(const std::string& S) {
+  uint32_t c = 0xFFFFFFFF;
+  for (unsigned char ch : S) {
+    c ^= ch;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320 & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+std::string Be32(uint32_t V) {
+  return {char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+}
+
+// The signature and a valid header chunk of a PNG of the given size (no pixel data).
+std::string PngHeader(uint32_t W, uint32_t H) {
+  std::string body = "IHDR" + Be32(W) + Be32(H) + std::string("\x08\x06\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + body + Be32(Crc32(body));
+}
+
+TEST(BitmapTest, LoadingRefusesWhatItShouldNotDecode) {
+  TBitmap b(2, 2);
+  b.Clear(TAlphaColors::Red);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+  };
+  const TCase cases[] = {{"empty", ""},
+                         {"not a picture", "hello, world"},
+                         {"too many pixels", PngHeader(20000, 20000)},
+                         {"truncated", PngHeader(4, 4)}};
+  for (const TCase& c : cases) {
+    rtl::TStringStream s(c.Bytes);
+    EXPECT_THROW(b.LoadFromStream(&s), EBitmapLoadingFailed) << c.Name;
+    // The previous picture stays.
+    EXPECT_EQ(b.Width(), 2) << c.Name;
+    EXPECT_EQ(PixelHex(b, 1, 1), "FFFF0000") << c.Name;
+  }
+  THugeStream huge;
+  EXPECT_THROW(b.LoadFromStream(&huge), EBitmapLoadingFailed);
+  EXPECT_EQ(huge.Reads, 0);
+}
+
+TEST(BitmapTest, CanvasPaintsOnTheBitmap) {
+  TBitmap b(4, 4);
+  ASSERT_TRUE(b.Canvas().BeginScene());
+  b.Canvas().Clear(TAlphaColors::Blue);
+  b.Canvas().Fill().SetColor(TAlphaColors::Red);
+  b.Canvas().FillRect(TRectF(1, 1, 2, 2), 1);
+  EXPECT_THROW(b.SetSize(8, 8), rtl::EInvalidOperation);
+  b.Canvas().EndScene();
+  EXPECT_EQ(PixelHex(b, 1, 1), "FFFF0000");
+  EXPECT_EQ(PixelHex(b, 0, 0), "FF0000FF");
+}
+
+}  // namespace
+}  // namespace fmx
