@@ -126,8 +126,13 @@ bool CheckSynchronize(int ATimeoutMs) {
 
 void SetWakeMainThread(std::function<void()> AWake) {
   TMainQueue& q = MainQueue();
-  std::lock_guard lock(q.Lock);
-  q.Wake = std::move(AWake);
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(q.Lock);
+    q.Wake = std::move(AWake);
+    if (!q.Items.empty()) wake = q.Wake;
+  }
+  if (wake) wake();  // work handed over before the loop was there
 }
 
 }  // namespace rtl

@@ -29,7 +29,8 @@ class TThread {
 // the caller; the closures after it stay queued. Elsewhere: does nothing, returns false.
 bool CheckSynchronize(int ATimeoutMs = 0);
 
-// Called after each hand-over from another thread; may be called from any thread. Empty: none.
+// Called after each hand-over from another thread, on that thread, and at once when work is
+// already waiting. Empty: none.
 void SetWakeMainThread(std::function<void()> AWake);
 
 // The kernel thread id of the main thread, and whether the caller is it.

@@ -35,6 +35,17 @@ TEST(MainThreadQueue, OnTheMainThreadEverythingRunsAtOnce) {
   EXPECT_FALSE(CheckSynchronize());
 }
 
+TEST(MainThreadQueue, WakeSetLateStillHearsOfWaitingWork) {
+  bool ran = false;
+  std::thread([&] { TThread::Queue([&] { ran = true; }); }).join();
+  int wakes = 0;
+  SetWakeMainThread([&] { ++wakes; });
+  EXPECT_EQ(wakes, 1);
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_TRUE(ran);
+  SetWakeMainThread(nullptr);
+}
+
 TEST(MainThreadQueue, WorkersQueueInOrderAndWakeTheLoop) {
   std::atomic<int> wakes{0};
   SetWakeMainThread([&] { ++wakes; });
