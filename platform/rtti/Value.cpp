@@ -22,8 +22,12 @@ std::string DateTimeText(rtl::TDateTime AValue) {
   }
 }
 
-std::string AddressText(const void* APointer) {
-  return rtl::IntToHex(reinterpret_cast<uintptr_t>(APointer), 2 * sizeof(void*));
+// "(AName @ 00007F...)".
+std::string AddressText(std::string_view AName, const void* APointer) {
+  std::string text = "(";
+  text.append(AName).append(" @ ");
+  text += rtl::IntToHex(reinterpret_cast<uintptr_t>(APointer), 2 * sizeof(void*));
+  return text + ")";
 }
 
 }  // namespace
@@ -290,7 +294,7 @@ std::string TValue::ToString() const {
     case vkStream: {
       const rtl::TObject* object = std::get<const rtl::TObject*>(FData);
       if (!object) return "(nil)";
-      return "(" + object->ClassName() + " @ " + AddressText(object) + ")";
+      return AddressText(object->ClassName(), object);
     }
     case vkException:
       return FException->Message;
@@ -319,7 +323,7 @@ std::string TValue::ToString() const {
     case vkString:
       return std::get<std::string>(FData);
     case vkPointer:
-      return "(pointer @ " + AddressText(std::get<const void*>(FData)) + ")";
+      return AddressText("pointer", std::get<const void*>(FData));
     case vkDateTime:
       return DateTimeText(AsDateTime());
     case vkSet: {
