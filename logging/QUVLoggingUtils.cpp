@@ -350,8 +350,9 @@ std::string TQUVLoggerUtils::AddBackslash(std::string_view AValue) {
 }
 
 std::string TQUVLoggerUtils::ColorToHTML(TAlphaColor AValue) {
-  return "#" + rtl::IntToHex((AValue >> 16) & 0xFF, 2) + rtl::IntToHex((AValue >> 8) & 0xFF, 2) +
-         rtl::IntToHex(AValue & 0xFF, 2);
+  std::string result = "#";
+  result += rtl::IntToHex(AValue & 0xFFFFFF, 6);
+  return result;
 }
 
 std::string TQUVLoggerUtils::StripHTML(std::string_view AValue) {

@@ -1,0 +1,48 @@
+#pragma once
+// The record format of the TCP handler and its components: one TQUVLoggerOutputInformation per
+// record, back to back, with no frame. Integers and the time stamp go little-endian, a string
+// as a big-endian 32-bit byte count followed by its UTF-8 bytes.
+#include <cstdint>
+#include <string_view>
+
+#include "logging/QUVLoggingUtils.h"
+#include "platform/net/Socket.h"
+#include "platform/net/SocketError.h"
+#include "platform/rtl/Streams.h"
+
+// A stream that does not hold records: a string too long, a level outside 0..7, an Outputs
+// item that is no number. The reader is out of step, so its connection has to end.
+QUV_EXCEPTION(EQUVLoggerTCPRecordError, net::ESocketError)
+
+// The codec; it keeps no state. Writers append to a record buffer, so that a whole record
+// goes to the connection in one write and never interleaves with another thread's bytes.
+class TQUVLoggerTCPOutputInformationHandler {
+ public:
+  TQUVLoggerTCPOutputInformationHandler() = delete;
+
+  // Longest string a reader accepts, in bytes.
+  static constexpr int32_t MaxStringSize = 64 * 1024 * 1024;
+
+  static void WriteInteger(rtl::TBytes& AHandler, int32_t AValue);
+  static void WriteDouble(rtl::TBytes& AHandler, double AValue);
+  static void WriteDatetime(rtl::TBytes& AHandler, double AValue);
+  static void WriteString(rtl::TBytes& AHandler, std::string_view AValue);
+  // Appends the bytes of one record.
+  static void WriteOutputInformation(rtl::TBytes& AHandler,
+                                     const TQUVLoggerOutputInformation& AOutputInformation);
+  // Sends one record with a single write.
+  static void WriteOutputInformation(net::TSocket& AHandler,
+                                     const TQUVLoggerOutputInformation& AOutputInformation);
+
+  // Each read blocks until its bytes have arrived; EConnectionClosed when the connection ends
+  // first, EQUVLoggerTCPRecordError when the bytes are not a record.
+  static int32_t ReadInteger(net::TSocket& AHandler);
+  static double ReadDouble(net::TSocket& AHandler);
+  static rtl::TDateTime ReadDateTime(net::TSocket& AHandler);
+  // A count of zero or below is the empty string.
+  static std::string ReadString(net::TSocket& AHandler);
+  // Values and ValueNames come back empty and OutputParameters as the default: they do not
+  // travel.
+  static void ReadOutputInformation(net::TSocket& AHandler,
+                                    TQUVLoggerOutputInformation& AOutputInformation);
+};
