@@ -254,11 +254,6 @@ struct TIsFunction : std::false_type {};
 template <class F>
 struct TIsFunction<std::function<F>> : std::true_type {};
 
-template <class T>
-concept TCharType = std::same_as<T, char> || std::same_as<T, wchar_t> ||
-                    std::same_as<T, char8_t> || std::same_as<T, char16_t> ||
-                    std::same_as<T, char32_t>;
-
 const TTypeInfo& BuiltinInteger(size_t ASize, bool ASigned);
 const TTypeInfo& BuiltinType(TTypeKind AKind, std::string_view AName);  // one per name
 // The class of an exception that is no TObject, by its demangled name.
@@ -268,10 +263,6 @@ template <class T>
 TTypeInfo& MakeTypeInfo();
 
 }  // namespace detail
-
-// Integer types a typed value takes: every width, signed and unsigned, but no character type.
-template <class T>
-concept TIntegerType = std::integral<T> && !std::same_as<T, bool> && !detail::TCharType<T>;
 
 // The type information of T: built-in types, registered enumerations, records and sets,
 // std::vector<T> (dynamic arrays), std::array<T, N> and T[N] (static arrays), and TObject

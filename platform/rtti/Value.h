@@ -63,16 +63,19 @@ enum TValueKind : uint8_t {
   vkSet
 };
 
+// Integer types a typed value takes: every width, signed and unsigned, but no character type.
+template <class T>
+concept TIntegerType = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                       !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
+                       !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+
 class TValue {
  public:
   TValue() = default;  // empty
 
   TValue(bool AValue);
   TValue(char AValue);
-  template <class T>
-    requires std::integral<T> && (!std::same_as<T, bool>) && (!std::same_as<T, char>) &&
-             (!std::same_as<T, wchar_t>) && (!std::same_as<T, char8_t>) &&
-             (!std::same_as<T, char16_t>) && (!std::same_as<T, char32_t>)
+  template <TIntegerType T>
   TValue(T AValue) : FType(&TypeInfoOf<T>()), FKind(vkInteger) {
     if constexpr (std::is_signed_v<T>)
       FData = static_cast<int64_t>(AValue);
