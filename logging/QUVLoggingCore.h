@@ -272,8 +272,6 @@ class TQUVCustomLogger : public rtl::TPersistent {
   virtual void UnregisterAllOutputHandlers();
   virtual void ActivateAllOutputHandlers();
   virtual void DeactivateAllOutputHandlers();
-  // Takes ownership of a handler the logger created.
-  TQUVLoggerBaseOutputHandler* AddManagedOutputHandler(std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler);
   std::vector<TQUVLoggerBaseOutputHandler*> OutputHandlers() const;
   std::vector<TQUVLoggerBaseOutputHandler*> ManagedOutputHandlers() const;
 
@@ -350,6 +348,9 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // Nothing here; a UI framework logger hooks its application's exception event.
   virtual void CreateApplicationEvents() {}
   virtual void DestroyApplicationEvents() {}
+
+  // Appends a handler the logger created to the managed list, which owns it.
+  TQUVLoggerBaseOutputHandler* AddManagedOutputHandler(std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler);
 
   // Dispatches a value on its kind.
   void LogInternal(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,

@@ -29,7 +29,7 @@ class LoggerTest : public ::testing::Test {
   }
 
   TRecordingHandler FRecorder;
-  TQUVCustomLogger FLogger;
+  TTestLogger FLogger;
 };
 
 // Counts the calls of the application-event slots.
@@ -403,7 +403,7 @@ TEST(LoggerLifetime, DestroyingFreesManagedHandlersOnly) {
   };
   TRecordingHandler unmanaged;
   {
-    TQUVCustomLogger logger;
+    TTestLogger logger;
     logger.UnregisterAllOutputHandlers();
     logger.AddManagedOutputHandler(std::make_unique<TFlagHandler>(managedFreed));
     logger.RegisterOutputHandler(&unmanaged);

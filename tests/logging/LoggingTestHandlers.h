@@ -1,6 +1,7 @@
 #pragma once
-// Handlers the logging tests register: one that keeps every record, and a plain text file
-// handler (one line per entry, as the console shows it).
+// Handlers the logging tests register (one that keeps every record, and a plain text file
+// handler with one line per entry, as the console shows it) and a logger that takes managed
+// handlers from a test.
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,4 +49,10 @@ class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
     return TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0)) +
            "\r\n";
   }
+};
+
+// A logger that lets tests put handlers on its managed list.
+class TTestLogger : public TQUVCustomLogger {
+ public:
+  using TQUVCustomLogger::AddManagedOutputHandler;
 };
