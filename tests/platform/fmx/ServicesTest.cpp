@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/fmx/Application.h"
+#include "platform/fmx/Clipboard.h"
+#include "platform/fmx/Messages.h"
+#include "platform/fmx/Screen.h"
+#include "platform/fmx/Timer.h"
+#include "platform/rtl/MainThreadQueue.h"
+
+namespace fmx {
+namespace {
+
+class TPingMessage : public TMessage {
+  QUV_CLASS(TPingMessage, TMessage)
+};
+class TPongMessage : public TMessage {
+  QUV_CLASS(TPongMessage, TMessage)
+};
+
+TEST(MessageManagerTest, DeliversByExactClassAndSurvivesUnsubscribeWhileSending) {
+  TMessageManager m;
+  int pings = 0, pongs = 0, second = 0;
+  int id2 = 0;
+  int id1 = m.SubscribeToMessage(TPingMessage::StaticClass(), [&](rtl::TObject*, const TMessage&) {
+    ++pings;
+    m.Unsubscribe(TPingMessage::StaticClass(), id2);  // the next listener must not run
+  });
+  id2 = m.SubscribeToMessage(TPingMessage::StaticClass(), [&](rtl::TObject*, const TMessage&) { ++second; });
+  m.SubscribeToMessage(TPongMessage::StaticClass(), [&](rtl::TObject*, const TMessage&) { ++pongs; });
+  m.SendMessage(nullptr, TPingMessage());
+  EXPECT_EQ(pings, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(pongs, 0);
+  m.Unsubscribe(TPingMessage::StaticClass(), id1);
+  m.SendMessage(nullptr, TPingMessage());
+  m.SendMessage(nullptr, TPongMessage());
+  EXPECT_EQ(pings, 1);
+  EXPECT_EQ(pongs, 1);
+}
+
+TEST(TimerTest, FiresOnTheMainThreadWhileEnabled) {
+  TTimer timer(nullptr);
+  int ticks = 0;
+  std::thread::id where;
+  timer.OnTimer = [&](TFmxObject*) {
+    ++ticks;
+    where = std::this_thread::get_id();
+    if (ticks == 3) timer.SetEnabled(false);
+  };
+  timer.SetInterval(1);
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return ticks >= 3; }, 5000));
+  EXPECT_EQ(where, std::this_thread::get_id());
+  Application().ProcessMessagesUntil([] { return false; }, 20);
+  EXPECT_EQ(ticks, 3);  // disabled from its own handler
+}
+
+TEST(TimerTest, ExceptionsGoToTheApplication) {
+  TTimer timer(nullptr);
+  timer.SetInterval(1);
+  timer.OnTimer = [&](TFmxObject*) {
+    timer.SetEnabled(false);
+    throw std::runtime_error("tick failed");
+  };
+  std::string seen;
+  Application().OnException = [&](rtl::TObject* Sender, std::exception_ptr E) {
+    EXPECT_EQ(Sender, &timer);
+    try {
+      std::rethrow_exception(E);
+    } catch (const std::exception& x) {
+      seen = x.what();
+    }
+  };
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !seen.empty(); }, 5000));
+  Application().OnException = nullptr;
+  EXPECT_EQ(seen, "tick failed");
+}
+
+TEST(MainThreadQueueTest, ClosuresQueuedFromAThreadRunOnTheEventLoop) {
+  Application().Initialize();
+  std::atomic<int> ran{0};
+  std::thread::id where;
+  std::thread worker([&] {
+    rtl::TThread::Queue([&] {
+      where = std::this_thread::get_id();
+      ++ran;
+    });
+  });
+  worker.join();
+  // Only the event loop runs it: the wake hook schedules it there.
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return ran == 1; }, 5000));
+  EXPECT_EQ(where, std::this_thread::get_id());
+}
+
+TEST(ClipboardTest, TextRoundTrip) {
+  TClipboardService::SetText("Zwei Wörter");
+  EXPECT_TRUE(TClipboardService::HasText());
+  EXPECT_EQ(TClipboardService::GetText(), "Zwei Wörter");
+}
+
+TEST(ScreenTest, ScaleIsPositive) { EXPECT_GT(TScreenService::GetScreenScale(), 0); }
+
+}  // namespace
+}  // namespace fmx
