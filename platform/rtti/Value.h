@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -221,8 +222,10 @@ class TValue {
   // as "(TClassName @ address)", nil as "(nil)", empty as "(empty)".
   std::string ToString() const;
 
-  // Conversion back to a C++ type, for setters: exact kinds only, integers range-checked;
-  // EInvalidCast otherwise.
+  // Conversion back to a C++ type, for setters: an integer type takes any integer in its range,
+  // a floating type any number, a vector or std::array an array element by element, every
+  // other type its own kind only (an enumeration or record its own type); EInvalidCast
+  // otherwise.
   template <class T>
   T AsType() const;
 
@@ -241,7 +244,6 @@ class TValue {
     return {{AArray[I]...}};
   }
   [[noreturn]] void InvalidCast() const;
-  const TExceptionData* ExceptionData() const;
 
   const TTypeInfo* FType = nullptr;
   TValueKind FKind = vkEmpty;
