@@ -12,7 +12,11 @@
 
 // A stream that does not hold records: a string too long, a level outside 0..7, an Outputs
 // item that is no number. The reader is out of step, so its connection has to end.
-QUV_EXCEPTION(EQUVLoggerTCPRecordError, net::ESocketError)
+class EQUVLoggerTCPRecordError : public net::ESocketError {
+  QUV_CLASS(EQUVLoggerTCPRecordError, net::ESocketError)
+ public:
+  using ESocketError::ESocketError;
+};
 
 // The codec; it keeps no state. Writers append to a record buffer, so that a whole record
 // goes to the connection in one write and never interleaves with another thread's bytes.

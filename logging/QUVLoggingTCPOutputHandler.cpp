@@ -1,0 +1,285 @@
+#include "logging/QUVLoggingTCPOutputHandler.h"
+
+#include <utility>
+
+#include "platform/rtl/ClassRegistry.h"
+
+namespace {
+
+using TCodec = TQUVLoggerTCPOutputInformationHandler;
+
+// Configurations re-create the handlers by class name.
+const bool ClassesRegistered = [] {
+  rtl::RegisterClass<TQUVLoggerTCPOutputHandler>();
+  rtl::RegisterClass<TQUVLoggerTCPServerOutputHandler>();
+  rtl::RegisterClass<TQUVLoggerTCPClientOutputHandler>();
+  return true;
+}();
+
+}  // namespace
+
+// --- Server component ---------------------------------------------------------------------------
+
+TQUVLoggerTCPServer::TQUVLoggerTCPServer(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
+
+TQUVLoggerTCPServer::~TQUVLoggerTCPServer() {
+  if (OnDestroyNotification) OnDestroyNotification(this);
+  // Stopped here, while DoExecute still exists for the peer threads.
+  Stop();
+}
+
+void TQUVLoggerTCPServer::DoConnect(net::TConnectionContext& AContext) {
+  AContext.Connection().SetSendTimeout(FSendTimeout.load());
+  net::TTCPServer::DoConnect(AContext);
+}
+
+bool TQUVLoggerTCPServer::DoExecute(net::TConnectionContext& AContext) {
+  if (OnExecute) OnExecute(AContext);
+  const bool connected = AContext.Connection().Connected();
+  TQUVLoggerOutputInformation record;
+  TCodec::ReadOutputInformation(AContext.Connection(), record);
+  DoReceivedOutputInformation(record);
+  return connected;
+}
+
+void TQUVLoggerTCPServer::DoReceivedOutputInformation(
+    const TQUVLoggerOutputInformation& AOutputInformation) {
+  if (OnReceivedOutputInformation) OnReceivedOutputInformation(this, AOutputInformation);
+}
+
+void TQUVLoggerTCPServer::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
+  // Encoded once for all peers, into a buffer kept per thread.
+  thread_local rtl::TBytes record;
+  const TLockedContexts peers = LockContexts();
+  if (peers.size() == 0) return;
+  record.clear();
+  TCodec::WriteOutputInformation(record, AOutputInformation);
+  for (net::TConnectionContext* peer : peers) {
+    try {
+      peer->Connection().WriteAll(record.data(), record.size());
+    } catch (const net::ESocketError&) {
+      // The socket has shut itself down, which ends the peer's thread; it leaves the list
+      // once the list is unlocked.
+    }
+  }
+}
+
+// --- Client component ---------------------------------------------------------------------------
+
+TQUVLoggerTCPClient::TQUVLoggerTCPClient(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
+
+TQUVLoggerTCPClient::~TQUVLoggerTCPClient() {
+  if (OnDestroyNotification) OnDestroyNotification(this);
+}
+
+void TQUVLoggerTCPClient::DoOnConnected() {
+  net::TTCPClient::DoOnConnected();
+  if (Mode() == tcpSend) return;
+  const std::shared_ptr<net::TSocket> connection = Connection();
+  while (Connected()) {
+    TQUVLoggerOutputInformation record;
+    TCodec::ReadOutputInformation(*connection, record);
+    DoReceivedOutputInformation(record);
+  }
+}
+
+void TQUVLoggerTCPClient::DoReceivedOutputInformation(
+    const TQUVLoggerOutputInformation& AOutputInformation) {
+  if (OnReceivedOutputInformation) OnReceivedOutputInformation(this, AOutputInformation);
+}
+
+void TQUVLoggerTCPClient::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
+  if (!Connected()) return;
+  try {
+    TCodec::WriteOutputInformation(*Connection(), AOutputInformation);
+  } catch (const net::ESocketError&) {
+    Disconnect();
+  }
+}
+
+// --- Handler ------------------------------------------------------------------------------------
+
+TQUVLoggerTCPOutputHandler::TQUVLoggerTCPOutputHandler()
+    : TQUVLoggerTCPOutputHandler(tcpohmServer, nullptr, "127.0.0.1", DefaultPort) {}
+
+TQUVLoggerTCPOutputHandler::TQUVLoggerTCPOutputHandler(rtl::TComponent* AOwner)
+    : TQUVLoggerTCPOutputHandler(tcpohmServer, AOwner, "127.0.0.1", DefaultPort) {}
+
+TQUVLoggerTCPOutputHandler::TQUVLoggerTCPOutputHandler(rtl::TComponent* AOwner, int32_t APort)
+    : TQUVLoggerTCPOutputHandler(tcpohmServer, AOwner, "127.0.0.1", APort) {}
+
+TQUVLoggerTCPOutputHandler::TQUVLoggerTCPOutputHandler(rtl::TComponent* AOwner, std::string AHost,
+                                                       int32_t APort)
+    : TQUVLoggerTCPOutputHandler(tcpohmServer, AOwner, std::move(AHost), APort) {}
+
+TQUVLoggerTCPOutputHandler::TQUVLoggerTCPOutputHandler(TQUVLoggerTCPOutputHandlerMode AMode,
+                                                       rtl::TComponent* AOwner, std::string AHost,
+                                                       int32_t APort)
+    : FOwner(AOwner), FPort(APort), FMode(AMode), FHost(std::move(AHost)) {
+  const std::lock_guard config(FConfigGuard);
+  try {
+    ConfigureServer(FOwner);
+  } catch (...) {
+    DestroyInstances();
+    throw;
+  }
+}
+
+TQUVLoggerTCPOutputHandler::~TQUVLoggerTCPOutputHandler() {
+  const std::lock_guard config(FConfigGuard);
+  DestroyInstances();
+}
+
+std::string TQUVLoggerTCPOutputHandler::Host() const {
+  const std::lock_guard lock(FHostGuard);
+  return FHost;
+}
+
+void TQUVLoggerTCPOutputHandler::SetPort(int32_t AValue) {
+  const std::lock_guard config(FConfigGuard);
+  FPort.store(AValue);
+  ConfigureServer(FOwner);
+}
+
+void TQUVLoggerTCPOutputHandler::SetHost(std::string AValue) {
+  const std::lock_guard config(FConfigGuard);
+  {
+    const std::lock_guard lock(FHostGuard);
+    FHost = std::move(AValue);
+  }
+  ConfigureServer(FOwner);
+}
+
+void TQUVLoggerTCPOutputHandler::SetMode(TQUVLoggerTCPOutputHandlerMode AValue) {
+  const std::lock_guard config(FConfigGuard);
+  FMode.store(AValue);
+  ConfigureServer(FOwner);
+}
+
+TQUVLoggerTCPServer* TQUVLoggerTCPOutputHandler::Server() const {
+  const rtl::TCriticalSectionGuard lock(*FCriticalSection);
+  return FTCPServer.get();
+}
+
+TQUVLoggerTCPClient* TQUVLoggerTCPOutputHandler::Client() const {
+  const rtl::TCriticalSectionGuard lock(*FCriticalSection);
+  return FTCPClient.get();
+}
+
+void TQUVLoggerTCPOutputHandler::SetActive(bool AValue) {
+  const std::lock_guard config(FConfigGuard);
+  TQUVLoggerBaseOutputHandler::SetActive(AValue);
+  // Only this thread replaces the components (under FConfigGuard), so they stay valid here.
+  if (TQUVLoggerTCPServer* server = Server()) server->SetActive(AValue);
+  if (TQUVLoggerTCPClient* client = Client()) {
+    if (!AValue)
+      client->Disconnect();
+    else if (!client->Connected())
+      client->Connect();
+  }
+}
+
+void TQUVLoggerTCPOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile,
+                                                   const std::string& ASection) {
+  TQUVLoggerBaseOutputHandler::WriteValuesToFile(AIniFile, ASection);
+  AIniFile.WriteInteger(ASection, "Port", Port());
+  AIniFile.WriteString(ASection, "Host", Host());
+  AIniFile.WriteInteger(ASection, "Mode", Mode());
+}
+
+void TQUVLoggerTCPOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile,
+                                                    const std::string& ASection) {
+  TQUVLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
+  SetPort(AIniFile.ReadInteger(ASection, "Port", Port()));
+  SetHost(AIniFile.ReadString(ASection, "Host", Host()));
+  SetMode(static_cast<TQUVLoggerTCPOutputHandlerMode>(AIniFile.ReadInteger(ASection, "Mode", Mode())));
+}
+
+void TQUVLoggerTCPOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
+  if (FTCPServer) FTCPServer->LogOutput(AOutputInformation);
+  if (FTCPClient) FTCPClient->LogOutput(AOutputInformation);
+}
+
+void TQUVLoggerTCPOutputHandler::DestroyInstances() {
+  std::unique_ptr<TQUVLoggerTCPServer> server;
+  std::unique_ptr<TQUVLoggerTCPClient> client;
+  {
+    // Waits for a record being sent; later records find no component.
+    const rtl::TCriticalSectionGuard lock(*FCriticalSection);
+    server = std::move(FTCPServer);
+    client = std::move(FTCPClient);
+  }
+  // Torn down outside the lock: stopping joins the peer threads, whose events may log.
+  if (client) {
+    client->OnDestroyNotification = nullptr;
+    client->Disconnect();
+  }
+  if (server) {
+    server->OnDestroyNotification = nullptr;
+    server->SetActive(false);
+  }
+}
+
+void TQUVLoggerTCPOutputHandler::ConfigureServer(rtl::TComponent* AOwner) {
+  DestroyInstances();
+  const auto port = static_cast<uint16_t>(FPort.load());
+  if (Mode() == tcpohmServer) {
+    auto server = std::make_unique<TQUVLoggerTCPServer>(AOwner);
+    server->OnDestroyNotification = [this](rtl::TObject* Sender) { DestroyInstance(Sender); };
+    server->SetDefaultPort(port);
+    server->OnExecute = [this](net::TConnectionContext& AContext) { TCPServerExecute(AContext); };
+    TQUVLoggerTCPServer* built = server.get();
+    {
+      const rtl::TCriticalSectionGuard lock(*FCriticalSection);
+      FTCPServer = std::move(server);
+    }
+    if (!built->Active()) built->SetActive(Active());
+  } else if (Mode() == tcpohmClient) {
+    auto client = std::make_unique<TQUVLoggerTCPClient>(AOwner);
+    client->OnDestroyNotification = [this](rtl::TObject* Sender) { DestroyInstance(Sender); };
+    client->SetHost(Host());
+    client->SetPort(port);
+    client->SetMode(tcpSend);
+    TQUVLoggerTCPClient* built = client.get();
+    {
+      const rtl::TCriticalSectionGuard lock(*FCriticalSection);
+      FTCPClient = std::move(client);
+    }
+    if (Active()) built->Connect();
+  }
+}
+
+void TQUVLoggerTCPOutputHandler::DestroyInstance(rtl::TObject* Sender) {
+  const rtl::TCriticalSectionGuard lock(*FCriticalSection);
+  // The owner is freeing it: the reference goes without freeing it again.
+  if (FTCPServer && static_cast<rtl::TObject*>(FTCPServer.get()) == Sender) FTCPServer.release();
+  if (FTCPClient && static_cast<rtl::TObject*>(FTCPClient.get()) == Sender) FTCPClient.release();
+}
+
+void TQUVLoggerTCPOutputHandler::TCPServerExecute(net::TConnectionContext&) {}
+
+// --- Handlers named by mode ---------------------------------------------------------------------
+
+TQUVLoggerTCPServerOutputHandler::TQUVLoggerTCPServerOutputHandler()
+    : TQUVLoggerTCPOutputHandler(tcpohmServer, nullptr, "127.0.0.1", DefaultPort) {}
+TQUVLoggerTCPServerOutputHandler::TQUVLoggerTCPServerOutputHandler(rtl::TComponent* AOwner)
+    : TQUVLoggerTCPOutputHandler(tcpohmServer, AOwner, "127.0.0.1", DefaultPort) {}
+TQUVLoggerTCPServerOutputHandler::TQUVLoggerTCPServerOutputHandler(rtl::TComponent* AOwner,
+                                                                   int32_t APort)
+    : TQUVLoggerTCPOutputHandler(tcpohmServer, AOwner, "127.0.0.1", APort) {}
+TQUVLoggerTCPServerOutputHandler::TQUVLoggerTCPServerOutputHandler(rtl::TComponent* AOwner,
+                                                                   std::string AHost,
+                                                                   int32_t APort)
+    : TQUVLoggerTCPOutputHandler(tcpohmServer, AOwner, std::move(AHost), APort) {}
+
+TQUVLoggerTCPClientOutputHandler::TQUVLoggerTCPClientOutputHandler()
+    : TQUVLoggerTCPOutputHandler(tcpohmClient, nullptr, "127.0.0.1", DefaultPort) {}
+TQUVLoggerTCPClientOutputHandler::TQUVLoggerTCPClientOutputHandler(rtl::TComponent* AOwner)
+    : TQUVLoggerTCPOutputHandler(tcpohmClient, AOwner, "127.0.0.1", DefaultPort) {}
+TQUVLoggerTCPClientOutputHandler::TQUVLoggerTCPClientOutputHandler(rtl::TComponent* AOwner,
+                                                                   int32_t APort)
+    : TQUVLoggerTCPOutputHandler(tcpohmClient, AOwner, "127.0.0.1", APort) {}
+TQUVLoggerTCPClientOutputHandler::TQUVLoggerTCPClientOutputHandler(rtl::TComponent* AOwner,
+                                                                   std::string AHost,
+                                                                   int32_t APort)
+    : TQUVLoggerTCPOutputHandler(tcpohmClient, AOwner, std::move(AHost), APort) {}

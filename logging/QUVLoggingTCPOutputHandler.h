@@ -1,0 +1,180 @@
+#pragma once
+// The TCP output handler and its two network ends. TQUVLoggerTCPServer sends each record to
+// every connected peer; TQUVLoggerTCPClient sends to its server (tcpSend) or reads records
+// until the connection ends (tcpReceive). Both fire OnReceivedOutputInformation for every
+// record their peer sends, on the reading thread. The handler owns one of them, the one its
+// Mode names.
+//
+// A peer never breaks the host's logging: writes never raise SIGPIPE and time out, and a peer
+// whose write fails or times out is closed while the others still get the record.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingTCPOutputHandlerRecord.h"
+#include "platform/net/TCPClient.h"
+#include "platform/net/TCPServer.h"
+#include "platform/rtl/Component.h"
+
+enum TQUVLoggerTCPOutputHandlerMode : uint8_t { tcpohmServer, tcpohmClient };
+// What a TQUVLoggerTCPClient does once connected.
+enum TQUVLoggerTCPMode : uint8_t { tcpReceive, tcpSend };
+
+// The record is the component's own copy; the event may keep it.
+using TQUVLoggerTCPClientReceivedOutputInformation =
+    std::function<void(rtl::TObject* Sender, TQUVLoggerOutputInformation AOutputInformation)>;
+using TQUVLoggerTCPNotifyEvent = std::function<void(rtl::TObject* Sender)>;
+
+// A server with one thread per peer. Each peer thread reads the records its peer sends and
+// fires OnReceivedOutputInformation, so a host's event must be safe on several threads at once.
+// Set the events before the server starts.
+class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
+  QUV_CLASS(TQUVLoggerTCPServer, rtl::TComponent)
+ public:
+  explicit TQUVLoggerTCPServer(rtl::TComponent* AOwner);
+  // Fires OnDestroyNotification first, then stops.
+  ~TQUVLoggerTCPServer() override;
+
+  TQUVLoggerTCPClientReceivedOutputInformation OnReceivedOutputInformation;
+  TQUVLoggerTCPNotifyEvent OnDestroyNotification;
+
+  // Milliseconds a record may wait for one peer to take it; that peer is closed then. Applies
+  // to peers that connect later.
+  void SetSendTimeout(int AValue) { FSendTimeout.store(AValue); }
+  int SendTimeout() const { return FSendTimeout.load(); }
+
+  // Writes the record to every peer connected now, in the order they connected, with the list
+  // of peers locked. A peer whose write fails is closed and leaves the list; the call returns
+  // normally.
+  virtual void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation);
+
+ protected:
+  void DoConnect(net::TConnectionContext& AContext) override;
+  // Fires OnExecute, reads one record from the peer and hands it on.
+  bool DoExecute(net::TConnectionContext& AContext) override;
+  virtual void DoReceivedOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation);
+
+ private:
+  std::atomic<int> FSendTimeout{net::TSocket::DefaultSendTimeout};
+};
+
+// A client of one server. In tcpReceive (the default) Connect reads records and fires
+// OnReceivedOutputInformation on the connecting thread until the connection ends, which
+// surfaces as an exception out of Connect (EConnectionClosed after a Disconnect from another
+// thread or a close by the server). In tcpSend Connect returns once connected.
+class TQUVLoggerTCPClient : public rtl::TComponent, public net::TTCPClient {
+  QUV_CLASS(TQUVLoggerTCPClient, rtl::TComponent)
+ public:
+  explicit TQUVLoggerTCPClient(rtl::TComponent* AOwner = nullptr);
+  // Fires OnDestroyNotification first, then closes the connection.
+  ~TQUVLoggerTCPClient() override;
+
+  TQUVLoggerTCPClientReceivedOutputInformation OnReceivedOutputInformation;
+  TQUVLoggerTCPNotifyEvent OnDestroyNotification;
+
+  TQUVLoggerTCPMode Mode() const { return FMode.load(); }
+  void SetMode(TQUVLoggerTCPMode AValue) { FMode.store(AValue); }
+
+  // Sends the record while connected, else drops it. A failed write closes the connection and
+  // returns normally.
+  virtual void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation);
+
+ protected:
+  void DoOnConnected() override;
+  virtual void DoReceivedOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation);
+
+ private:
+  std::atomic<TQUVLoggerTCPMode> FMode{tcpReceive};
+};
+
+// Sends every entry over TCP: as a listening server to all its peers (tcpohmServer) or as a
+// client to Host:Port (tcpohmClient). The component is built at construction and anew on every
+// assignment to Port, Host or Mode; it is owned by the constructor's AOwner, or by the handler
+// when there is none. When the owner frees it first, the handler sends nothing until the next
+// rebuild.
+//
+// Setters, SetActive and destruction may run while other threads log: a rebuild waits for the
+// record being sent, and no record goes to a component that is being torn down.
+class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TQUVLoggerTCPOutputHandler, TQUVLoggerBaseOutputHandler)
+ public:
+  static constexpr int32_t DefaultPort = 8887;
+
+  // A server starts listening, a client connects, inside the constructor; the network error
+  // passes to the caller when that fails.
+  TQUVLoggerTCPOutputHandler();
+  explicit TQUVLoggerTCPOutputHandler(rtl::TComponent* AOwner);
+  TQUVLoggerTCPOutputHandler(rtl::TComponent* AOwner, int32_t APort);
+  TQUVLoggerTCPOutputHandler(rtl::TComponent* AOwner, std::string AHost, int32_t APort);
+  ~TQUVLoggerTCPOutputHandler() override;
+
+  // The component takes the low 16 bits. Each setter rebuilds the component, also for an
+  // unchanged value, which closes every connection.
+  int32_t Port() const { return FPort.load(); }
+  void SetPort(int32_t AValue);
+  // The server's address in client mode.
+  std::string Host() const;
+  void SetHost(std::string AValue);
+  TQUVLoggerTCPOutputHandlerMode Mode() const { return FMode.load(); }
+  void SetMode(TQUVLoggerTCPOutputHandlerMode AValue);
+
+  // The component of the current mode, or nullptr.
+  TQUVLoggerTCPServer* Server() const;
+  TQUVLoggerTCPClient* Client() const;
+
+  // Starts or stops the server, connects or disconnects the client.
+  void SetActive(bool AValue) override;
+  // Keys "Port", "Host", "Mode" after the base keys; reading applies them through the setters.
+  void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+
+ protected:
+  TQUVLoggerTCPOutputHandler(TQUVLoggerTCPOutputHandlerMode AMode, rtl::TComponent* AOwner,
+                             std::string AHost, int32_t APort);
+
+  void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
+
+  // Frees the component that exists.
+  virtual void DestroyInstances();
+  // Builds the component of the current mode and starts or connects it while Active.
+  virtual void ConfigureServer(rtl::TComponent* AOwner);
+  // A component is going: forget it.
+  virtual void DestroyInstance(rtl::TObject* Sender);
+  // The server's OnExecute; nothing to do, since the server reads the records itself.
+  virtual void TCPServerExecute(net::TConnectionContext& AContext);
+
+ private:
+  // Serialises setters, SetActive and destruction; the base's critical section guards the
+  // component references against LogOutput.
+  std::mutex FConfigGuard;
+  rtl::TComponent* FOwner;
+  std::atomic<int32_t> FPort;
+  std::unique_ptr<TQUVLoggerTCPServer> FTCPServer;
+  std::unique_ptr<TQUVLoggerTCPClient> FTCPClient;
+  std::atomic<TQUVLoggerTCPOutputHandlerMode> FMode;
+  mutable std::mutex FHostGuard;
+  std::string FHost;
+};
+
+// The handlers a configuration names: the mode follows the class.
+class TQUVLoggerTCPServerOutputHandler : public TQUVLoggerTCPOutputHandler {
+  QUV_CLASS(TQUVLoggerTCPServerOutputHandler, TQUVLoggerTCPOutputHandler)
+ public:
+  TQUVLoggerTCPServerOutputHandler();
+  explicit TQUVLoggerTCPServerOutputHandler(rtl::TComponent* AOwner);
+  TQUVLoggerTCPServerOutputHandler(rtl::TComponent* AOwner, int32_t APort);
+  TQUVLoggerTCPServerOutputHandler(rtl::TComponent* AOwner, std::string AHost, int32_t APort);
+};
+
+class TQUVLoggerTCPClientOutputHandler : public TQUVLoggerTCPOutputHandler {
+  QUV_CLASS(TQUVLoggerTCPClientOutputHandler, TQUVLoggerTCPOutputHandler)
+ public:
+  TQUVLoggerTCPClientOutputHandler();
+  explicit TQUVLoggerTCPClientOutputHandler(rtl::TComponent* AOwner);
+  TQUVLoggerTCPClientOutputHandler(rtl::TComponent* AOwner, int32_t APort);
+  TQUVLoggerTCPClientOutputHandler(rtl::TComponent* AOwner, std::string AHost, int32_t APort);
+};
