@@ -20,11 +20,13 @@ class Exception : public TObject, public std::exception {
   std::string FMessage;
 };
 
+// Parent may be namespace-qualified; the alias lets its constructors be inherited.
 #define QUV_EXCEPTION(Self, Parent)          \
   class Self : public Parent {               \
     QUV_CLASS(Self, Parent)                  \
    public:                                   \
-    using Parent::Parent;                    \
+    using Inherited = Parent;                \
+    using Inherited::Inherited;              \
   };
 
 QUV_EXCEPTION(EAbort, Exception)
