@@ -26,10 +26,11 @@ enum TQUVLoggerStringLengthValidationValueRelationShip : uint8_t {
 using TQUVLoggerStringLengthValidationValueRelationShips =
     rtl::TSet<TQUVLoggerStringLengthValidationValueRelationShip>;
 
-// A test on a value with a level and an optional placeholder format. The base test fails, so a
-// plain validation lets a value through exactly when its level matches.
-class QUVLoggerBaseValidation : public rtl::TObject {
-  QUV_CLASS(QUVLoggerBaseValidation, rtl::TObject)
+// A test on a value with a level and an optional placeholder format, passed with a call or
+// attached to a type or member. The base test fails, so a plain validation lets a value
+// through exactly when its level matches.
+class QUVLoggerBaseValidation : public rtti::TCustomAttribute {
+  QUV_CLASS(QUVLoggerBaseValidation, rtti::TCustomAttribute)
  public:
   QUVLoggerBaseValidation(bool AReverseCondition, TQUVLoggerLogLevel ALogLevel, std::string AFormat)
       : FLogLevel(ALogLevel), FReverseCondition(AReverseCondition), FFormat(std::move(AFormat)) {}
