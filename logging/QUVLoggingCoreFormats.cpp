@@ -1,6 +1,5 @@
 // The placeholder language of the logger: column formats and the texts of an entry.
 #include <array>
-#include <cmath>
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/DateTimeFormat.h"
@@ -153,7 +152,7 @@ std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, cons
     if (Has(upper, "HEX") || Has(upper, "BIN"))
       text = DigitsText(upper, spec, value);
     else if (Has(upper, "ST") || Has(upper, "PIC"))
-      text.clear();  // streams and pictures
+      text.clear();  // stream and picture placeholders give no text in this form
     else if (Has(upper, "BT"))
       text = SizeText(spec, value);
     else if (Has(upper, "DT"))
