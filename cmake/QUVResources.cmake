@@ -1,9 +1,9 @@
 # quv_embed_resources(<target> <resource-dir> [NAMES_FROM_FILENAMES])
 # Embeds every file under <resource-dir> into <target> as a named resource that
 # platform/rtl/Resources.h finds (FindRCData, GetResourceStream). A resource's name is its path
-# below <resource-dir> without extension, upper-cased ("icons/expand.png" -> "ICONS/EXPAND");
-# with NAMES_FROM_FILENAMES it is the file name alone ("EXPAND"), as RCDATA names are, and two
-# files of one name are an error. The table is generated at build time and rebuilt when a file
+# below <resource-dir> without its last extension, upper-cased ("icons/expand.png" ->
+# "ICONS/EXPAND"); with NAMES_FROM_FILENAMES it is the file name alone ("EXPAND"), as RCDATA
+# names are, and two files of one name are an error. The table is generated at build time and rebuilt when a file
 # changes; a file added or removed re-runs the configuration.
 set(QUV_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QUVEmbedResources.cmake)
 
@@ -25,11 +25,11 @@ function(quv_embed_resources target dir)
   set(names "")
   foreach(file IN LISTS files)
     if(ARG_NAMES_FROM_FILENAMES)
-      get_filename_component(name ${file} NAME_WE)
+      get_filename_component(name ${file} NAME_WLE)
     else()
       file(RELATIVE_PATH rel ${dir} ${file})
       get_filename_component(folder ${rel} DIRECTORY)
-      get_filename_component(name ${rel} NAME_WE)
+      get_filename_component(name ${rel} NAME_WLE)
       if(folder)
         set(name "${folder}/${name}")
       endif()

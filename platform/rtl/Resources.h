@@ -1,7 +1,7 @@
 #pragma once
 // Embedded resources: files that the build embeds (see quv_embed_resources in
 // cmake/QUVResources.cmake) are found here by name, as the platform's RCDATA resources are.
-// Names are the upper-cased file names without extension and are looked up ignoring ASCII case.
+// Names are upper-cased file names without their last extension, looked up ignoring ASCII case.
 // Every library and program registers its own table when it is loaded and withdraws it when it
 // is unloaded; all of them are searched as one, the first registration of a name winning. The
 // libraries that carry a copy of this static library share one table, because the dynamic

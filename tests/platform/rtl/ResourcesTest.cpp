@@ -26,6 +26,7 @@ TEST(Resources, EmbeddedFileIsFoundByUpperCasedName) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->Size, 0u);
   EXPECT_EQ(FindRCData("QUVTESTTEMPLATE.TXT"), nullptr);
+  EXPECT_NE(FindRCData("PAGE.MIN"), nullptr);  // only the last extension goes
   EXPECT_EQ(FindRCData("NOSUCHRESOURCE"), nullptr);
 }
 
