@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Clipboard.h"
+#include "platform/fmx/FontList.h"
 #include "platform/fmx/Messages.h"
 #include "platform/fmx/Screen.h"
 #include "platform/fmx/Timer.h"
@@ -102,6 +104,12 @@ TEST(ClipboardTest, TextRoundTrip) {
 }
 
 TEST(ScreenTest, ScaleIsPositive) { EXPECT_GT(TScreenService::GetScreenScale(), 0); }
+
+TEST(FontListTest, ListsThePinnedFamilySorted) {
+  std::vector<std::string> families = GetFontFamilies();
+  EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+  EXPECT_NE(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
+}
 
 }  // namespace
 }  // namespace fmx
