@@ -264,8 +264,9 @@ class TQUVCustomLogger : public rtl::TPersistent {
   virtual void CustomFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
 
   // Handler lists. Unmanaged handlers stay the caller's and must be unregistered before they
-  // are freed; managed ones belong to the logger. A handler or OnOutput must not register or
-  // unregister handlers of the logger that is calling it.
+  // are freed; managed ones belong to the logger. A change waits until the entries being
+  // handed over are done, so a handler is no longer in use once it is unregistered. A handler
+  // that changes the lists of the logger calling it gets EInvalidOperation.
   virtual void RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
   virtual void RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers);
   virtual void UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
