@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <cstdio>
+#include <vector>
 
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Messages.h"
@@ -26,9 +27,17 @@ char* GArgv[] = {GArg0, nullptr};
 TApplication::TApplication() : rtl::TComponent(nullptr) {}
 
 TApplication::~TApplication() {
-  // The forms go while Qt is still up.
-  DestroyComponents();
-  if (GQtApplication) rtl::SetWakeMainThread(nullptr);
+  if (!GQtApplication) return;
+  rtl::SetWakeMainThread(nullptr);
+  // This runs at exit, after Qt's statics have gone: what the application still owns (forms
+  // and their windows, timers) cannot be destroyed safely any more and is left to the end of
+  // the process, still reachable.
+  static auto* const kLeftToExit = new std::vector<rtl::TComponent*>;
+  while (ComponentCount() > 0) {
+    rtl::TComponent* c = Components(ComponentCount() - 1);
+    RemoveComponent(c);
+    kLeftToExit->push_back(c);
+  }
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 // TApplication: the program's UI application. It brings up Qt on first use (on the main
 // thread), runs the event loop that delivers window input, paints, timers and the closures
-// queued to the main thread, and owns the forms created with it as owner.
+// queued to the main thread, and owns the forms created with it as owner. What it still owns
+// when the process exits is not destroyed (Qt is gone by then): a form whose destructor must
+// run (to join a thread, say) is freed by the program before main returns.
 #include <exception>
 #include <functional>
 #include <memory>

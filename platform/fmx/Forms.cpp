@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <map>
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Canvas.h"
@@ -15,23 +14,14 @@
 
 namespace fmx {
 
-namespace {
-// Forms alive now, with a serial number each, so that a deferred free finds out whether its
-// form is still there (and is still the same form).
-std::map<const TCustomForm*, uint64_t>& LiveForms() {
-  static std::map<const TCustomForm*, uint64_t> forms;
-  return forms;
-}
-uint64_t GFormSerial = 0;
-}  // namespace
-
 struct TCustomForm::TImpl {
   std::unique_ptr<TQtFormWindow> Window;
+  // Expires with the form, so that a deferred free finds out whether the form is still there.
+  std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };
 
 TCustomForm::TCustomForm(rtl::TComponent* AOwner)
     : TFmxObject(AOwner), F(std::make_unique<TImpl>()) {
-  LiveForms()[this] = ++GFormSerial;
   FFill.OnChanged = [this] { Invalidate(); };
   FPadding.OnChange = [this] { Realign(); };
   SetNewScene(this);
@@ -39,7 +29,6 @@ TCustomForm::TCustomForm(rtl::TComponent* AOwner)
 
 TCustomForm::~TCustomForm() {
   Destroying();
-  LiveForms().erase(this);
   DeleteChildren();
   F->Window.reset();
 }
@@ -104,10 +93,9 @@ void TCustomForm::Close() {
     case TCloseAction::caFree: {
       Hide();
       // Freed once the event that closed it is over.
-      uint64_t serial = LiveForms()[this];
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [this, serial] {
-        auto it = LiveForms().find(this);
-        if (it != LiveForms().end() && it->second == serial) delete this;
+      std::weak_ptr<bool> alive = F->Alive;
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive] {
+        if (!alive.expired()) delete this;
       }, Qt::QueuedConnection);
       break;
     }
