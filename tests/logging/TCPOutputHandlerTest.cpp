@@ -1,0 +1,453 @@
+// The TCP output handler and its components over real loopback connections: what peers
+// receive, and peers that misbehave without harming the host.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "logging/QUVLoggingTCPOutputHandler.h"
+#include "platform/rtl/ClassRegistry.h"
+#include "tests/platform/net/NetTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using TCodec = TQUVLoggerTCPOutputInformationHandler;
+using net::EConnectionClosed;
+using net::ESocketError;
+using net::TSocket;
+
+// Reads one record within the bound; a record is written whole, so once its first byte is
+// there the rest follows.
+TQUVLoggerOutputInformation Read(TSocket& APeer) {
+  TQUVLoggerOutputInformation info;
+  if (!APeer.WaitReadable(10000)) throw std::runtime_error("no record within the bound");
+  TCodec::ReadOutputInformation(APeer, info);
+  return info;
+}
+
+// True when the other side has closed the connection.
+bool Closed(TSocket& APeer) {
+  if (!APeer.WaitReadable(10000)) return false;
+  try {
+    for (;;) Read(APeer);  // records sent before the close may still be waiting
+  } catch (const EConnectionClosed&) {
+    return true;
+  }
+}
+
+// A port that nothing listens on (it was free a moment ago).
+uint16_t FreePort() { return TTestListener().Port(); }
+
+// A logger whose only handler is a TCP server handler on a system-chosen port.
+class TCPHandler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FLogger.UnregisterAllOutputHandlers();
+    FHandler = std::make_unique<TQUVLoggerTCPOutputHandler>(nullptr, 0);
+    WatchServer();
+    FLogger.RegisterOutputHandler(FHandler.get());
+  }
+  void TearDown() override { FLogger.UnregisterAllOutputHandlers(); }
+
+  // Counts the server's peers coming and going; every rebuilt server needs it anew.
+  void WatchServer() {
+    TQUVLoggerTCPServer* server = FHandler->Server();
+    server->OnConnect = [this](net::TConnectionContext&) { FConnected.Add(); };
+    server->OnDisconnect = [this](net::TConnectionContext&) { FDisconnected.Add(); };
+  }
+  uint16_t Port() { return FHandler->Server()->BoundPort(); }
+  // A peer that the server has taken into its list.
+  std::unique_ptr<TSocket> Connect() {
+    const int before = FConnected.Value();
+    auto peer = TSocket::Connect("127.0.0.1", Port(), 5000);
+    EXPECT_TRUE(FConnected.WaitFor(before + 1));
+    return peer;
+  }
+
+  TCounter FConnected, FDisconnected;
+  TQUVCustomLogger FLogger;
+  std::unique_ptr<TQUVLoggerTCPOutputHandler> FHandler;
+};
+
+}  // namespace
+
+// --- Peers of the server ------------------------------------------------------------------------
+
+TEST_F(TCPHandler, TwoPeersReceiveEveryRecordInTheSameOrder) {
+  auto first = Connect();
+  auto second = Connect();
+  const std::vector<std::string> values = {"one", "two", "three", "vier", "fünf"};
+  for (const auto& value : values) FLogger.Info(value);
+  for (TSocket* peer : {first.get(), second.get()}) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      const TQUVLoggerOutputInformation info = Read(*peer);
+      EXPECT_EQ(info.ID, std::to_string(i));
+      EXPECT_EQ(info.ValueOutput, "[Value: " + values[i] + "]");
+      EXPECT_EQ(info.LogLevel, TQUVLoggerLogLevel::Info);
+      EXPECT_EQ(info.Outputs, FLogger.Outputs());
+    }
+  }
+}
+
+TEST_F(TCPHandler, PeerThatConnectsLaterGetsOnlyLaterRecords) {
+  FLogger.Info("nobody listens");  // dropped without an error
+  auto early = Connect();
+  FLogger.Info("early");
+  EXPECT_EQ(Read(*early).ValueOutput, "[Value: early]");
+  auto late = Connect();
+  FLogger.Info("late");
+  EXPECT_EQ(Read(*late).ValueOutput, "[Value: late]");
+  EXPECT_EQ(Read(*early).ValueOutput, "[Value: late]");
+}
+
+TEST_F(TCPHandler, ServerReadsPeerRecordsAndAPeerClosingInsideARecordHarmsNoOne) {
+  std::mutex lock;
+  std::vector<std::string> ids;
+  TCounter received;
+  FHandler->Server()->OnReceivedOutputInformation = [&](rtl::TObject* Sender,
+                                                        TQUVLoggerOutputInformation AInfo) {
+    EXPECT_EQ(Sender, FHandler->Server());
+    {
+      const std::lock_guard guard(lock);
+      ids.push_back(AInfo.ID);
+    }
+    received.Add();
+  };
+  auto listener = Connect();
+  auto sender = Connect();
+  TQUVLoggerOutputInformation info;
+  info.ID = "from the peer";
+  rtl::TBytes bytes;
+  TCodec::WriteOutputInformation(bytes, info);
+  bytes.insert(bytes.end(), bytes.begin(), bytes.begin() + 40);  // and part of a second
+  sender->WriteAll(bytes.data(), bytes.size());
+  ASSERT_TRUE(received.WaitFor(1));
+  sender.reset();
+  ASSERT_TRUE(FDisconnected.WaitFor(1));
+
+  FLogger.Info("still here");
+  EXPECT_EQ(Read(*listener).ValueOutput, "[Value: still here]");
+  const std::lock_guard guard(lock);
+  EXPECT_EQ(ids, std::vector<std::string>{"from the peer"});
+}
+
+TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
+  FHandler->Server()->SetSendTimeout(200);
+  auto stalled = Connect();
+  auto reader = Connect();
+  auto reading = std::async(std::launch::async, [&] {
+    std::vector<std::string> ids;
+    try {
+      for (;;) {
+        TQUVLoggerOutputInformation info;
+        TCodec::ReadOutputInformation(*reader, info);
+        ids.push_back(info.ID);
+        if (info.ValueOutput == "[Value: last]") break;
+      }
+    } catch (const EConnectionClosed&) {
+    }
+    return ids;
+  });
+
+  // Large records fill the stalled peer's buffers quickly; each call returns normally.
+  const std::string big(256 * 1024, 'x');
+  int logged = 0;
+  while (FDisconnected.Value() == 0 && logged < 400) {
+    EXPECT_NO_THROW(FLogger.Info(big));
+    ++logged;
+  }
+  ASSERT_TRUE(FDisconnected.WaitFor(1));
+  EXPECT_EQ(FHandler->Server()->ConnectionCount(), 1u);
+  FLogger.Info("last");
+
+  if (reading.wait_for(Bound) != std::future_status::ready) reader->Shutdown();
+  const std::vector<std::string> ids = reading.get();
+  ASSERT_EQ(ids.size(), size_t(logged + 1));
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], std::to_string(i));
+  EXPECT_TRUE(Closed(*stalled));
+}
+
+TEST_F(TCPHandler, PeerSendingWhatIsNoRecordIsDroppedWithAClearError) {
+  std::mutex lock;
+  std::vector<std::string> errors;
+  TCounter failed;
+  FHandler->Server()->OnException = [&](net::TConnectionContext&, const std::exception& E) {
+    {
+      const std::lock_guard guard(lock);
+      errors.push_back(E.what());
+    }
+    failed.Add();
+  };
+  auto reader = Connect();
+
+  const auto record = [](auto AChange) {
+    TQUVLoggerOutputInformation info;
+    info.ValueOutput = "some value";
+    rtl::TBytes bytes;
+    TCodec::WriteOutputInformation(bytes, info);
+    AChange(bytes);
+    return bytes;
+  };
+  const struct {
+    const char* Name;
+    rtl::TBytes Bytes;
+    const char* Message;
+  } cases[] = {
+      // The first string claims 2 GiB; nothing of the kind is allocated.
+      {"huge string count", record([](rtl::TBytes& b) { b[8] = 0x7F, b[9] = b[10] = b[11] = 0xFF; }),
+       "a string of 2147483647 bytes is longer than the limit"},
+      {"level 9", record([](rtl::TBytes& b) { b[0] = 9; }), "the log level 9 is outside 0..7"},
+      {"word in Outputs", record([](rtl::TBytes& b) {
+         b.resize(b.size() - 12);  // drop Outputs, ID and Host
+         TCodec::WriteString(b, "value");
+         TCodec::WriteString(b, "");
+         TCodec::WriteString(b, "");
+       }),
+       "the Outputs item \"value\" is not a number"},
+  };
+  int count = 0;
+  for (const auto& c : cases) {
+    auto bad = Connect();
+    bad->WriteAll(c.Bytes.data(), c.Bytes.size());
+    ASSERT_TRUE(failed.WaitFor(++count)) << c.Name;
+    EXPECT_TRUE(Closed(*bad)) << c.Name;
+    const std::lock_guard guard(lock);
+    EXPECT_NE(errors.back().find(c.Message), std::string::npos) << c.Name << ": " << errors.back();
+  }
+  FLogger.Info("unharmed");
+  EXPECT_EQ(Read(*reader).ValueOutput, "[Value: unharmed]");
+}
+
+// --- Rebuilding ---------------------------------------------------------------------------------
+
+TEST_F(TCPHandler, AssigningThePortRebuildsTheServerAndClosesItsPeers) {
+  auto old = Connect();
+  const uint16_t port = FreePort();
+  FHandler->SetPort(port);
+  WatchServer();
+  EXPECT_EQ(FHandler->Port(), port);
+  EXPECT_EQ(Port(), port);
+  EXPECT_TRUE(Closed(*old));
+  auto peer = Connect();
+
+  FHandler->SetPort(port);  // the same value rebuilds too
+  WatchServer();
+  EXPECT_TRUE(Closed(*peer));
+  peer = Connect();
+  FLogger.Info("after");
+  EXPECT_EQ(Read(*peer).ValueOutput, "[Value: after]");
+}
+
+TEST_F(TCPHandler, DeactivatingStopsTheServerAndActivatingListensAgain) {
+  auto peer = Connect();
+  FHandler->SetActive(false);
+  EXPECT_FALSE(FHandler->Server()->Active());
+  EXPECT_TRUE(Closed(*peer));
+  EXPECT_NO_THROW(FLogger.Info("while inactive"));
+  FHandler->SetActive(true);
+  peer = Connect();
+  FLogger.Info("active again");
+  EXPECT_EQ(Read(*peer).ValueOutput, "[Value: active again]");
+}
+
+TEST_F(TCPHandler, ModeClientSendsToHostAndPortAndABusyPortLeavesAnInactiveServer) {
+  // The handler under test will connect to this one.
+  TQUVLoggerTCPServerOutputHandler target(nullptr, 0);
+  const uint16_t targetPort = target.Server()->BoundPort();
+  std::mutex lock;
+  std::vector<std::string> values;
+  TCounter received, targetPeers;
+  target.Server()->OnConnect = [&](net::TConnectionContext&) { targetPeers.Add(); };
+  target.Server()->OnReceivedOutputInformation = [&](rtl::TObject*, TQUVLoggerOutputInformation AInfo) {
+    {
+      const std::lock_guard guard(lock);
+      values.push_back(AInfo.ValueOutput);
+    }
+    received.Add();
+  };
+
+  auto peer = Connect();
+  FHandler->SetHost("127.0.0.1");
+  WatchServer();
+  EXPECT_TRUE(Closed(*peer));
+  EXPECT_THROW(FHandler->SetPort(targetPort), ESocketError);
+  ASSERT_NE(FHandler->Server(), nullptr);
+  EXPECT_FALSE(FHandler->Server()->Active());
+  EXPECT_NO_THROW(FLogger.Info("dropped"));
+
+  FHandler->SetMode(tcpohmClient);
+  EXPECT_EQ(FHandler->Server(), nullptr);
+  ASSERT_NE(FHandler->Client(), nullptr);
+  EXPECT_EQ(FHandler->Client()->Mode(), tcpSend);
+  ASSERT_TRUE(targetPeers.WaitFor(1));
+  FLogger.Info("to the target");
+  FLogger.Warning("and again");
+  ASSERT_TRUE(received.WaitFor(2));
+  const std::lock_guard guard(lock);
+  EXPECT_EQ(values, (std::vector<std::string>{"[Value: to the target]", "[Value: and again]"}));
+}
+
+TEST(TCPClientHandler, ConstructionFailsWhenNothingListensAndWritesEndQuietlyWhenTheServerGoes) {
+  EXPECT_THROW(TQUVLoggerTCPClientOutputHandler(nullptr, "127.0.0.1", FreePort()), ESocketError);
+
+  auto server = std::make_unique<TQUVLoggerTCPServerOutputHandler>(nullptr, 0);
+  TCounter peers;
+  server->Server()->OnConnect = [&](net::TConnectionContext&) { peers.Add(); };
+  TQUVLoggerTCPClientOutputHandler client(nullptr, "127.0.0.1", server->Server()->BoundPort());
+  EXPECT_EQ(client.Mode(), tcpohmClient);
+  ASSERT_TRUE(peers.WaitFor(1));
+  ASSERT_TRUE(client.Client()->Connected());
+
+  server.reset();
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(&client);
+  for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(logger.Info(i));
+  EXPECT_FALSE(client.Client()->Connected());
+  logger.UnregisterOutputHandler(&client);
+}
+
+// --- The receiving client -----------------------------------------------------------------------
+
+TEST_F(TCPHandler, ReceivingClientRaisesOneEventPerRecordOnTheThreadThatConnected) {
+  TQUVLoggerTCPClient client;
+  EXPECT_EQ(client.Mode(), tcpReceive);
+  std::mutex lock;
+  std::vector<std::string> values;
+  std::set<std::thread::id> threads;
+  TCounter received;
+  client.OnReceivedOutputInformation = [&](rtl::TObject* Sender, TQUVLoggerOutputInformation AInfo) {
+    EXPECT_EQ(Sender, &client);
+    {
+      const std::lock_guard guard(lock);
+      values.push_back(AInfo.ValueOutput);
+      threads.insert(std::this_thread::get_id());
+    }
+    received.Add();
+  };
+  client.SetHost("127.0.0.1");
+  client.SetPort(Port());
+  auto reading = std::async(std::launch::async, [&] {
+    try {
+      client.Connect();
+    } catch (const EConnectionClosed&) {
+    }
+    return std::this_thread::get_id();
+  });
+  ASSERT_TRUE(FConnected.WaitFor(1));
+  FLogger.Info("a");
+  FLogger.Error("b");
+  FLogger.Debug("c");
+  ASSERT_TRUE(received.WaitFor(3));
+  EXPECT_EQ(reading.wait_for(0s), std::future_status::timeout);  // still reading
+
+  client.Disconnect();
+  ASSERT_EQ(reading.wait_for(Bound), std::future_status::ready);
+  const std::thread::id readingThread = reading.get();
+  const std::lock_guard guard(lock);
+  EXPECT_EQ(values, (std::vector<std::string>{"[Value: a]", "[Value: b]", "[Value: c]"}));
+  EXPECT_EQ(threads, std::set<std::thread::id>{readingThread});
+  EXPECT_NE(readingThread, std::this_thread::get_id());
+}
+
+// --- Lifetime -----------------------------------------------------------------------------------
+
+TEST_F(TCPHandler, SettersActivityAndDestructionAreSafeWhileAnotherThreadLogs) {
+  auto peer = Connect();
+  auto draining = std::async(std::launch::async, [&] { return Closed(*peer); });
+  std::atomic<bool> stop{false};
+  TCounter started;
+  auto logging = std::async(std::launch::async, [&] {
+    for (int i = 0; !stop.load(); ++i) {
+      FLogger.Info(i);
+      if (i == 0) started.Add();
+    }
+  });
+  ASSERT_TRUE(started.WaitFor(1));
+  for (int round = 0; round < 3; ++round) {
+    FHandler->SetPort(0);
+    FHandler->SetActive(false);
+    FHandler->SetActive(true);
+    EXPECT_THROW(FHandler->SetMode(tcpohmClient), ESocketError);  // nothing listens on port 0
+    FHandler->SetActive(false);
+    FHandler->SetMode(tcpohmServer);
+    FHandler->SetActive(true);
+    FHandler->SetHost("localhost");
+  }
+  FLogger.UnregisterOutputHandler(FHandler.get());
+  FHandler.reset();
+  stop.store(true);
+  ASSERT_EQ(logging.wait_for(Bound), std::future_status::ready);
+  EXPECT_NO_THROW(logging.get());
+  ASSERT_EQ(draining.wait_for(Bound), std::future_status::ready);
+  EXPECT_TRUE(draining.get());
+}
+
+TEST(TCPHandlerOwner, OwnerFreeingTheComponentFirstLeavesAHandlerThatSendsNothing) {
+  auto owner = std::make_unique<rtl::TComponent>(nullptr);
+  TQUVLoggerTCPOutputHandler handler(owner.get(), 0);
+  ASSERT_NE(handler.Server(), nullptr);
+  EXPECT_EQ(handler.Server()->Owner(), owner.get());
+  owner.reset();
+  EXPECT_EQ(handler.Server(), nullptr);
+
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(&handler);
+  EXPECT_NO_THROW(logger.Info("nowhere"));
+  logger.UnregisterOutputHandler(&handler);
+
+  // A handler that goes first takes its component out of the owner.
+  rtl::TComponent keeper(nullptr);
+  auto second = std::make_unique<TQUVLoggerTCPOutputHandler>(&keeper, 0);
+  EXPECT_EQ(keeper.ComponentCount(), 1);
+  second.reset();
+  EXPECT_EQ(keeper.ComponentCount(), 0);
+}
+
+// --- Configuration ------------------------------------------------------------------------------
+
+TEST(TCPHandlerConfiguration, IniKeysFollowTheBaseKeysAndReadingRebuildsTheServer) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("quv_tcp_" + std::to_string(::getpid()) + ".ini");
+  {
+    rtl::TMemIniFile ini(file.string());
+    TQUVLoggerTCPOutputHandler written(nullptr, 0);
+    written.WriteValuesToFile(ini, "TCP");
+    EXPECT_EQ(ini.ReadSectionValues("TCP"),
+              (std::vector<std::string>{"Active=1", "ApplyOutputParameters=1", "Port=0",
+                                        "Host=127.0.0.1", "Mode=0"}));
+
+    // A section without the keys keeps every value, and the server is still built anew.
+    TQUVLoggerTCPOutputHandler read(nullptr, 0);
+    auto peer = TSocket::Connect("127.0.0.1", read.Server()->BoundPort(), 5000);
+    read.ReadValuesFromFile(ini, "Missing");
+    EXPECT_EQ(read.Port(), 0);
+    EXPECT_EQ(read.Host(), "127.0.0.1");
+    EXPECT_EQ(read.Mode(), tcpohmServer);
+    EXPECT_TRUE(read.Server()->Active());
+    EXPECT_TRUE(Closed(*peer));
+
+    ini.WriteString("TCP", "Host", "example.invalid");
+    read.ReadValuesFromFile(ini, "TCP");
+    EXPECT_EQ(read.Host(), "example.invalid");
+  }
+  std::filesystem::remove(file);
+}
+
+TEST(TCPHandlerConfiguration, HandlerClassesAreRegisteredByName) {
+  EXPECT_EQ(rtl::GetClass("TQUVLoggerTCPOutputHandler"), &TQUVLoggerTCPOutputHandler::StaticClass());
+  EXPECT_EQ(rtl::GetClass("TQUVLoggerTCPServerOutputHandler"),
+            &TQUVLoggerTCPServerOutputHandler::StaticClass());
+  EXPECT_EQ(rtl::GetClass("TQUVLoggerTCPClientOutputHandler"),
+            &TQUVLoggerTCPClientOutputHandler::StaticClass());
+}
