@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Clipboard.h"
 #include "platform/fmx/FontList.h"
+#include "platform/fmx/Forms.h"
 #include "platform/fmx/Messages.h"
 #include "platform/fmx/Screen.h"
 #include "platform/fmx/Timer.h"
@@ -101,6 +103,22 @@ TEST(ClipboardTest, TextRoundTrip) {
   TClipboardService::SetText("Zwei Wörter");
   EXPECT_TRUE(TClipboardService::HasText());
   EXPECT_EQ(TClipboardService::GetText(), "Zwei Wörter");
+}
+
+// At exit Qt's statics go before the application object: what it still owns must not be torn
+// down then. The child re-runs this test alone, so Qt comes up fresh in it.
+TEST(ApplicationTest, FormsOwnedByTheApplicationOutliveTheProcessExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto* form = new TForm(&Application());
+        auto* timer = new TTimer(form);
+        timer->SetInterval(1);
+        form->Show();
+        Application().ProcessMessagesUntil([&] { return form->WindowPainted(); }, 5000);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ScreenTest, ScaleIsPositive) { EXPECT_GT(TScreenService::GetScreenScale(), 0); }
