@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/fmx/FontFamilies.h"
+#include "platform/fmx/FontList.h"
 #include "platform/fmx/Styles.h"
 #include "platform/rtl/ClassRegistry.h"
 #include "platform/rtl/Set.h"
@@ -338,7 +338,7 @@ TRectF CalculateText(TCanvas& ACanvas, const std::string& AText, bool AWordWrap,
 }
 
 void GetFonts(std::vector<std::string>& AList) {
-  AList = SystemFontFamilies();
+  AList = GetFontFamilies();
   std::stable_sort(AList.begin(), AList.end(), [](const std::string& A, const std::string& B) {
     return rtl::UpperCase(A) < rtl::UpperCase(B);
   });
