@@ -163,6 +163,12 @@ bool TQtFormWindow::event(QEvent* AEvent) {
     case QEvent::Leave:
       Guarded(FForm, [&] { FForm.MouseLeave(); });
       break;
+    case QEvent::WindowActivate:
+      Guarded(FForm, [&] { if (FForm.OnActivate) FForm.OnActivate(&FForm); });
+      break;
+    case QEvent::WindowDeactivate:
+      Guarded(FForm, [&] { if (FForm.OnDeactivate) FForm.OnDeactivate(&FForm); });
+      break;
     case QEvent::Close:
       AEvent->ignore();
       Guarded(FForm, [&] { FForm.Close(); });
@@ -230,12 +236,13 @@ void TQtFormWindow::keyPressEvent(QKeyEvent* E) {
   TShiftState shift = ShiftStateOf(E->modifiers(), Qt::NoButton);
   if (E->key() == Qt::Key_Backtab) shift.Include(ssShift);
   Guarded(FForm, [&] {
-    uint16_t key = VirtualKeyOf(E->key(), E->modifiers());
-    char32_t ch = 0;
-    if (key != 0) FForm.KeyDown(key, ch, shift);
-    // The character events follow unless the key-code event was eaten.
-    if (key == 0 && VirtualKeyOf(E->key(), E->modifiers()) != 0) return;
+    if (uint16_t key = VirtualKeyOf(E->key(), E->modifiers())) {
+      char32_t none = 0;
+      FForm.KeyDown(key, none, shift);
+      if (key == 0) return;  // eaten: no character event follows
+    }
     for (char32_t c : E->text().toStdU32String()) {
+      if (c == 0x7F) continue;  // the delete key's text is no character
       uint16_t none = 0;
       char32_t typed = c;
       FForm.KeyDown(none, typed, shift);

@@ -218,5 +218,37 @@ TEST_F(EventRoutingTest, QtInputArrivesAsKeyCodeThenCharacter) {
   Form->Hide();
 }
 
+TEST(FormCloseTest, QueryHideFreeAndTheMainForm) {
+  auto* form = new TForm(nullptr);
+  form->Show();
+  bool allow = false;
+  form->OnCloseQuery = [&](TFmxObject*, bool& CanClose) { CanClose = allow; };
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  allow = true;
+  form->Close();  // hides by default
+  EXPECT_FALSE(form->Visible());
+
+  bool gone = false;
+  auto* watch = new TControl(form);
+  struct TWatch : rtl::TComponent {
+    using TComponent::TComponent;
+    bool* Gone = nullptr;
+    void Notification(rtl::TComponent*, rtl::TOperation Op) override {
+      if (Op == rtl::opRemove) *Gone = true;
+    }
+  } watcher(nullptr);
+  watcher.Gone = &gone;
+  watch->FreeNotification(&watcher);
+  form->OnClose = [](TFmxObject*, TCloseAction& Action) { Action = TCloseAction::caFree; };
+  form->Show();
+  Application().SetMainForm(form);
+  form->Close();  // freed once the closing is over, and the application terminates
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return gone; }, 5000));
+  EXPECT_EQ(Application().MainForm(), nullptr);
+}
+
 }  // namespace
 }  // namespace fmx
