@@ -186,14 +186,20 @@ TEST_F(StyleAdaptationTest, CustomStyleRunsAtEveryLookUpWithoutAStyleObject) {
   EXPECT_FALSE(Control->UsesStyle());
 }
 
-TEST_F(StyleAdaptationTest, AStyleChangeAdaptsAgain) {
+TEST_F(StyleAdaptationTest, StyleChangesAndLoadingAdaptAgain) {
   TStyleTree style = FullStyle();
   UseStyle(style);
   Control->SetAdaptToStyle(true);
   Control->Calls.clear();
   Book.StyleChanged();
-  EXPECT_FALSE(Control->Calls.empty());
+  ASSERT_FALSE(Control->Calls.empty());
   EXPECT_EQ(Control->Calls.back(), "MiscStyle");
+  Control->Calls.clear();
+  Control->BeginLoading();
+  Control->EndLoading();
+  ASSERT_FALSE(Control->Calls.empty());
+  EXPECT_EQ(Control->Calls.front(), "HeaderFill FF000001");
+  EXPECT_EQ(Control->DefaultStyleCount, 0);
 }
 
 // ---- The readers, one row of the element table each

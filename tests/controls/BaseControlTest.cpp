@@ -81,6 +81,18 @@ TEST(BaseControlTest, FrameValuesReachTheCanvas) {
   EXPECT_EQ(PixelHex(b, 3, 4), "FFFFFFFF");
 }
 
+TEST(BaseControlTest, TheAdaptToStyleInterfaceReachesTheControl) {
+  // As a toolbar finds its children that can adapt.
+  TQUVFMXBaseControl control(nullptr);
+  TQUVFMXBaseShape shape(nullptr);
+  auto* adapting = dynamic_cast<IQUVFMXAdaptToStyle*>(static_cast<TFmxObject*>(&control));
+  ASSERT_NE(adapting, nullptr);
+  adapting->SetAdaptToStyle(true);
+  EXPECT_TRUE(control.AdaptToStyle());
+  EXPECT_TRUE(adapting->GetAdaptToStyle());
+  EXPECT_EQ(dynamic_cast<IQUVFMXAdaptToStyle*>(static_cast<TFmxObject*>(&shape)), nullptr);
+}
+
 TEST(BaseControlTest, ThicknessIsStoredOnlyWhenNotOne) {
   TQUVFMXBaseControl control(nullptr);
   EXPECT_FALSE(control.IsStrokeThicknessStored());
