@@ -39,10 +39,8 @@ TBitmap::TBitmap(const TBitmap& Other) : TBitmap() { F->Image = Other.F->Image.c
 
 TBitmap& TBitmap::operator=(const TBitmap& Other) {
   if (this == &Other) return *this;
-  if (F->Canvas && F->Canvas->InScene())
-    throw rtl::EInvalidOperation("Bitmap changed while its canvas paints");
+  CheckIdle();
   F->Image = Other.F->Image.copy();
-  F->Canvas.reset();
   NotifyChanged();
   return *this;
 }
@@ -54,20 +52,25 @@ int TBitmap::Height() const { return F->Image.height(); }
 
 void TBitmap::SetSize(int AWidth, int AHeight) {
   CheckSize(AWidth, AHeight);
-  if (F->Canvas && F->Canvas->InScene())
-    throw rtl::EInvalidOperation("Bitmap resized while its canvas paints");
-  F->Canvas.reset();
+  CheckIdle();
   F->Image = AWidth > 0 && AHeight > 0 ? NewImage(AWidth, AHeight) : QImage();
   NotifyChanged();
 }
 
+void TBitmap::CheckIdle() const {
+  if (F->Canvas && F->Canvas->InScene())
+    throw rtl::EInvalidOperation("Bitmap changed while its canvas paints");
+}
+
 void TBitmap::Clear(TAlphaColor AColor) {
+  CheckIdle();
   if (IsEmpty()) return;
   F->Image.fill(ToQColor(AColor));
   NotifyChanged();
 }
 
 void TBitmap::CopyFromBitmap(const TBitmap& Source, const TRectF& ASrcRect, int ADestX, int ADestY) {
+  CheckIdle();
   if (IsEmpty() || Source.IsEmpty()) return;
   QImage src = Source.F->Image.copy(ToQRectF(ASrcRect).toAlignedRect());
   QPainter p(&F->Image);
@@ -83,6 +86,7 @@ TAlphaColor TBitmap::Pixel(int X, int Y) const {
 }
 
 void TBitmap::SetPixel(int X, int Y, TAlphaColor AColor) {
+  CheckIdle();
   if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) return;
   F->Image.setPixel(X, Y, qPremultiply(QRgb(AColor)));
   NotifyChanged();
@@ -105,9 +109,7 @@ void TBitmap::LoadFromBytes(const std::string& ABytes) {
   img.convertTo(QImage::Format_ARGB32_Premultiplied);
   img.setDotsPerMeterX(kDotsPerMeter);
   img.setDotsPerMeterY(kDotsPerMeter);
-  if (F->Canvas && F->Canvas->InScene())
-    throw rtl::EInvalidOperation("Bitmap loaded while its canvas paints");
-  F->Canvas.reset();
+  CheckIdle();
   F->Image = std::move(img);
   NotifyChanged();
 }

@@ -65,7 +65,8 @@ class TBitmap {
   void SaveToStream(rtl::TStream* AStream) const;  // PNG
   void SaveToFile(const std::string& AFileName) const;  // PNG
 
-  // The canvas that paints on this bitmap, between BeginScene and EndScene.
+  // The canvas that paints on this bitmap, between BeginScene and EndScene; it lives as long
+  // as the bitmap. While it paints, every change of the bitmap raises EInvalidOperation.
   TCanvas& Canvas();
 
   std::function<void()> OnChange;
@@ -76,6 +77,7 @@ class TBitmap {
   friend struct TBitmapAccess;  // the Qt layer reaches the QImage
 
   void LoadFromBytes(const std::string& ABytes);
+  void CheckIdle() const;
   struct TImpl;
   std::unique_ptr<TImpl> F;
 };

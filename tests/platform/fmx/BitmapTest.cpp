@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <cstring>
 #include <string>
 
@@ -99,6 +101,22 @@ std::string PngHeader(uint32_t W, uint32_t H) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + body + Be32(Crc32(body));
 }
 
+TEST(BitmapTest, LoadsOtherCommonFormats) {
+  QImage img(3, 2, QImage::Format_RGB32);
+  img.fill(QColor(0x12, 0x34, 0x56));
+  img.setPixel(2, 1, qRgb(0xFF, 0, 0));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(img.save(&buffer, "BMP"));
+  rtl::TStringStream s(std::string(bytes.constData(), size_t(bytes.size())));
+  TBitmap b;
+  b.LoadFromStream(&s);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(PixelHex(b, 0, 0), "FF123456");
+  EXPECT_EQ(PixelHex(b, 2, 1), "FFFF0000");
+}
+
 TEST(BitmapTest, LoadingRefusesWhatItShouldNotDecode) {
   TBitmap b(2, 2);
   b.Clear(TAlphaColors::Red);
@@ -126,12 +144,20 @@ TEST(BitmapTest, CanvasPaintsOnTheBitmap) {
   TBitmap b(4, 4);
   ASSERT_TRUE(b.Canvas().BeginScene());
   b.Canvas().Clear(TAlphaColors::Blue);
-  b.Canvas().Fill().SetColor(TAlphaColors::Red);
-  b.Canvas().FillRect(TRectF(1, 1, 2, 2), 1);
   EXPECT_THROW(b.SetSize(8, 8), rtl::EInvalidOperation);
+  EXPECT_THROW(b.SetPixel(0, 0, 0), rtl::EInvalidOperation);
+  EXPECT_THROW(b.CopyFromBitmap(TBitmap(1, 1), TRectF(0, 0, 1, 1), 0, 0), rtl::EInvalidOperation);
   b.Canvas().EndScene();
-  EXPECT_EQ(PixelHex(b, 1, 1), "FFFF0000");
-  EXPECT_EQ(PixelHex(b, 0, 0), "FF0000FF");
+  // The canvas stays the bitmap's across a new size.
+  TCanvas* canvas = &b.Canvas();
+  b.SetSize(2, 2);
+  EXPECT_EQ(&b.Canvas(), canvas);
+  ASSERT_TRUE(canvas->BeginScene());
+  canvas->Clear(TAlphaColors::Lime);
+  canvas->EndScene();
+  EXPECT_EQ(PixelHex(b, 1, 1), "FF00FF00");
+  b.SetPixel(0, 0, TAlphaColors::Red);  // painting over, the bitmap changes freely again
+  EXPECT_EQ(PixelHex(b, 0, 0), "FFFF0000");
 }
 
 }  // namespace
