@@ -182,6 +182,19 @@ TEST_F(CanvasTest, LinearGradientRunsFromStartToStop) {
   EXPECT_NEAR(RedOf(Bmp.Pixel(10, 1)), 134, 10);
 }
 
+TEST_F(CanvasTest, RadialGradientFillsTheInscribedEllipse) {
+  TGradient g;
+  g.Style = TGradientStyle::Radial;
+  g.Points = {{TAlphaColors::Black, 0}, {TAlphaColors::White, 1}};
+  C().Fill().SetKind(TBrushKind::Gradient);
+  C().Fill().SetGradient(g);
+  C().FillRect(TRectF(0, 0, 20, 20), 1);
+  Done();
+  EXPECT_LT(RedOf(Bmp.Pixel(10, 10)), 30);
+  EXPECT_NEAR(RedOf(Bmp.Pixel(15, 10)), 128, 20);
+  EXPECT_GT(RedOf(Bmp.Pixel(0, 0)), 245);  // beyond the edge the last colour stays
+}
+
 TEST_F(CanvasTest, HighSpeedBitmapKeepsPixelsSharp) {
   TBitmap src(2, 2);
   src.SetPixel(0, 0, TAlphaColors::Red);
