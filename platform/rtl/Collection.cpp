@@ -82,6 +82,12 @@ TCollectionItem* TCollection::Items(int AIndex) const {
   return FItems[static_cast<size_t>(AIndex)];
 }
 
+void TCollection::Exchange(int AIndex1, int AIndex2) {
+  if (AIndex1 < 0 || AIndex1 >= Count()) IndexError(AIndex1);
+  if (AIndex2 < 0 || AIndex2 >= Count()) IndexError(AIndex2);
+  std::swap(FItems[static_cast<size_t>(AIndex1)], FItems[static_cast<size_t>(AIndex2)]);
+}
+
 TCollectionItem* TCollection::FindItemID(int AID) const {
   for (TCollectionItem* item : FItems)
     if (item->FID == AID) return item;

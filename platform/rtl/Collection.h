@@ -71,6 +71,9 @@ class TCollection : public TPersistent {
   // EListError "List index out of bounds (n)" for a bad index.
   TCollectionItem* Items(int AIndex) const;
   TCollectionItem* FindItemID(int AID) const;
+  // Swaps two items in place and tells no one (sorting moves items this way); EListError on
+  // a bad index.
+  void Exchange(int AIndex1, int AIndex2);
 
   // Changes between the brackets reach Update once, as a change of all items, at the last
   // EndUpdate.
