@@ -451,7 +451,7 @@ void TQUVFMXTreeViewData::BuildNodeList() {
     const size_t top = stack.size() - 1;
     TFrame& f = stack[top];
     if (f.Next < f.Children) {
-      if (FNodeStructure.Count() >= MaxNodeCount) {
+      if (FNodeStructure.Count() >= FMaxNodeCount) {
         // The limit: this node keeps only the children built so far.
         FNodeListTruncated = true;
         f.Children = f.Next;
@@ -478,7 +478,7 @@ void TQUVFMXTreeViewData::BuildNodeList() {
 // ---- Inserting
 
 bool TQUVFMXTreeViewData::CanHoldChildOf(TQUVFMXTreeViewVirtualNode* AParentNode) const {
-  return FNodeStructure.Count() < MaxNodeCount && !FNodeListTruncated &&
+  return FNodeStructure.Count() < FMaxNodeCount && !FNodeListTruncated &&
          (!AParentNode || AParentNode->FLevel < MaxLevel);
 }
 
@@ -611,7 +611,7 @@ void TQUVFMXTreeViewData::InsertItemInternal(TQUVFMXTreeViewNode* AItem) {
   TQUVFMXTreeViewVirtualNode* parent = parentItem ? parentItem->FVirtualNode : nullptr;
   // Below a node without a row, or below the last level, a full build makes no row either.
   if (parentItem && (!parent || parent->FLevel >= MaxLevel)) return;
-  if (FNodeListTruncated || FNodeStructure.Count() >= MaxNodeCount) {
+  if (FNodeListTruncated || FNodeStructure.Count() >= FMaxNodeCount) {
     // At the node limit only a full build knows which nodes get rows.
     FNodeListBuild = false;
     UpdateTreeViewCache();

@@ -336,6 +336,8 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   bool IsDestroying() const { return ComponentState().Contains(rtl::csDestroying); }
 
   bool FBlockUpdate = false;
+  // The node limit in force (MaxNodeCount; a test may lower it).
+  int FMaxNodeCount = MaxNodeCount;
   TQUVFMXTreeViewNodeStructure FNodeStructure;
   TQUVFMXTreeViewVisibleNodes FVisibleNodes;
   std::unique_ptr<TQUVFMXTreeViewColumns> FColumns;
