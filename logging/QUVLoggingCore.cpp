@@ -1,6 +1,5 @@
 #include "logging/QUVLoggingCore.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -94,41 +93,6 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
   TQUVLoggerUtils::AppendStream(file, text);
 }
 
-// --- Logger: handler lists ----------------------------------------------------------------------
-
-namespace {
-
-// The loggers whose handler lists the calling thread is walking. A handler that logs again
-// through the same logger walks the lists again without taking the guard a second time.
-thread_local std::vector<const TQUVCustomLogger*> tWalkedLoggers;
-
-bool IsWalking(const TQUVCustomLogger* ALogger) {
-  return std::find(tWalkedLoggers.begin(), tWalkedLoggers.end(), ALogger) != tWalkedLoggers.end();
-}
-
-class THandlerListsWalk {
- public:
-  THandlerListsWalk(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard) {
-    if (!IsWalking(ALogger)) FLock = std::shared_lock(AGuard);
-    tWalkedLoggers.push_back(ALogger);
-  }
-  ~THandlerListsWalk() { tWalkedLoggers.pop_back(); }
-  THandlerListsWalk(const THandlerListsWalk&) = delete;
-  THandlerListsWalk& operator=(const THandlerListsWalk&) = delete;
-
- private:
-  std::shared_lock<std::shared_mutex> FLock;
-};
-
-// Changing the lists from inside a walk on the same thread would wait for ever.
-std::unique_lock<std::shared_mutex> ChangeHandlerLists(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard) {
-  if (IsWalking(ALogger))
-    throw rtl::EInvalidOperation("Output handlers cannot be changed while they receive an entry");
-  return std::unique_lock(AGuard);
-}
-
-}  // namespace
-
 // --- Logger: construction -----------------------------------------------------------------------
 
 TQUVCustomLogger::TQUVCustomLogger()
@@ -193,9 +157,7 @@ void TQUVCustomLogger::Unindent() {
 
 void TQUVCustomLogger::Clear() {
   FRootID = 0;
-  THandlerListsWalk walk(this, FOutputHandlersGuard);
-  for (auto* handler : FOutputHandlers) handler->Clear();
-  for (auto& handler : FManagedOutputHandlers) handler->Clear();
+  ForEachOutputHandler([](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.Clear(); });
 }
 
 // --- Logger: level operations -------------------------------------------------------------------
@@ -382,84 +344,8 @@ bool TQUVCustomLogger::ValidateValue(const TValue& AValue, TQUVLoggerLogLevel AL
 // --- Logger: hand-over --------------------------------------------------------------------------
 
 void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
-  {
-    THandlerListsWalk walk(this, FOutputHandlersGuard);
-    for (auto* handler : FOutputHandlers) handler->Log(AOutputInformation);
-    for (auto& handler : FManagedOutputHandlers) handler->Log(AOutputInformation);
-  }
+  ForEachOutputHandler([&](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.Log(AOutputInformation); });
   if (OnOutput) OnOutput(this, AOutputInformation);
-}
-
-void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
-  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
-  FOutputHandlers.push_back(AOutputHandler);
-}
-
-void TQUVCustomLogger::RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
-  for (auto* handler : AOutputHandlers) RegisterOutputHandler(handler);
-}
-
-void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
-  std::unique_ptr<TQUVLoggerBaseOutputHandler> removed;
-  {
-    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
-    auto unmanaged = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
-    if (unmanaged != FOutputHandlers.end()) FOutputHandlers.erase(unmanaged);
-    auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
-                                [&](const auto& h) { return h.get() == AOutputHandler; });
-    if (managed != FManagedOutputHandlers.end()) {
-      removed = std::move(*managed);
-      FManagedOutputHandlers.erase(managed);
-    }
-  }
-}
-
-void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
-  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
-  for (auto* handler : AOutputHandlers) {
-    auto found = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
-    if (found != FOutputHandlers.end()) FOutputHandlers.erase(found);
-  }
-}
-
-void TQUVCustomLogger::UnregisterAllOutputHandlers() {
-  std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
-  {
-    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
-    FOutputHandlers.clear();
-    removed.swap(FManagedOutputHandlers);
-  }
-}
-
-void TQUVCustomLogger::ActivateAllOutputHandlers() {
-  THandlerListsWalk walk(this, FOutputHandlersGuard);
-  for (auto* handler : FOutputHandlers) handler->SetActive(true);
-  for (auto& handler : FManagedOutputHandlers) handler->SetActive(true);
-}
-
-void TQUVCustomLogger::DeactivateAllOutputHandlers() {
-  THandlerListsWalk walk(this, FOutputHandlersGuard);
-  for (auto* handler : FOutputHandlers) handler->SetActive(false);
-  for (auto& handler : FManagedOutputHandlers) handler->SetActive(false);
-}
-
-TQUVLoggerBaseOutputHandler* TQUVCustomLogger::AddManagedOutputHandler(
-    std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler) {
-  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
-  FManagedOutputHandlers.push_back(std::move(AOutputHandler));
-  return FManagedOutputHandlers.back().get();
-}
-
-std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::OutputHandlers() const {
-  THandlerListsWalk walk(this, FOutputHandlersGuard);
-  return FOutputHandlers;
-}
-
-std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::ManagedOutputHandlers() const {
-  THandlerListsWalk walk(this, FOutputHandlersGuard);
-  std::vector<TQUVLoggerBaseOutputHandler*> result;
-  for (const auto& handler : FManagedOutputHandlers) result.push_back(handler.get());
-  return result;
 }
 
 // --- Logger: exceptions and pictures ------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The logger (TQUVCustomLogger), the output handler base with its gate, the console handler
 // every logger owns, and the file handler the text, CSV and HTML handlers stand on.
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -9,10 +10,13 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "logging/QUVLoggingUtils.h"
 #include "platform/os/Stopwatch.h"
+#include "platform/rtl/ClassRegistry.h"
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
@@ -177,6 +181,67 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   mutable bool FDefaultFileName;
 };
 
+// --- Handler classes ----------------------------------------------------------------------------
+
+// The class reference of the output handler classes: a handler class's metaclass, as
+// T::StaticClass() or a look-up by class name (rtl::GetClass) gives it.
+using TQUVLoggerBaseOutputHandlerClass = rtl::TClass;
+
+// One constructor of a handler class: its number of parameters and a call that takes the
+// arguments in order. An argument whose type does not fit raises rtti::EInvalidCast.
+struct TQUVLoggerOutputHandlerConstructor {
+  size_t ParameterCount;
+  std::function<std::unique_ptr<TQUVLoggerBaseOutputHandler>(const TQUVLoggerValueArray& AArguments)> Invoke;
+};
+
+// The parameter types of one constructor, as TQUVLoggerOutputHandlerClasses::Register takes them.
+template <class... TParameterTypes>
+struct TQUVLoggerConstructor {};
+
+// The handler classes a logger can create by class. Each handler unit registers its classes
+// once when it is loaded: under their class names in the process-wide class registry, so that
+// configurations find them by name, and with their constructors in the order a creation by
+// class considers them (the class's own, then the inherited ones). The console handler comes
+// with the core.
+class TQUVLoggerOutputHandlerClasses {
+ public:
+  TQUVLoggerOutputHandlerClasses() = delete;
+
+  // Registers T with the constructors listed, e.g.
+  //   Register<TQUVLoggerCSVOutputHandler>(TQUVLoggerConstructor<>{},
+  //       TQUVLoggerConstructor<std::string>{}, TQUVLoggerConstructor<std::string, char>{});
+  template <class T, class... TConstructors>
+    requires std::derived_from<T, TQUVLoggerBaseOutputHandler>
+  static void Register(TConstructors... AConstructors);
+  // Registering a class again keeps its first constructors.
+  static void Register(const TQUVLoggerBaseOutputHandlerClass& AClass,
+                       std::vector<TQUVLoggerOutputHandlerConstructor> AConstructors);
+  // The constructors of a registered class in their order; none for any other class.
+  static std::vector<TQUVLoggerOutputHandlerConstructor> Constructors(const TQUVLoggerBaseOutputHandlerClass& AClass);
+
+ private:
+  template <class T, class... P>
+  static TQUVLoggerOutputHandlerConstructor MakeConstructor(TQUVLoggerConstructor<P...>) {
+    return {sizeof...(P), [](const TQUVLoggerValueArray& AArguments) {
+              return Invoke<T, P...>(AArguments, std::index_sequence_for<P...>());
+            }};
+  }
+  template <class T, class... P, size_t... I>
+  static std::unique_ptr<TQUVLoggerBaseOutputHandler> Invoke(const TQUVLoggerValueArray& AArguments,
+                                                             std::index_sequence<I...>) {
+    // Braces convert the arguments from first to last.
+    std::tuple<P...> arguments{AArguments[I].template AsType<P>()...};
+    return std::make_unique<T>(std::get<I>(std::move(arguments))...);
+  }
+};
+
+template <class T, class... TConstructors>
+  requires std::derived_from<T, TQUVLoggerBaseOutputHandler>
+void TQUVLoggerOutputHandlerClasses::Register(TConstructors... AConstructors) {
+  rtl::RegisterClass<T>();
+  Register(T::StaticClass(), {MakeConstructor<T>(AConstructors)...});
+}
+
 // --- Logger -------------------------------------------------------------------------------------
 
 class TQUVCustomLogger;
@@ -272,6 +337,14 @@ class TQUVCustomLogger : public rtl::TPersistent {
   virtual void UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
   virtual void UnregisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers);
   virtual void UnregisterAllOutputHandlers();
+  // Frees every managed handler of that class or a class derived from it, the last first; the
+  // unmanaged list stays as it is.
+  virtual void UnregisterOutputHandler(const TQUVLoggerBaseOutputHandlerClass& AOutputHandlerClass);
+  // Creates a managed handler through the first constructor of the registered class that has as
+  // many parameters as AParameters holds, and returns it; nullptr, and nothing added, when none
+  // has. A class that is not registered has no constructors.
+  virtual TQUVLoggerBaseOutputHandler* RegisterOutputHandlerClass(
+      const TQUVLoggerBaseOutputHandlerClass& AOutputHandlerClass, const TQUVLoggerValueArray& AParameters);
   virtual void ActivateAllOutputHandlers();
   virtual void DeactivateAllOutputHandlers();
   std::vector<TQUVLoggerBaseOutputHandler*> OutputHandlers() const;
@@ -376,6 +449,9 @@ class TQUVCustomLogger : public rtl::TPersistent {
                                         const TParameters& AOutputParameters, std::string AFormat,
                                         const std::string& AID, TQUVLoggerLogLevel ALogLevel) const;
   TQUVLoggerTimerMode TimerMode() const;
+  // Calls AProc on every unmanaged, then every managed handler, while the lists are held
+  // against changes; AProc may log through this logger again.
+  void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
 
   std::string FIPAddress;
   std::atomic<int64_t> FTime{0};
@@ -413,3 +489,47 @@ class TQUVLoggerIndentation {
   TQUVCustomLogger& FLogger;
   bool FIndented;
 };
+
+// --- Default logger -----------------------------------------------------------------------------
+
+// One logger of class T per instantiation, made on first use with T's constructor. Threads that
+// ask for it at the same moment get the same logger. ReleaseInstance frees it; the next
+// GetInstance makes a new one. It must not run while another thread uses the instance.
+template <class T>
+  requires std::derived_from<T, TQUVCustomLogger>
+class TQUVSingletonHelper {
+ public:
+  TQUVSingletonHelper() = delete;
+
+  // An exception from T's constructor passes to the caller; the next call tries again.
+  static T* GetInstance() {
+    if (T* instance = FInstance.load(std::memory_order_acquire)) return instance;
+    std::lock_guard lock(FGuard);
+    if (T* instance = FInstance.load(std::memory_order_relaxed)) return instance;
+    auto instance = std::make_unique<T>();
+    FInstance.store(instance.get(), std::memory_order_release);
+    return instance.release();
+  }
+
+  static void ReleaseInstance() {
+    std::unique_ptr<T> instance;
+    {
+      std::lock_guard lock(FGuard);
+      instance.reset(FInstance.exchange(nullptr));
+    }
+    // Freed outside the lock, so code that runs while the logger goes cannot wait on it.
+  }
+
+ private:
+  // Constant-initialised: usable from any static initialiser or destructor.
+  static inline constinit std::atomic<T*> FInstance{nullptr};
+  static inline constinit std::mutex FGuard;
+};
+
+// The process-wide logger, made on first use, freed when the library is unloaded (at process
+// exit), after the host's static objects, which may still log while they go.
+TQUVCustomLogger* QUVDefaultLogger();
+
+// Logs AValue on the default logger at ALogLevel, as a format entry when AFormat is not empty.
+// Level All logs nothing and does not make the default logger.
+void QUVLog(const rtti::TValue& AValue, const std::string& AFormat, TQUVLoggerLogLevel ALogLevel);

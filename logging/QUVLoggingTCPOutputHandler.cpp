@@ -2,17 +2,24 @@
 
 #include <utility>
 
-#include "platform/rtl/ClassRegistry.h"
-
 namespace {
 
 using TCodec = TQUVLoggerTCPOutputInformationHandler;
 
-// Configurations re-create the handlers by class name.
+// Configurations re-create the handlers by class name; a logger creates them by class through
+// these constructors.
+template <class T>
+void RegisterHandlerClass() {
+  TQUVLoggerOutputHandlerClasses::Register<T>(
+      TQUVLoggerConstructor<>{}, TQUVLoggerConstructor<rtl::TComponent*>{},
+      TQUVLoggerConstructor<rtl::TComponent*, int32_t>{},
+      TQUVLoggerConstructor<rtl::TComponent*, std::string, int32_t>{});
+}
+
 const bool ClassesRegistered = [] {
-  rtl::RegisterClass<TQUVLoggerTCPOutputHandler>();
-  rtl::RegisterClass<TQUVLoggerTCPServerOutputHandler>();
-  rtl::RegisterClass<TQUVLoggerTCPClientOutputHandler>();
+  RegisterHandlerClass<TQUVLoggerTCPOutputHandler>();
+  RegisterHandlerClass<TQUVLoggerTCPServerOutputHandler>();
+  RegisterHandlerClass<TQUVLoggerTCPClientOutputHandler>();
   return true;
 }();
 
@@ -48,11 +55,11 @@ void TQUVLoggerTCPServer::DoReceivedOutputInformation(
 }
 
 void TQUVLoggerTCPServer::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
-  // Encoded once for all peers, into a buffer kept per thread.
-  thread_local rtl::TBytes record;
   const TLockedContexts peers = LockContexts();
   if (peers.size() == 0) return;
-  record.clear();
+  // Encoded once for all peers. A local buffer, not one kept per thread: static objects may log
+  // at exit, after the thread's thread_local objects are gone.
+  rtl::TBytes record;
   TCodec::WriteOutputInformation(record, AOutputInformation);
   for (net::TConnectionContext* peer : peers) {
     try {

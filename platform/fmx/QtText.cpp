@@ -46,6 +46,9 @@ TQtTextBlock LayoutText(const TFont& AFont, const std::string& AText, const TQtT
   block.Ascent = metrics.ascent();
 
   QString text = ToQString(AText);
+  // Control characters other than line breaks and tabs take no room and draw nothing (Qt
+  // would draw a missing-glyph box).
+  text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t'; });
   text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
   text.replace(QChar('\n'), QChar::LineSeparator);
   text.replace(QChar('\r'), QChar::LineSeparator);

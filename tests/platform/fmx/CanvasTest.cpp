@@ -229,6 +229,8 @@ TEST_F(CanvasTest, TextMeasureIsStableAndFollowsTheFont) {
   C().Font().SetSize(16);
   EXPECT_GT(C().TextWidth("H "), C().TextWidth("H"));
   EXPECT_EQ(C().TextWidth(""), 0);
+  // A control character takes no room (an anchor run may end with U+0000).
+  EXPECT_EQ(C().TextWidth(std::string("ab \0", 4)), C().TextWidth("ab "));
 }
 
 TEST_F(CanvasTest, MeasureTextAlignsWrapsInTheBox) {

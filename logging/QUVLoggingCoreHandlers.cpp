@@ -1,0 +1,201 @@
+// The logger's two handler lists, the creation of handlers by class and the registry of handler
+// classes.
+#include "logging/QUVLoggingCore.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "platform/rtl/Exceptions.h"
+
+// --- Handler classes ----------------------------------------------------------------------------
+
+namespace {
+
+struct THandlerClassRegistry {
+  std::shared_mutex Lock;
+  std::map<const rtl::TClass*, std::vector<TQUVLoggerOutputHandlerConstructor>> Constructors;
+};
+
+// Never freed: handler units register from their static initialisers, and loggers freed
+// during static destruction may still look classes up.
+THandlerClassRegistry& HandlerClassRegistry() {
+  static THandlerClassRegistry* registry = new THandlerClassRegistry;
+  return *registry;
+}
+
+// The core unit's classes, registered when the library is loaded, or earlier when another
+// unit's static initialiser asks for constructors first.
+void RegisterCoreClasses() {
+  static const bool registered =
+      (TQUVLoggerOutputHandlerClasses::Register<TQUVLoggerConsoleOutputHandler>(TQUVLoggerConstructor<>{}), true);
+  (void)registered;
+}
+
+const bool CoreClassesRegistered = (RegisterCoreClasses(), true);
+
+}  // namespace
+
+void TQUVLoggerOutputHandlerClasses::Register(const TQUVLoggerBaseOutputHandlerClass& AClass,
+                                              std::vector<TQUVLoggerOutputHandlerConstructor> AConstructors) {
+  THandlerClassRegistry& registry = HandlerClassRegistry();
+  std::unique_lock lock(registry.Lock);
+  registry.Constructors.try_emplace(&AClass, std::move(AConstructors));
+}
+
+std::vector<TQUVLoggerOutputHandlerConstructor> TQUVLoggerOutputHandlerClasses::Constructors(
+    const TQUVLoggerBaseOutputHandlerClass& AClass) {
+  RegisterCoreClasses();
+  THandlerClassRegistry& registry = HandlerClassRegistry();
+  std::shared_lock lock(registry.Lock);
+  auto found = registry.Constructors.find(&AClass);
+  return found == registry.Constructors.end() ? std::vector<TQUVLoggerOutputHandlerConstructor>{} : found->second;
+}
+
+// --- Walking and changing the lists -------------------------------------------------------------
+
+namespace {
+
+// The walks of handler lists on the calling thread, innermost first, as a chain of frames on
+// the stack. A handler that logs again through the same logger walks the lists again without
+// taking the guard a second time. A plain pointer, so it still works while static objects log
+// at exit, after the thread's destructible thread_local objects are gone.
+struct TWalkFrame {
+  const TQUVCustomLogger* Logger;
+  const TWalkFrame* Outer;
+};
+thread_local const TWalkFrame* tInnermostWalk = nullptr;
+
+bool IsWalking(const TQUVCustomLogger* ALogger) {
+  for (const TWalkFrame* frame = tInnermostWalk; frame; frame = frame->Outer)
+    if (frame->Logger == ALogger) return true;
+  return false;
+}
+
+class THandlerListsWalk {
+ public:
+  THandlerListsWalk(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard)
+      : FFrame{ALogger, tInnermostWalk} {
+    if (!IsWalking(ALogger)) FLock = std::shared_lock(AGuard);
+    tInnermostWalk = &FFrame;
+  }
+  ~THandlerListsWalk() { tInnermostWalk = FFrame.Outer; }
+  THandlerListsWalk(const THandlerListsWalk&) = delete;
+  THandlerListsWalk& operator=(const THandlerListsWalk&) = delete;
+
+ private:
+  TWalkFrame FFrame;
+  std::shared_lock<std::shared_mutex> FLock;
+};
+
+// Changing the lists from inside a walk on the same thread would wait for ever.
+std::unique_lock<std::shared_mutex> ChangeHandlerLists(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard) {
+  if (IsWalking(ALogger))
+    throw rtl::EInvalidOperation("Output handlers cannot be changed while they receive an entry");
+  return std::unique_lock(AGuard);
+}
+
+}  // namespace
+
+void TQUVCustomLogger::ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const {
+  THandlerListsWalk walk(this, FOutputHandlersGuard);
+  for (auto* handler : FOutputHandlers) AProc(*handler);
+  for (auto& handler : FManagedOutputHandlers) AProc(*handler);
+}
+
+// --- Registering and removing -------------------------------------------------------------------
+
+// Handlers leave the lists under the guard and are freed after it is released, so a handler's
+// destructor may use the logger.
+
+void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
+  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  FOutputHandlers.push_back(AOutputHandler);
+}
+
+void TQUVCustomLogger::RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
+  for (auto* handler : AOutputHandlers) RegisterOutputHandler(handler);
+}
+
+TQUVLoggerBaseOutputHandler* TQUVCustomLogger::RegisterOutputHandlerClass(
+    const TQUVLoggerBaseOutputHandlerClass& AOutputHandlerClass, const TQUVLoggerValueArray& AParameters) {
+  for (const auto& constructor : TQUVLoggerOutputHandlerClasses::Constructors(AOutputHandlerClass))
+    if (constructor.ParameterCount == AParameters.size())
+      return AddManagedOutputHandler(constructor.Invoke(AParameters));
+  return nullptr;
+}
+
+TQUVLoggerBaseOutputHandler* TQUVCustomLogger::AddManagedOutputHandler(
+    std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler) {
+  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  FManagedOutputHandlers.push_back(std::move(AOutputHandler));
+  return FManagedOutputHandlers.back().get();
+}
+
+void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
+  std::unique_ptr<TQUVLoggerBaseOutputHandler> removed;
+  {
+    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+    auto unmanaged = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
+    if (unmanaged != FOutputHandlers.end()) FOutputHandlers.erase(unmanaged);
+    auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
+                                [&](const auto& AHandler) { return AHandler.get() == AOutputHandler; });
+    if (managed != FManagedOutputHandlers.end()) {
+      removed = std::move(*managed);
+      FManagedOutputHandlers.erase(managed);
+    }
+  }
+}
+
+void TQUVCustomLogger::UnregisterOutputHandler(const TQUVLoggerBaseOutputHandlerClass& AOutputHandlerClass) {
+  std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
+  {
+    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+    for (size_t i = FManagedOutputHandlers.size(); i-- > 0;) {
+      if (!FManagedOutputHandlers[i]->InheritsFrom(AOutputHandlerClass)) continue;
+      removed.push_back(std::move(FManagedOutputHandlers[i]));
+      FManagedOutputHandlers.erase(FManagedOutputHandlers.begin() + static_cast<ptrdiff_t>(i));
+    }
+  }
+  for (auto& handler : removed) handler.reset();
+}
+
+void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
+  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  for (auto* handler : AOutputHandlers) {
+    auto found = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
+    if (found != FOutputHandlers.end()) FOutputHandlers.erase(found);
+  }
+}
+
+void TQUVCustomLogger::UnregisterAllOutputHandlers() {
+  std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
+  {
+    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+    FOutputHandlers.clear();
+    removed.swap(FManagedOutputHandlers);
+  }
+}
+
+// --- Switching and reading ----------------------------------------------------------------------
+
+void TQUVCustomLogger::ActivateAllOutputHandlers() {
+  ForEachOutputHandler([](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.SetActive(true); });
+}
+
+void TQUVCustomLogger::DeactivateAllOutputHandlers() {
+  ForEachOutputHandler([](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.SetActive(false); });
+}
+
+std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::OutputHandlers() const {
+  THandlerListsWalk walk(this, FOutputHandlersGuard);
+  return FOutputHandlers;
+}
+
+std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::ManagedOutputHandlers() const {
+  THandlerListsWalk walk(this, FOutputHandlersGuard);
+  std::vector<TQUVLoggerBaseOutputHandler*> result;
+  for (const auto& handler : FManagedOutputHandlers) result.push_back(handler.get());
+  return result;
+}

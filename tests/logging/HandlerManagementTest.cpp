@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingReg.h"
+#include "logging/QUVLoggingTCPOutputHandler.h"
+#include "platform/net/Socket.h"
+#include "platform/rtl/ClassRegistry.h"
+#include "platform/rtl/ComponentRegistration.h"
+#include "tests/logging/LoggingTestHandlers.h"
+
+namespace {
+
+// A handler that tells which constructor made it and notes in a journal when it is freed.
+class TArgumentsHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TArgumentsHandler, TQUVLoggerBaseOutputHandler)
+ public:
+  static inline std::vector<std::string>* Freed = nullptr;
+
+  TArgumentsHandler() : Made("()") {}
+  explicit TArgumentsHandler(std::string AFileName) : Made("(" + AFileName + ")") {}
+  TArgumentsHandler(std::string AFileName, char ADelimiter)
+      : Made("(" + AFileName + ", " + std::string(1, ADelimiter) + ")") {}
+  ~TArgumentsHandler() override {
+    if (Freed) Freed->push_back(Made);
+  }
+
+  std::string Made;
+  int Written = 0;
+
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation&) override { ++Written; }
+};
+
+// Inherits the constructors of its parent.
+class TDerivedArgumentsHandler : public TArgumentsHandler {
+  QUV_CLASS(TDerivedArgumentsHandler, TArgumentsHandler)
+ public:
+  using TArgumentsHandler::TArgumentsHandler;
+};
+
+// Two constructors of one parameter each: the first listed is taken, whatever the argument.
+class TSameCountHandler : public TArgumentsHandler {
+  QUV_CLASS(TSameCountHandler, TArgumentsHandler)
+ public:
+  explicit TSameCountHandler(std::string AName) : TArgumentsHandler(std::move(AName)) {}
+  explicit TSameCountHandler(int32_t ANumber) : TArgumentsHandler(std::to_string(ANumber)) {}
+};
+
+const bool TestClassesRegistered = [] {
+  TQUVLoggerOutputHandlerClasses::Register<TArgumentsHandler>(
+      TQUVLoggerConstructor<>{}, TQUVLoggerConstructor<std::string>{},
+      TQUVLoggerConstructor<std::string, char>{});
+  TQUVLoggerOutputHandlerClasses::Register<TDerivedArgumentsHandler>(
+      TQUVLoggerConstructor<>{}, TQUVLoggerConstructor<std::string>{},
+      TQUVLoggerConstructor<std::string, char>{});
+  TQUVLoggerOutputHandlerClasses::Register<TSameCountHandler>(TQUVLoggerConstructor<std::string>{},
+                                                              TQUVLoggerConstructor<int32_t>{});
+  return true;
+}();
+
+const TQUVLoggerBaseOutputHandlerClass& ArgumentsClass() { return TArgumentsHandler::StaticClass(); }
+const TQUVLoggerBaseOutputHandlerClass& DerivedClass() { return TDerivedArgumentsHandler::StaticClass(); }
+
+class HandlerManagement : public ::testing::Test {
+ protected:
+  void SetUp() override { TArgumentsHandler::Freed = &FFreed; }
+  void TearDown() override {
+    FLogger.reset();
+    TArgumentsHandler::Freed = nullptr;
+  }
+
+  TArgumentsHandler* Create(const TQUVLoggerBaseOutputHandlerClass& AClass, const TQUVLoggerValueArray& AArguments) {
+    return static_cast<TArgumentsHandler*>(FLogger->RegisterOutputHandlerClass(AClass, AArguments));
+  }
+  size_t Managed() const { return FLogger->ManagedOutputHandlers().size(); }
+
+  std::vector<std::string> FFreed;
+  std::unique_ptr<TQUVCustomLogger> FLogger = std::make_unique<TQUVCustomLogger>();
+};
+
+TEST_F(HandlerManagement, NewLoggerOwnsOneConsoleHandler) {
+  ASSERT_EQ(Managed(), 1u);
+  EXPECT_EQ(FLogger->ManagedOutputHandlers()[0]->ClassName(), "TQUVLoggerConsoleOutputHandler");
+  EXPECT_TRUE(FLogger->OutputHandlers().empty());
+}
+
+// --- Creation by class --------------------------------------------------------------------------
+
+TEST_F(HandlerManagement, CreationByClassTakesTheConstructorWithAsManyParameters) {
+  struct TCase {
+    TQUVLoggerValueArray Arguments;
+    const char* Made;  // nullptr: nothing created
+  };
+  const TCase cases[] = {
+      {{}, "()"},
+      {{"a.csv"}, "(a.csv)"},
+      {{"a.csv", ','}, "(a.csv, ,)"},
+      {{"a.csv", ',', 3}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Arguments.size());
+    const size_t before = Managed();
+    TArgumentsHandler* handler = Create(ArgumentsClass(), c.Arguments);
+    if (!c.Made) {
+      EXPECT_EQ(handler, nullptr);
+      EXPECT_EQ(Managed(), before);
+      continue;
+    }
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->Made, c.Made);
+    EXPECT_EQ(FLogger->ManagedOutputHandlers().back(), handler);
+    EXPECT_EQ(Managed(), before + 1);
+  }
+}
+
+TEST_F(HandlerManagement, CreationByClassMakesThatClassThroughInheritedConstructors) {
+  TQUVLoggerBaseOutputHandler* handler = FLogger->RegisterOutputHandlerClass(DerivedClass(), {"b.csv"});
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->ClassName(), "TDerivedArgumentsHandler");
+  EXPECT_EQ(static_cast<TArgumentsHandler*>(handler)->Made, "(b.csv)");
+}
+
+TEST_F(HandlerManagement, ArgumentsOfTheWrongTypeRaiseAndAddNothing) {
+  EXPECT_THROW(Create(ArgumentsClass(), {42}), rtti::EInvalidCast);
+  EXPECT_THROW(Create(ArgumentsClass(), {"a.csv", "not a char"}), rtti::EInvalidCast);
+  // Argument types are not compared when choosing: the first one-parameter constructor wants a
+  // string.
+  EXPECT_THROW(Create(TSameCountHandler::StaticClass(), {7}), rtti::EInvalidCast);
+  EXPECT_EQ(Create(TSameCountHandler::StaticClass(), {"seven"})->Made, "(seven)");
+  EXPECT_EQ(Managed(), 2u);
+  EXPECT_TRUE(FFreed.empty());
+}
+
+TEST_F(HandlerManagement, AClassWithoutRegisteredConstructorsCreatesNothing) {
+  EXPECT_EQ(FLogger->RegisterOutputHandlerClass(TRecordingHandler::StaticClass(), {}), nullptr);
+  EXPECT_EQ(Managed(), 1u);
+}
+
+TEST(HandlerClasses, RegisteredUnderTheirNamesAndCreatedFromTheFoundClass) {
+  for (const char* name : {"TQUVLoggerConsoleOutputHandler", "TQUVLoggerTCPOutputHandler",
+                           "TQUVLoggerTCPServerOutputHandler", "TQUVLoggerTCPClientOutputHandler"}) {
+    const rtl::TClass* found = rtl::GetClass(name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(found->Name, name);
+  }
+  EXPECT_EQ(rtl::GetClass("TQUVLoggerBaseOutputHandler"), nullptr);
+  EXPECT_EQ(rtl::GetClass("TQUVLoggerCustomFileOutputHandler"), nullptr);
+
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  EXPECT_NE(logger.RegisterOutputHandlerClass(rtl::FindClass("TQUVLoggerConsoleOutputHandler"), {}), nullptr);
+
+  // A server on a port the system picks, then a client of it through the three-parameter form.
+  auto* server = static_cast<TQUVLoggerTCPOutputHandler*>(logger.RegisterOutputHandlerClass(
+      rtl::FindClass("TQUVLoggerTCPServerOutputHandler"), {static_cast<rtl::TComponent*>(nullptr), 0}));
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->ClassName(), "TQUVLoggerTCPServerOutputHandler");
+  const uint16_t port = server->Server()->BoundPort();
+  EXPECT_NE(port, 0);
+  auto* client = static_cast<TQUVLoggerTCPOutputHandler*>(logger.RegisterOutputHandlerClass(
+      rtl::FindClass("TQUVLoggerTCPClientOutputHandler"),
+      {static_cast<rtl::TComponent*>(nullptr), "127.0.0.1", static_cast<int32_t>(port)}));
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->Mode(), tcpohmClient);
+  EXPECT_EQ(client->Host(), "127.0.0.1");
+  EXPECT_EQ(client->Port(), port);
+  EXPECT_EQ(logger.ManagedOutputHandlers().size(), 3u);
+
+  // Four TCP constructors, so five arguments find none.
+  EXPECT_EQ(logger.RegisterOutputHandlerClass(TQUVLoggerTCPOutputHandler::StaticClass(),
+                                              {static_cast<rtl::TComponent*>(nullptr), "h", 1, 2, 3}),
+            nullptr);
+  EXPECT_EQ(logger.ManagedOutputHandlers().size(), 3u);
+}
+
+// --- Registration and removal -------------------------------------------------------------------
+
+TEST_F(HandlerManagement, AHandlerRegisteredTwiceWritesTwiceUntilOneRegistrationGoes) {
+  FLogger->UnregisterAllOutputHandlers();
+  TArgumentsHandler handler;
+  FLogger->RegisterOutputHandler(&handler);
+  FLogger->RegisterOutputHandler(&handler);
+  FLogger->Info(1);
+  EXPECT_EQ(handler.Written, 2);
+
+  FLogger->UnregisterOutputHandler(&handler);
+  EXPECT_EQ(FLogger->OutputHandlers().size(), 1u);
+  FLogger->Info(2);
+  EXPECT_EQ(handler.Written, 3);
+  FLogger->UnregisterOutputHandler(&handler);
+  FLogger->UnregisterOutputHandler(&handler);  // not registered: nothing happens
+  FLogger->Info(3);
+  EXPECT_EQ(handler.Written, 3);
+  EXPECT_EQ(FFreed, std::vector<std::string>{});
+}
+
+TEST_F(HandlerManagement, RemovalByHandlerFreesManagedAndKeepsUnmanaged) {
+  TArgumentsHandler unmanaged("unmanaged");
+  FLogger->RegisterOutputHandlers({&unmanaged});
+  TArgumentsHandler* managed = Create(ArgumentsClass(), {"managed"});
+
+  FLogger->UnregisterOutputHandler(&unmanaged);
+  EXPECT_TRUE(FLogger->OutputHandlers().empty());
+  EXPECT_TRUE(FFreed.empty());
+  FLogger->UnregisterOutputHandler(managed);
+  EXPECT_EQ(FFreed, std::vector<std::string>{"(managed)"});
+  EXPECT_EQ(Managed(), 1u);  // the console handler
+
+  FLogger->Info(1);
+  EXPECT_EQ(unmanaged.Written, 0);
+}
+
+TEST_F(HandlerManagement, UnregisterOutputHandlersTouchesTheUnmanagedListOnly) {
+  TArgumentsHandler first("first"), second("second");
+  TArgumentsHandler* managed = Create(ArgumentsClass(), {"managed"});
+  FLogger->RegisterOutputHandlers({&first, &second, &first});
+
+  FLogger->UnregisterOutputHandlers({&first, managed, &second});
+  EXPECT_EQ(FLogger->OutputHandlers(), std::vector<TQUVLoggerBaseOutputHandler*>{&first});
+  EXPECT_EQ(Managed(), 2u);
+  EXPECT_TRUE(FFreed.empty());
+  FLogger->Info(1);
+  EXPECT_EQ(managed->Written, 1);
+}
+
+TEST_F(HandlerManagement, RemovalByClassFreesDerivedManagedHandlersLastFirstAndKeepsUnmanaged) {
+  TDerivedArgumentsHandler unmanaged("unmanaged");
+  FLogger->RegisterOutputHandler(&unmanaged);
+  Create(ArgumentsClass(), {"base 1"});
+  Create(DerivedClass(), {"derived 1"});
+  Create(ArgumentsClass(), {"base 2"});
+  Create(DerivedClass(), {"derived 2"});
+
+  FLogger->UnregisterOutputHandler(DerivedClass());
+  EXPECT_EQ(FFreed, (std::vector<std::string>{"(derived 2)", "(derived 1)"}));
+  EXPECT_EQ(Managed(), 3u);
+
+  FFreed.clear();
+  FLogger->UnregisterOutputHandler(ArgumentsClass());
+  EXPECT_EQ(FFreed, (std::vector<std::string>{"(base 2)", "(base 1)"}));
+  ASSERT_EQ(Managed(), 1u);
+  EXPECT_EQ(FLogger->ManagedOutputHandlers()[0]->ClassName(), "TQUVLoggerConsoleOutputHandler");
+
+  FLogger->UnregisterOutputHandler(TQUVLoggerBaseOutputHandler::StaticClass());
+  EXPECT_EQ(Managed(), 0u);
+  EXPECT_EQ(FLogger->OutputHandlers(), std::vector<TQUVLoggerBaseOutputHandler*>{&unmanaged});
+  FLogger->Info(1);
+  EXPECT_EQ(unmanaged.Written, 1);
+}
+
+TEST_F(HandlerManagement, UnregisterAllFreesManagedKeepsUnmanagedAndWritesNowhere) {
+  TArgumentsHandler unmanaged("unmanaged");
+  FLogger->RegisterOutputHandler(&unmanaged);
+  Create(ArgumentsClass(), {"managed"});
+  std::vector<std::string> seen;
+  FLogger->OnOutput = [&](rtl::TObject*, const TQUVLoggerOutputInformation& AInfo) { seen.push_back(AInfo.ID); };
+
+  FLogger->UnregisterAllOutputHandlers();
+  EXPECT_EQ(FFreed, std::vector<std::string>{"(managed)"});
+  EXPECT_TRUE(FLogger->OutputHandlers().empty());
+  EXPECT_EQ(Managed(), 0u);
+  FLogger->Info(1);
+  EXPECT_EQ(unmanaged.Written, 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"0"});  // only OnOutput hears of it
+}
+
+TEST_F(HandlerManagement, DestroyingTheLoggerFreesManagedHandlersOnly) {
+  TArgumentsHandler unmanaged("unmanaged");
+  FLogger->RegisterOutputHandler(&unmanaged);
+  Create(ArgumentsClass(), {"managed"});
+  FLogger.reset();
+  EXPECT_EQ(FFreed, std::vector<std::string>{"(managed)"});
+}
+
+// --- Switching ----------------------------------------------------------------------------------
+
+TEST_F(HandlerManagement, DeactivateAllSilencesEveryHandlerAndActivateAllTurnsEveryOneOn) {
+  FLogger->UnregisterAllOutputHandlers();
+  TArgumentsHandler first("first"), second("second");
+  FLogger->RegisterOutputHandlers({&first, &second});
+  TArgumentsHandler* managed = Create(ArgumentsClass(), {"managed"});
+
+  FLogger->DeactivateAllOutputHandlers();
+  EXPECT_FALSE(first.Active());
+  EXPECT_FALSE(managed->Active());
+  FLogger->Info(1);
+  EXPECT_EQ(first.Written + second.Written + managed->Written, 0);
+
+  FLogger->ActivateAllOutputHandlers();
+  second.SetActive(false);
+  FLogger->Info(2);
+  EXPECT_EQ(second.Written, 0);
+  // Also turns on the one switched off by itself.
+  FLogger->ActivateAllOutputHandlers();
+  FLogger->Info(3);
+  EXPECT_EQ(first.Written, 2);
+  EXPECT_EQ(second.Written, 1);
+  EXPECT_EQ(managed->Written, 2);
+}
+
+// A handler whose SetActive the logger reaches through the virtual setter.
+class TSwitchCountingHandler : public TArgumentsHandler {
+ public:
+  std::vector<bool> Switches;
+  void SetActive(bool AValue) override {
+    Switches.push_back(AValue);
+    TArgumentsHandler::SetActive(AValue);
+  }
+};
+
+TEST_F(HandlerManagement, SwitchingGoesThroughTheHandlersSetter) {
+  TSwitchCountingHandler handler;
+  FLogger->RegisterOutputHandler(&handler);
+  FLogger->DeactivateAllOutputHandlers();
+  FLogger->ActivateAllOutputHandlers();
+  EXPECT_EQ(handler.Switches, (std::vector<bool>{false, true}));
+  FLogger->UnregisterOutputHandler(&handler);
+}
+
+// --- Design-time registration -------------------------------------------------------------------
+
+TEST(DesignTimeRegistration, RegisterPutsTheTCPClientThenTheServerOnTheQUVLoggingPage) {
+  std::vector<std::pair<std::string, std::vector<const rtl::TClass*>>> calls;
+  EXPECT_THROW(QUVLoggingReg::Register(), rtl::EComponentError);  // no designer
+
+  rtl::SetRegisterComponentsProc([&](const std::string& APage, const std::vector<const rtl::TClass*>& AClasses) {
+    calls.emplace_back(APage, AClasses);
+  });
+  QUVLoggingReg::Register();
+  rtl::SetRegisterComponentsProc({});
+
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].first, "QUV Logging");
+  EXPECT_EQ(calls[0].second, std::vector<const rtl::TClass*>{&TQUVLoggerTCPClient::StaticClass()});
+  EXPECT_EQ(calls[1].first, "QUV Logging");
+  EXPECT_EQ(calls[1].second, std::vector<const rtl::TClass*>{&TQUVLoggerTCPServer::StaticClass()});
+}
+
+}  // namespace
