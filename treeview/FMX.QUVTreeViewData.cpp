@@ -364,6 +364,10 @@ void TQUVFMXTreeViewData::GetNodeForNodeData(TQUVFMXTreeViewVirtualNode* ANode) 
   const int count = parentItem ? parentItem->NodeCount() : FNodes->Count();
   if (ANode->FIndex < 0 || ANode->FIndex >= count) return;
   TQUVFMXTreeViewNode* item = parentItem ? parentItem->ChildNode(ANode->FIndex) : FNodes->GetItem(ANode->FIndex);
+  // The links stay mutual: neither side keeps pointing at a partner that has moved on.
+  if (ANode->FNode && ANode->FNode != item && ANode->FNode->FVirtualNode == ANode) ANode->FNode->FVirtualNode = nullptr;
+  if (item->FVirtualNode && item->FVirtualNode != ANode && item->FVirtualNode->FNode == item)
+    item->FVirtualNode->FNode = nullptr;
   ANode->FNode = item;
   item->FVirtualNode = ANode;
 }

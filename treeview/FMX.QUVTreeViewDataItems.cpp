@@ -166,6 +166,8 @@ void TQUVFMXTreeViewNodeValue::Assign(rtl::TPersistent* Source) {
 TQUVFMXTreeViewNodeValues::TQUVFMXTreeViewNodeValues(TQUVFMXTreeViewData* ATreeView, TQUVFMXTreeViewNode* ANode)
     : rtl::TOwnedCollection(ATreeView, ItemClass<TQUVFMXTreeViewNodeValue>()), FNode(ANode) {}
 
+TQUVFMXTreeViewNodeValues::~TQUVFMXTreeViewNodeValues() { Clear(); }
+
 TQUVFMXTreeViewNodeValue* TQUVFMXTreeViewNodeValues::Add() {
   return static_cast<TQUVFMXTreeViewNodeValue*>(rtl::TCollection::Add());
 }
@@ -216,7 +218,7 @@ TQUVFMXTreeViewNode::~TQUVFMXTreeViewNode() {
   TQUVFMXTreeViewNodeRemoveInfo info;
   const bool unlinks = tree && !tree->IsDestroying() && tree->FBlockRemoveNode < 1;
   if (unlinks && tree->FNodeListBuild) tree->RemoveItemInternal(this, false, info);
-  if (FVirtualNode) FVirtualNode->FNode = nullptr;
+  if (FVirtualNode && FVirtualNode->FNode == this) FVirtualNode->FNode = nullptr;
   FVirtualNode = nullptr;
   if (tree) ++tree->FBlockRemoveNode;
   // The subtree goes leaf by leaf, the last first, without recursion as deep as the tree.

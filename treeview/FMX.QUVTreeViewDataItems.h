@@ -110,6 +110,7 @@ class TQUVFMXTreeViewNodeValues : public rtl::TOwnedCollection {
   QUV_CLASS(TQUVFMXTreeViewNodeValues, rtl::TOwnedCollection)
  public:
   TQUVFMXTreeViewNodeValues(TQUVFMXTreeViewData* ATreeView, TQUVFMXTreeViewNode* ANode);
+  ~TQUVFMXTreeViewNodeValues() override;  // the values go while this is still their collection
   TQUVFMXTreeViewNodeValue* Add();
   TQUVFMXTreeViewNodeValue* Insert(int AIndex);
   TQUVFMXTreeViewNodeValue* GetItem(int AIndex) const;
