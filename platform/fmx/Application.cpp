@@ -117,14 +117,18 @@ void TApplication::Notification(rtl::TComponent* AComponent, rtl::TOperation AOp
 void TApplication::HandleException(rtl::TObject* Sender) {
   std::exception_ptr e = std::current_exception();
   if (!e) return;
+  try {
+    std::rethrow_exception(e);
+  } catch (const rtl::EAbort&) {
+    return;  // a silent abort reaches nobody
+  } catch (...) {
+  }
   if (OnException) {
     OnException(Sender, e);
     return;
   }
   try {
     std::rethrow_exception(e);
-  } catch (const rtl::EAbort&) {
-    // Silent by definition.
   } catch (const std::exception& x) {
     std::fprintf(stderr, "%s\n", x.what());
   } catch (...) {

@@ -39,7 +39,8 @@ class TApplication : public rtl::TComponent {
   void SetTitle(const std::string& AValue) { FTitle = AValue; }
 
   // Called from a catch block for an exception that an event handler let through: passes it
-  // to OnException, or writes its message to the standard error stream when none is set.
+  // to OnException, or writes its message to the standard error stream when none is set. A
+  // silent abort (rtl::EAbort) goes to neither.
   void HandleException(rtl::TObject* Sender);
   std::function<void(rtl::TObject* Sender, std::exception_ptr E)> OnException;
 

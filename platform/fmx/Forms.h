@@ -35,6 +35,8 @@ class TCustomForm : public TFmxObject, public IScene {
   int Top() const { return FTop; }
   int Width() const { return FWidth; }    // the client area, in logical pixels
   int Height() const { return FHeight; }
+  int ClientWidth() const { return FWidth; }  // the same as Width: no frame is counted
+  int ClientHeight() const { return FHeight; }
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   void SetWidth(int AValue) { SetBounds(FLeft, FTop, AValue, FHeight); }
   void SetHeight(int AValue) { SetBounds(FLeft, FTop, FWidth, AValue); }

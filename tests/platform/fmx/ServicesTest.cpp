@@ -13,6 +13,7 @@
 #include "platform/fmx/Messages.h"
 #include "platform/fmx/Screen.h"
 #include "platform/fmx/Timer.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/MainThreadQueue.h"
 
 namespace fmx {
@@ -62,10 +63,12 @@ TEST(TimerTest, FiresOnTheMainThreadWhileEnabled) {
   EXPECT_EQ(ticks, 3);  // disabled from its own handler
 }
 
-TEST(TimerTest, ExceptionsGoToTheApplication) {
+TEST(TimerTest, ExceptionsGoToTheApplicationExceptSilentAborts) {
   TTimer timer(nullptr);
   timer.SetInterval(1);
+  int ticks = 0;
   timer.OnTimer = [&](TFmxObject*) {
+    if (++ticks == 1) throw rtl::EAbort("quiet");
     timer.SetEnabled(false);
     throw std::runtime_error("tick failed");
   };
@@ -75,12 +78,13 @@ TEST(TimerTest, ExceptionsGoToTheApplication) {
     try {
       std::rethrow_exception(E);
     } catch (const std::exception& x) {
-      seen = x.what();
+      seen += x.what();
     }
   };
   EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !seen.empty(); }, 5000));
   Application().OnException = nullptr;
   EXPECT_EQ(seen, "tick failed");
+  EXPECT_EQ(ticks, 2);
 }
 
 TEST(MainThreadQueueTest, ClosuresQueuedFromAThreadRunOnTheEventLoop) {
