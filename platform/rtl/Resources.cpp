@@ -1,7 +1,6 @@
 #include "platform/rtl/Resources.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
@@ -70,28 +69,10 @@ TResourceStream::TResourceStream(std::string_view AName) : FEntry(FindRCData(ANa
   if (!FEntry) throw EResNotFound("Resource " + std::string(AName) + " not found");
 }
 
-int64_t TResourceStream::Read(void* Buffer, int64_t Count) {
-  const int64_t size = Size();
-  if (Count <= 0 || FPosition < 0 || FPosition >= size) return 0;
-  const int64_t n = std::min(Count, size - FPosition);
-  std::memcpy(Buffer, FEntry->Data + FPosition, static_cast<size_t>(n));
-  FPosition += n;
-  return n;
-}
-
 int64_t TResourceStream::Write(const void*, int64_t) {
   throw EStreamError("Can't write to a read-only resource stream");
 }
 
 void TResourceStream::SetSize(int64_t) { throw EStreamError("Can't write to a read-only resource stream"); }
-
-int64_t TResourceStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  switch (Origin) {
-    case soFromBeginning: FPosition = Offset; break;
-    case soFromCurrent: FPosition += Offset; break;
-    case soFromEnd: FPosition = Size() + Offset; break;
-  }
-  return FPosition;
-}
 
 }  // namespace rtl

@@ -32,23 +32,22 @@ const TResourceEntry* FindRCData(std::string_view AName);
 std::vector<std::string> ResourceNames();
 
 // A read-only stream over one resource's bytes.
-class TResourceStream : public TStream {
-  QUV_CLASS(TResourceStream, TStream)
+class TResourceStream : public TCustomMemoryStream {
+  QUV_CLASS(TResourceStream, TCustomMemoryStream)
  public:
   // Raises EResNotFound "Resource <name> not found".
   explicit TResourceStream(std::string_view AName);
 
-  int64_t Read(void* Buffer, int64_t Count) override;
   // Raises EStreamError "Can't write to a read-only resource stream".
   int64_t Write(const void* Buffer, int64_t Count) override;
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  int64_t Size() override { return static_cast<int64_t>(FEntry->Size); }
   void SetSize(int64_t ASize) override;  // raises as Write
   const uint8_t* Memory() const { return FEntry->Data; }
 
+ protected:
+  std::span<const uint8_t> Content() const override { return FEntry->Bytes(); }
+
  private:
   const TResourceEntry* FEntry;
-  int64_t FPosition = 0;
 };
 
 // A stream over the resource, or nullptr when there is none; the caller owns it.

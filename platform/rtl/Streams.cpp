@@ -58,16 +58,28 @@ int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
   return done;
 }
 
-// ---- TMemoryStream
+// ---- TCustomMemoryStream
 
-int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
-  const int64_t size = Size();
+int64_t TCustomMemoryStream::Read(void* Buffer, int64_t Count) {
+  const std::span<const uint8_t> bytes = Content();
+  const int64_t size = static_cast<int64_t>(bytes.size());
   if (Count <= 0 || FPosition < 0 || FPosition >= size) return 0;
   const int64_t n = std::min(Count, size - FPosition);
-  std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+  std::memcpy(Buffer, bytes.data() + FPosition, static_cast<size_t>(n));
   FPosition += n;
   return n;
 }
+
+int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case soFromBeginning: FPosition = Offset; break;
+    case soFromCurrent: FPosition += Offset; break;
+    case soFromEnd: FPosition = Size() + Offset; break;
+  }
+  return FPosition;
+}
+
+// ---- TMemoryStream
 
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0 || FPosition < 0) return 0;
@@ -76,15 +88,6 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
   FPosition = end;
   return Count;
-}
-
-int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  switch (Origin) {
-    case soFromBeginning: FPosition = Offset; break;
-    case soFromCurrent: FPosition += Offset; break;
-    case soFromEnd: FPosition = Size() + Offset; break;
-  }
-  return FPosition;
 }
 
 void TMemoryStream::SetSize(int64_t ASize) {

@@ -3,6 +3,7 @@
 // TMemoryStream keeps the bytes in memory, TBytesStream and TStringStream expose them as bytes
 // or as a UTF-8 text, TFileStream reads and writes a file.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,15 +40,25 @@ class TStream : public TObject {
   int64_t CopyFrom(TStream* Source, int64_t Count);
 };
 
-class TMemoryStream : public TStream {
-  QUV_CLASS(TMemoryStream, TStream)
+// Reading and seeking over bytes held in memory; a descendant says where they are.
+class TCustomMemoryStream : public TStream {
+  QUV_CLASS(TCustomMemoryStream, TStream)
+ public:
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return static_cast<int64_t>(Content().size()); }
+
+ protected:
+  virtual std::span<const uint8_t> Content() const = 0;
+  int64_t FPosition = 0;
+};
+
+class TMemoryStream : public TCustomMemoryStream {
+  QUV_CLASS(TMemoryStream, TCustomMemoryStream)
  public:
   TMemoryStream() = default;
 
-  int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  int64_t Size() override { return static_cast<int64_t>(FData.size()); }
   void SetSize(int64_t ASize) override;  // new bytes are zero; the position is kept
 
   uint8_t* Memory() { return FData.data(); }
@@ -60,8 +71,8 @@ class TMemoryStream : public TStream {
   void LoadFromFile(const std::string& AFileName);
 
  protected:
+  std::span<const uint8_t> Content() const override { return FData; }
   TBytes FData;
-  int64_t FPosition = 0;
 };
 
 class TBytesStream : public TMemoryStream {
