@@ -121,6 +121,7 @@ void TControl::SetBounds(float X, float Y, float AWidth, float AHeight) {
   FPosition = {X, Y};
   FWidth = AWidth;
   FHeight = AHeight;
+  if (moved) DoMatrixChanged();
   if (resized) Resize();
   if (resized && FAlign != TAlignLayout::None) ParentRealign();
   AbsoluteChanged();
@@ -131,6 +132,7 @@ void TControl::SetScale(TPointF AValue) {
   if (AValue == FScale) return;
   Repaint();
   FScale = AValue;
+  DoMatrixChanged();
   AbsoluteChanged();
   Repaint();
 }

@@ -205,6 +205,9 @@ class TControl : public TFmxObject {
   virtual void PrepareForPaint() {}
   virtual void Resize();
   virtual void DoRealign();
+  // The local matrix (position or scale) changed.
+  virtual void DoMatrixChanged() {}
+  // The place on the scene changed: this control's or a parent's matrix, or the parent.
   virtual void DoAbsoluteChanged() {}
   virtual void VisibleChanged() {}
   virtual void EnabledChanged() {}

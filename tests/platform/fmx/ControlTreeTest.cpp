@@ -92,6 +92,38 @@ TEST_F(ControlTreeTest, OpacityMultipliesDownTheTree) {
   EXPECT_EQ(PixelHex(b, 5, 5), "FFFFFFFF");
 }
 
+// Counts the notices a control gets about its place and size.
+class TNoticeProbe : public TControl {
+  QUV_CLASS(TNoticeProbe, TControl)
+ public:
+  using TControl::TControl;
+  int Matrix = 0, Absolute = 0, Resized = 0;
+
+ protected:
+  void DoMatrixChanged() override { ++Matrix; }
+  void DoAbsoluteChanged() override { ++Absolute; }
+  void Resize() override {
+    ++Resized;
+    TControl::Resize();
+  }
+};
+
+TEST_F(ControlTreeTest, PlaceAndSizeNotices) {
+  TControl* parent = Add<TControl>(Form.get(), {0, 0, 50, 50});
+  auto* c = new TNoticeProbe(Form.get());
+  parent->AddObject(c);
+  c->Absolute = 0;
+  c->SetPosition({3, 4});
+  EXPECT_EQ((std::vector<int>{c->Matrix, c->Absolute, c->Resized}), (std::vector<int>{1, 1, 0}));
+  c->SetSize(5, 6);
+  EXPECT_EQ((std::vector<int>{c->Matrix, c->Absolute, c->Resized}), (std::vector<int>{1, 2, 1}));
+  parent->SetPosition({1, 1});  // the child moves on the scene, not in its parent
+  EXPECT_EQ((std::vector<int>{c->Matrix, c->Absolute, c->Resized}), (std::vector<int>{1, 3, 1}));
+  c->SetBounds(3, 4, 5, 6);  // nothing changes
+  c->SetScale({2, 2});
+  EXPECT_EQ((std::vector<int>{c->Matrix, c->Absolute, c->Resized}), (std::vector<int>{2, 4, 1}));
+}
+
 TEST_F(ControlTreeTest, LocalAndAbsoluteConversions) {
   TControl* outer = Add<TControl>(Form.get(), {10, 20, 110, 120});
   TControl* inner = Add<TControl>(outer, {5, 5, 25, 15});
