@@ -71,19 +71,18 @@ int64_t TCustomMemoryStream::Read(void* Buffer, int64_t Count) {
 }
 
 int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  switch (Origin) {
-    case soFromBeginning: FPosition = Offset; break;
-    case soFromCurrent: FPosition += Offset; break;
-    case soFromEnd: FPosition = Size() + Offset; break;
-  }
+  const int64_t base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? FPosition : Size();
+  int64_t position;
+  if (__builtin_add_overflow(base, Offset, &position)) throw EStreamError("Invalid stream position");
+  FPosition = position;
   return FPosition;
 }
 
 // ---- TMemoryStream
 
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
-  if (Count <= 0 || FPosition < 0) return 0;
-  const int64_t end = FPosition + Count;
+  int64_t end;
+  if (Count <= 0 || FPosition < 0 || __builtin_add_overflow(FPosition, Count, &end)) return 0;
   if (end > Size()) FData.resize(static_cast<size_t>(end));
   std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
   FPosition = end;

@@ -45,6 +45,7 @@ class TCustomMemoryStream : public TStream {
   QUV_CLASS(TCustomMemoryStream, TStream)
  public:
   int64_t Read(void* Buffer, int64_t Count) override;
+  // EStreamError "Invalid stream position" when the position would leave the 64-bit range.
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   int64_t Size() override { return static_cast<int64_t>(Content().size()); }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "TempDir.h"
 #include "platform/rtl/Exceptions.h"
@@ -44,6 +45,22 @@ TEST(MemoryStream, ReadWriteSeekAndGrow) {
   s.Clear();
   EXPECT_EQ(s.Size(), 0);
   EXPECT_EQ(s.Position(), 0);
+}
+
+// A position near the end of the 64-bit range must not overflow (undefined behaviour): the seek
+// or the write fails instead.
+TEST(MemoryStream, PositionsBeyondTheRangeFail) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  TMemoryStream s;
+  s.WriteBuffer("ab");
+  EXPECT_EQ(s.Seek(kMax - 1, soFromBeginning), kMax - 1);
+  EXPECT_THROW(s.Seek(2, soFromCurrent), EStreamError);
+  EXPECT_THROW(s.Seek(kMax, soFromEnd), EStreamError);
+  EXPECT_EQ(s.Write("xyz", 3), 0);
+  EXPECT_THROW(s.WriteBuffer("xyz"), EWriteError);
+  EXPECT_EQ(s.Size(), 2);
+  EXPECT_EQ(s.Seek(std::numeric_limits<int64_t>::min(), soFromBeginning), std::numeric_limits<int64_t>::min());
+  EXPECT_THROW(s.Seek(-1, soFromCurrent), EStreamError);
 }
 
 TEST(MemoryStream, CopyFromAndLoadFromStream) {
