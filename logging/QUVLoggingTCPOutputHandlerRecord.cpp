@@ -94,9 +94,9 @@ void TCodec::WriteOutputInformation(rtl::TBytes& AHandler,
 
 void TCodec::WriteOutputInformation(net::TSocket& AHandler,
                                     const TQUVLoggerOutputInformation& AOutputInformation) {
-  // Kept per thread, so a busy writer does not allocate for every record.
-  thread_local rtl::TBytes record;
-  record.clear();
+  // A local buffer, not one kept per thread: static objects may log at exit, after the
+  // thread's thread_local objects are gone.
+  rtl::TBytes record;
   WriteOutputInformation(record, AOutputInformation);
   AHandler.WriteAll(record.data(), record.size());
 }

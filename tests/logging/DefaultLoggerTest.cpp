@@ -10,8 +10,8 @@
 
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
-#include "platform/net/Socket.h"
 #include "tests/logging/LoggingTestHandlers.h"
+#include "tests/platform/net/NetTestSupport.h"
 
 namespace {
 
@@ -217,15 +217,17 @@ TEST_F(DefaultLoggerAtExit, IsFreedAfterTheHostsStaticObjects) {
       ::testing::ExitedWithCode(0), "^\\[running\\]\\[host object gone\\]\\[handler freed\\]$");
 }
 
-TEST_F(DefaultLoggerAtExit, FreesATCPServerHandlerWithAPeerCleanly) {
+TEST_F(DefaultLoggerAtExit, FreesATCPClientHandlerThatTheHostsStaticObjectsStillWriteTo) {
   EXPECT_EXIT(
       {
         static THostObject host;
+        static TTestListener listener;
         QUVDefaultLogger()->UnregisterAllOutputHandlers();
-        auto* handler = static_cast<TQUVLoggerTCPOutputHandler*>(QUVDefaultLogger()->RegisterOutputHandlerClass(
-            TQUVLoggerTCPServerOutputHandler::StaticClass(), {static_cast<rtl::TComponent*>(nullptr), 0}));
+        auto* client = static_cast<TQUVLoggerTCPOutputHandler*>(QUVDefaultLogger()->RegisterOutputHandlerClass(
+            TQUVLoggerTCPClientOutputHandler::StaticClass(),
+            {static_cast<rtl::TComponent*>(nullptr), "127.0.0.1", static_cast<int32_t>(listener.Port())}));
         QUVDefaultLogger()->RegisterOutputHandlerClass(TStderrHandler::StaticClass(), {});
-        auto peer = net::TSocket::Connect("127.0.0.1", handler->Server()->BoundPort(), 5000);
+        if (!client->Client()->Connected()) std::exit(2);
         QUVLog("sent", "", TQUVLoggerLogLevel::Info);
         std::exit(0);
       },

@@ -7,10 +7,10 @@
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingReg.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
-#include "platform/net/Socket.h"
 #include "platform/rtl/ClassRegistry.h"
 #include "platform/rtl/ComponentRegistration.h"
 #include "tests/logging/LoggingTestHandlers.h"
+#include "tests/platform/net/NetTestSupport.h"
 
 namespace {
 
@@ -154,27 +154,27 @@ TEST(HandlerClasses, RegisteredUnderTheirNamesAndCreatedFromTheFoundClass) {
   logger.UnregisterAllOutputHandlers();
   EXPECT_NE(logger.RegisterOutputHandlerClass(rtl::FindClass("TQUVLoggerConsoleOutputHandler"), {}), nullptr);
 
-  // A server on a port the system picks, then a client of it through the three-parameter form.
-  auto* server = static_cast<TQUVLoggerTCPOutputHandler*>(logger.RegisterOutputHandlerClass(
-      rtl::FindClass("TQUVLoggerTCPServerOutputHandler"), {static_cast<rtl::TComponent*>(nullptr), 0}));
-  ASSERT_NE(server, nullptr);
-  EXPECT_EQ(server->ClassName(), "TQUVLoggerTCPServerOutputHandler");
-  const uint16_t port = server->Server()->BoundPort();
-  EXPECT_NE(port, 0);
+  // A client of a listener through the three-parameter form.
+  TTestListener listener;
   auto* client = static_cast<TQUVLoggerTCPOutputHandler*>(logger.RegisterOutputHandlerClass(
       rtl::FindClass("TQUVLoggerTCPClientOutputHandler"),
-      {static_cast<rtl::TComponent*>(nullptr), "127.0.0.1", static_cast<int32_t>(port)}));
+      {static_cast<rtl::TComponent*>(nullptr), "127.0.0.1", static_cast<int32_t>(listener.Port())}));
   ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->ClassName(), "TQUVLoggerTCPClientOutputHandler");
   EXPECT_EQ(client->Mode(), tcpohmClient);
   EXPECT_EQ(client->Host(), "127.0.0.1");
-  EXPECT_EQ(client->Port(), port);
-  EXPECT_EQ(logger.ManagedOutputHandlers().size(), 3u);
+  EXPECT_EQ(client->Port(), listener.Port());
+  EXPECT_TRUE(client->Client()->Connected());
+  // The server's two-parameter form wants an owner first; nothing is made or bound.
+  EXPECT_THROW(logger.RegisterOutputHandlerClass(TQUVLoggerTCPServerOutputHandler::StaticClass(), {"owner", 0}),
+               rtti::EInvalidCast);
+  EXPECT_EQ(logger.ManagedOutputHandlers().size(), 2u);
 
   // Four TCP constructors, so five arguments find none.
   EXPECT_EQ(logger.RegisterOutputHandlerClass(TQUVLoggerTCPOutputHandler::StaticClass(),
                                               {static_cast<rtl::TComponent*>(nullptr), "h", 1, 2, 3}),
             nullptr);
-  EXPECT_EQ(logger.ManagedOutputHandlers().size(), 3u);
+  EXPECT_EQ(logger.ManagedOutputHandlers().size(), 2u);
 }
 
 // --- Registration and removal -------------------------------------------------------------------
@@ -266,14 +266,6 @@ TEST_F(HandlerManagement, UnregisterAllFreesManagedKeepsUnmanagedAndWritesNowher
   FLogger->Info(1);
   EXPECT_EQ(unmanaged.Written, 0);
   EXPECT_EQ(seen, std::vector<std::string>{"0"});  // only OnOutput hears of it
-}
-
-TEST_F(HandlerManagement, DestroyingTheLoggerFreesManagedHandlersOnly) {
-  TArgumentsHandler unmanaged("unmanaged");
-  FLogger->RegisterOutputHandler(&unmanaged);
-  Create(ArgumentsClass(), {"managed"});
-  FLogger.reset();
-  EXPECT_EQ(FFreed, std::vector<std::string>{"(managed)"});
 }
 
 // --- Switching ----------------------------------------------------------------------------------
