@@ -15,7 +15,15 @@ namespace {
 
 // ---- TCollectionItem
 
-TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
+TCollectionItem::TCollectionItem(TCollection* ACollection) {
+  try {
+    SetCollection(ACollection);
+  } catch (...) {
+    // No destructor runs for an item that was never constructed, so it leaves the list here.
+    if (FCollection) std::erase(FCollection->FItems, this);
+    throw;
+  }
+}
 
 TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
 

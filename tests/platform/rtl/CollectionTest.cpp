@@ -119,3 +119,23 @@ TEST(Collection, UpdateBracketAndAssign) {
   target.Clear();
   EXPECT_EQ(target.Count(), 0);
 }
+
+// An item whose joining fails (the collection's notice raises) is not constructed, so no
+// destructor takes it out again: the collection must not keep it.
+TEST(Collection, ItemWhoseJoiningRaisesIsNotKept) {
+  class TRefusingCollection : public TCollection {
+   public:
+    TRefusingCollection() : TCollection(ItemClass<TNamedItem>()) {}
+    bool Refuse = true;
+
+   protected:
+    void Notify(TCollectionItem*, TCollectionNotification AAction) override {
+      if (Refuse && AAction == cnAdded) throw EListError("refused");
+    }
+  };
+  TRefusingCollection c;
+  EXPECT_THROW(c.Add(), EListError);
+  EXPECT_EQ(c.Count(), 0);
+  c.Refuse = false;
+  EXPECT_EQ(c.Add()->Index(), 0);
+}
