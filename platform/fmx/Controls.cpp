@@ -408,7 +408,10 @@ void TControl::DoExit() {
   Repaint();
 }
 
-void TControl::DoAddObject(TFmxObject* AObject) {
+void TControl::DoInsertObject(int AIndex, TFmxObject* AObject) {
+  bool joined = AObject->Parent() != this;
+  TFmxObject::DoInsertObject(AIndex, AObject);
+  if (AObject->Parent() != this || !joined) return;  // a move among the children realigns itself
   if (AObject->Is<TControl>()) {
     auto* c = static_cast<TControl*>(AObject);
     for (int i = 0; i < FUpdating; ++i) c->BeginUpdate();  // joins the open bracket
@@ -419,6 +422,8 @@ void TControl::DoAddObject(TFmxObject* AObject) {
 }
 
 void TControl::DoRemoveObject(TFmxObject* AObject) {
+  if (AObject->Parent() != this) return;
+  TFmxObject::DoRemoveObject(AObject);
   if (AObject->Is<TControl>()) {
     auto* c = static_cast<TControl*>(AObject);
     for (int i = 0; i < FUpdating && c->FUpdating > 0; ++i) c->EndUpdate();

@@ -211,7 +211,7 @@ class TControl : public TFmxObject {
   virtual void DoAbsoluteChanged() {}
   virtual void VisibleChanged() {}
   virtual void EnabledChanged() {}
-  void DoAddObject(TFmxObject* AObject) override;
+  void DoInsertObject(int AIndex, TFmxObject* AObject) override;
   void DoRemoveObject(TFmxObject* AObject) override;
   void ChildOrderChanged() override;
   void ChildLayoutChanged() override { Realign(); }

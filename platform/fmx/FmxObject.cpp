@@ -30,8 +30,8 @@ void TFmxObject::SetParent(TFmxObject* AParent) {
     FParent->RemoveObject(this);
 }
 
-void TFmxObject::InsertObject(int AIndex, TFmxObject* AObject) {
-  if (!AObject || AObject == this) return;
+void TFmxObject::DoInsertObject(int AIndex, TFmxObject* AObject) {
+  if (AObject == this) return;
   for (TFmxObject* p = this; p; p = p->FParent)
     if (p == AObject) throw rtl::EInvalidOperation("An object cannot be its own descendant");
   if (AObject->FParent == this) {
@@ -44,7 +44,6 @@ void TFmxObject::InsertObject(int AIndex, TFmxObject* AObject) {
   AObject->FParent = this;
   AObject->ParentChanged();
   if (AObject->FScene != FScene) AObject->SetNewScene(FScene);
-  DoAddObject(AObject);
 }
 
 void TFmxObject::Detach(TFmxObject* AObject) {
@@ -54,12 +53,11 @@ void TFmxObject::Detach(TFmxObject* AObject) {
   AObject->FParent = nullptr;
 }
 
-void TFmxObject::RemoveObject(TFmxObject* AObject) {
-  if (!AObject || AObject->FParent != this) return;
+void TFmxObject::DoRemoveObject(TFmxObject* AObject) {
+  if (AObject->FParent != this) return;
   Detach(AObject);
   if (AObject->FScene) AObject->SetNewScene(nullptr);
   AObject->ParentChanged();
-  DoRemoveObject(AObject);
 }
 
 void TFmxObject::DeleteChildren() {

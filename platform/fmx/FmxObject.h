@@ -25,9 +25,11 @@ class TFmxObject : public rtl::TComponent {
   int ChildrenCount() const { return int(FChildren.size()); }
   TFmxObject* Children(int AIndex) const;  // EListError on a bad index
   const std::vector<TFmxObject*>& ChildList() const { return FChildren; }
-  void AddObject(TFmxObject* AObject) { InsertObject(ChildrenCount(), AObject); }
-  void InsertObject(int AIndex, TFmxObject* AObject);
-  void RemoveObject(TFmxObject* AObject);
+  // These go through DoAddObject, DoInsertObject and DoRemoveObject, which a class may
+  // override to place children elsewhere (in a content part of its own, say).
+  void AddObject(TFmxObject* AObject) { if (AObject) DoAddObject(AObject); }
+  void InsertObject(int AIndex, TFmxObject* AObject) { if (AObject) DoInsertObject(AIndex, AObject); }
+  void RemoveObject(TFmxObject* AObject) { if (AObject) DoRemoveObject(AObject); }
   void DeleteChildren();  // frees every child
   // Position among the parent's children; a higher index paints above a lower one.
   int Index() const;
@@ -48,9 +50,11 @@ class TFmxObject : public rtl::TComponent {
 
  protected:
   friend class TControl;
-  // A child arrived or left; the base does nothing.
-  virtual void DoAddObject(TFmxObject* AObject) { (void)AObject; }
-  virtual void DoRemoveObject(TFmxObject* AObject) { (void)AObject; }
+  // The base operations put the object among this object's children (on top, or at AIndex;
+  // a present child only moves) and take it out again; overrides call them to keep that.
+  virtual void DoAddObject(TFmxObject* AObject) { DoInsertObject(ChildrenCount(), AObject); }
+  virtual void DoInsertObject(int AIndex, TFmxObject* AObject);
+  virtual void DoRemoveObject(TFmxObject* AObject);
   virtual void ChildOrderChanged() {}
   // A child's alignment, margins, visibility or size changed: the layout is due again.
   virtual void ChildLayoutChanged() {}

@@ -179,14 +179,17 @@ void TCustomForm::Realign() {
   FRealigning = false;
 }
 
-void TCustomForm::DoAddObject(TFmxObject* AObject) {
-  if (AObject->Is<TControl>()) {
+void TCustomForm::DoInsertObject(int AIndex, TFmxObject* AObject) {
+  TFmxObject::DoInsertObject(AIndex, AObject);
+  if (AObject->Parent() == this && AObject->Is<TControl>()) {
     if (static_cast<TControl*>(AObject)->Align() != TAlignLayout::None) Realign();
     Invalidate();
   }
 }
 
 void TCustomForm::DoRemoveObject(TFmxObject* AObject) {
+  if (AObject->Parent() != this) return;
+  TFmxObject::DoRemoveObject(AObject);
   if (AObject->Is<TControl>() && !IsDestroying()) {
     Realign();
     Invalidate();

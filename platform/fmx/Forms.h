@@ -107,7 +107,7 @@ class TCustomForm : public TFmxObject, public IScene {
   TOnPaintEvent OnPaint;
 
  protected:
-  void DoAddObject(TFmxObject* AObject) override;
+  void DoInsertObject(int AIndex, TFmxObject* AObject) override;
   void DoRemoveObject(TFmxObject* AObject) override;
   void ChildLayoutChanged() override { Realign(); }
   void ChildOrderChanged() override;

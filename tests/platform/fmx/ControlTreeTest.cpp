@@ -212,6 +212,34 @@ TEST_F(ControlTreeTest, ParentFreesChildrenAndAChildLeavesItsParent) {
   EXPECT_THROW(kid->AddObject(self), rtl::EInvalidOperation);
 }
 
+// Keeps a content part of its own and puts every other child there.
+class TFramed : public TControl {
+  QUV_CLASS(TFramed, TControl)
+ public:
+  explicit TFramed(rtl::TComponent* AOwner) : TControl(AOwner), Content(new TControl(this)) {
+    TControl::DoInsertObject(0, Content);
+    Content->SetAlign(TAlignLayout::Client);
+    Content->Margins().SetRect({2, 2, 2, 2});
+  }
+  TControl* Content;
+
+ protected:
+  void DoInsertObject(int AIndex, TFmxObject* AObject) override { Content->InsertObject(AIndex, AObject); }
+};
+
+TEST_F(ControlTreeTest, AClassMayPlaceItsChildrenElsewhere) {
+  auto* framed = new TFramed(Form.get());
+  framed->SetSize(20, 20);
+  Form->AddObject(framed);
+  TControl* kid = Add<TControl>(framed, {0, 0, 5, 5});
+  EXPECT_EQ(kid->Parent(), framed->Content);
+  EXPECT_EQ(framed->ChildrenCount(), 1);
+  EXPECT_EQ(kid->LocalToAbsolute(TPointF(0, 0)), TPointF(2, 2));
+  kid->SetParent(nullptr);
+  EXPECT_EQ(framed->Content->ChildrenCount(), 0);
+  delete kid;
+}
+
 TEST_F(ControlTreeTest, MakeScreenshotPaintsTheControlAlone) {
   TRectangle* r = Box(Form.get(), {7, 7, 17, 12}, TAlphaColors::Red);
   Box(r, {2, 2, 4, 4}, TAlphaColors::Blue);
