@@ -15,7 +15,14 @@ void EraseOne(std::vector<TComponent*>& AList, TComponent* AItem) {
 }  // namespace
 
 TComponent::TComponent(TComponent* AOwner) {
-  if (AOwner) AOwner->InsertComponent(this);
+  if (!AOwner) return;
+  try {
+    AOwner->InsertComponent(this);
+  } catch (...) {
+    // No destructor runs for a component that was never constructed, so it leaves the owner here.
+    if (FOwner) EraseOne(FOwner->FComponents, this);
+    throw;
+  }
 }
 
 TComponent::~TComponent() {

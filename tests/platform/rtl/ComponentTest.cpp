@@ -177,3 +177,25 @@ TEST(Component, LoadingBracketAndStates) {
   b->SetTag(42);
   EXPECT_EQ(b->Tag(), 42);
 }
+
+// A component whose insertion raises (the owner's notice refuses it) is never constructed, so
+// its destructor does not run: the owner must not keep it to free it later.
+TEST(Component, ComponentWhoseInsertionRaisesIsNotKept) {
+  class TRefusingOwner : public TComponent {
+   public:
+    using TComponent::TComponent;
+    bool Refuse = true;
+
+   protected:
+    void Notification(TComponent* AComponent, TOperation AOperation) override {
+      TComponent::Notification(AComponent, AOperation);
+      if (Refuse && AOperation == opInsert) throw EInvalidOperation("refused");
+    }
+  };
+  TRefusingOwner owner(nullptr);
+  EXPECT_THROW(new TComponent(&owner), EInvalidOperation);
+  EXPECT_EQ(owner.ComponentCount(), 0);
+  owner.Refuse = false;
+  auto* kept = new TComponent(&owner);
+  EXPECT_EQ(kept->ComponentIndex(), 0);
+}
