@@ -160,16 +160,9 @@ bool TSocket::Fill() {
 void TSocket::ReadExactly(void* ABuffer, size_t ACount) {
   auto* out = static_cast<uint8_t*>(ABuffer);
   while (ACount > 0) {
-    if (FBegin == FEnd) {
-      if (FShutDown.load()) RaiseClosed();
-      if (!Fill()) RaiseClosed();
-    }
-    const size_t take = std::min(ACount, FEnd - FBegin);
-    std::memcpy(out, FBuffer.data() + FBegin, take);
-    FBegin += take;
-    FBufferedCount.store(FEnd - FBegin, std::memory_order_release);
-    out += take;
-    ACount -= take;
+    const size_t n = ReadSome(out, ACount);
+    out += n;
+    ACount -= n;
   }
 }
 
