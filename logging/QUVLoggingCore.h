@@ -370,6 +370,26 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // "1.5.1.0".
   std::string Version() const;
 
+  // The process-wide stopwatch, read in AMode units; with ALogResult the reading is also
+  // logged at level All, with AFormat or the mode's default format.
+  virtual void StartTimer();
+  virtual int64_t GetTimer(bool ALogResult, TQUVLoggerTimerMode AMode, const std::string& AFormat = {});
+  virtual int64_t StopTimer(bool ALogResult, TQUVLoggerTimerMode AMode, const std::string& AFormat = {});
+  bool IsTimerRunning() const;
+
+  // The logger's own entries at level All, written only while All is in LogLevelFilters; an
+  // empty AFormat takes the entry's default format.
+  virtual void LogSeparator();
+  virtual void LogCurrentDateTime(const std::string& AFormat = {});
+  virtual void LogSystemInformation(const std::string& AFormat = {});
+  virtual void LogCurrentLocale(const std::string& AFormat = {});
+  virtual void LogMemoryUsage(const std::string& AFormat = {});
+  virtual void LogThreadID(const std::string& AFormat = {});
+  virtual void LogProcessID(const std::string& AFormat = {});
+  // The memory usage now minus the one the last LogMemoryUsage took, as an unsigned 32-bit
+  // difference.
+  virtual uint32_t LogMemoryUsageDifference(bool ALogResult, const std::string& AFormat = {});
+
   // Events.
   TQUVLoggerCustomFormatEvent OnCustomFormat;
   TQUVLoggerOutputEvent OnOutput;
@@ -452,6 +472,14 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // Calls AProc on every unmanaged, then every managed handler, while the lists are held
   // against changes; AProc may log through this logger again.
   void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
+  // The placeholder rules; AGiven is false for a placeholder past the last value. The stream
+  // and digit rules ask the picture operations.
+  std::string PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven);
+  std::string DigitsPlaceholder(std::string_view AUpperSpec, std::string_view ASpec, const TValue& AValue);
+  std::string StreamPlaceholder(std::string_view AUpperSpec, const TValue& AValue);
+  // One entry of the logger's own at level All, numbered with the next id.
+  void LogSelfEntry(const std::string& AFormat, const TQUVLoggerValueArray& AValues);
+  bool LogsSelfEntries() const;
 
   std::string FIPAddress;
   std::atomic<int64_t> FTime{0};

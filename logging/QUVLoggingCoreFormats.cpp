@@ -1,5 +1,7 @@
 // The placeholder language of the logger: column formats and the texts of an entry.
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/DateTimeFormat.h"
@@ -11,54 +13,20 @@ namespace {
 
 using rtti::TValue;
 
+constexpr std::string_view kBeginPicture = "#BEGINPIC#";
+constexpr std::string_view kEndPicture = "#ENDPIC#";
+
+// A digit count comes from the format text; it is capped before it sizes a text, since one
+// count applies to every byte of a stream (IntToHex stops at the same count).
+constexpr int kMaxDigits = 32;
+
 // The text between the first and the second double quote of a spec.
-std::string QuotedPart(std::string_view ASpec) {
+std::string_view QuotedPart(std::string_view ASpec) {
   size_t first = ASpec.find('"');
   if (first == std::string_view::npos) return {};
   size_t second = ASpec.find('"', first + 1);
   if (second == std::string_view::npos) return {};
-  return std::string(ASpec.substr(first + 1, second - first - 1));
-}
-
-std::string FormatSize(std::string_view AUnit, std::string_view ANumberFormat, long double ASize) {
-  static constexpr std::array<std::string_view, 5> kUnits = {"Bytes", "KB", "MB", "GB", "TB"};
-  if (ASize <= -1) return {};
-  size_t index = 0;
-  if (AUnit.empty()) {
-    while (ASize >= 1024 && index + 1 < kUnits.size()) {
-      ASize /= 1024;
-      ++index;
-    }
-  } else {
-    for (size_t i = 1; i < kUnits.size(); ++i)
-      if (rtl::SameText(AUnit, kUnits[i])) index = i;
-    for (size_t i = 0; i < index; ++i) ASize /= 1024;
-  }
-  std::string number = index == 0 ? rtl::FloatToStr(double(ASize))
-                                   : rtl::FormatFloat(ANumberFormat.empty() ? "0.00" : ANumberFormat, double(ASize));
-  return number + " " + std::string(kUnits[index]);
-}
-
-std::string SizeText(std::string_view ASpec, const TValue& AValue) {
-  if (!AValue.IsOrdinal()) return {};
-  std::vector<std::string> pieces = rtl::Split(QuotedPart(ASpec), "#");
-  std::string unit = pieces.size() > 0 ? pieces[0] : std::string();
-  std::string number = pieces.size() > 1 ? pieces[1] : std::string();
-  return FormatSize(unit, number, static_cast<long double>(AValue.AsOrdinal()));
-}
-
-std::string DateTimeText(std::string_view ASpec, const TValue& AValue) {
-  // A number outside the years 1 to 9999 is no date to show.
-  constexpr long double kFirstDay = -693593.0L, kDayAfterLast = 2958466.0L;
-  if (!AValue.IsDateTime() || !(AValue.AsExtended() >= kFirstDay && AValue.AsExtended() < kDayAfterLast)) return {};
-  std::string pattern = QuotedPart(ASpec);
-  return pattern.empty() ? rtl::DateTimeToStr(AValue.AsDateTime()) : rtl::FormatDateTime(pattern, AValue.AsDateTime());
-}
-
-std::string StringText(const TValue& AValue) {
-  if (AValue.IsEnumeration()) return AValue.EnumName();
-  if (AValue.IsObject()) return AValue.TypeName();
-  return AValue.ToString();
+  return ASpec.substr(first + 1, second - first - 1);
 }
 
 bool Has(std::string_view AUpperSpec, std::string_view ALetters) {
@@ -69,27 +37,139 @@ bool HasAny(std::string_view AUpperSpec, std::string_view ALetters) {
   return AUpperSpec.find_first_of(ALetters) != std::string_view::npos;
 }
 
-// Digits of an ordinal: upper-case hexadecimal with at least the digit count, or the binary
-// digits of its lowest byte.
-std::string DigitsText(std::string_view AUpperSpec, std::string_view ASpec, const TValue& AValue) {
-  bool hex = Has(AUpperSpec, "HEX");
-  std::string quoted = QuotedPart(ASpec);
-  int digits = quoted.empty() ? (hex ? 2 : 8) : rtl::StrToInt(quoted);
-  if (!AValue.IsOrdinal()) return {};
-  uint64_t ordinal = static_cast<uint64_t>(AValue.AsOrdinal());
-  return hex ? rtl::IntToHex(ordinal, digits) : TQUVLoggerUtils::IntToBinByte(uint8_t(ordinal), digits);
+// The whole content of a stream, whatever position an earlier reader left it at; the position
+// is given back afterwards.
+std::string StreamBytes(rtl::TStream& AStream) {
+  const int64_t position = AStream.Position();
+  const int64_t size = AStream.Size();
+  std::string bytes(size_t(std::max<int64_t>(size, 0)), '\0');
+  AStream.SetPosition(0);
+  int64_t read = 0;
+  while (read < size) {
+    int64_t n = AStream.Read(bytes.data() + read, size - read);
+    if (n <= 0) break;
+    read += n;
+  }
+  bytes.resize(size_t(read));
+  AStream.SetPosition(position);
+  return bytes;
 }
 
-// "True"/"False", or "-1"/"0" when the digits between "%" and "B" read as a number whose
-// lowest byte is 0.
+std::string ByteDigits(std::string_view ABytes, bool AHex, int ADigits) {
+  std::string result;
+  if (AHex && ADigits <= 2) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    result.reserve(ABytes.size() * 2);
+    for (unsigned char byte : ABytes) {
+      result += kHex[byte >> 4];
+      result += kHex[byte & 0xF];
+    }
+    return result;
+  }
+  result.reserve(ABytes.size() * size_t(std::max(ADigits, 1)));
+  for (unsigned char byte : ABytes)
+    result += AHex ? rtl::IntToHex(byte, ADigits) : TQUVLoggerUtils::IntToBinByte(byte, ADigits);
+  return result;
+}
+
+std::string MarkPicture(const std::string& AText) {
+  std::string result;
+  result.reserve(kBeginPicture.size() + AText.size() + kEndPicture.size());
+  result += kBeginPicture;
+  result += AText;
+  result += kEndPicture;
+  return result;
+}
+
+std::string FormatSize(std::string_view AUnit, std::string_view ANumberFormat, long double ASize) {
+  static constexpr std::array<std::string_view, 5> kUnits = {"Bytes", "KB", "MB", "GB", "TB"};
+  if (ASize <= -1) return {};
+  size_t index = 0;
+  if (AUnit.empty()) {
+    // Sizes of 1024 TB and more stay in TB.
+    while (ASize >= 1024 && index + 1 < kUnits.size()) {
+      ASize /= 1024;
+      ++index;
+    }
+  } else {
+    for (size_t i = 1; i < kUnits.size(); ++i)
+      if (rtl::SameText(AUnit, kUnits[i])) index = i;
+    for (size_t i = 0; i < index; ++i) ASize /= 1024;
+  }
+  std::string result = index == 0 ? rtl::FloatToStr(double(ASize))
+                                   : rtl::FormatFloat(ANumberFormat.empty() ? "0.00" : ANumberFormat, double(ASize));
+  result += ' ';
+  result += kUnits[index];
+  return result;
+}
+
+std::string SizeText(std::string_view ASpec, const TValue& AValue) {
+  if (!AValue.IsOrdinal()) return {};
+  std::string_view quoted = QuotedPart(ASpec);
+  size_t hash = quoted.find('#');
+  std::string_view unit = quoted.substr(0, hash);
+  std::string_view number;
+  if (hash != std::string_view::npos) {
+    number = quoted.substr(hash + 1);
+    number = number.substr(0, number.find('#'));
+  }
+  long double size = AValue.IsInteger() && !AValue.FitsInt64() ? static_cast<long double>(AValue.AsUInt64())
+                                                                : static_cast<long double>(AValue.AsOrdinal());
+  return FormatSize(unit, number, size);
+}
+
+// The default date and time text. Entries come many to a second, so each thread keeps the
+// text of the last second it wrote; the text depends on nothing but the decoded fields. The
+// cache is plain data, so it is still there for entries written while the thread ends.
+std::string DefaultDateTimeText(rtl::TDateTime AValue) {
+  struct TFields {
+    uint16_t Year, Month, Day, Hour, Min, Sec;
+    bool Midnight;
+    bool operator==(const TFields&) const = default;
+  };
+  struct TCache {
+    TFields Fields;
+    uint8_t Length;  // 0 while empty
+    char Text[63];
+  };
+  thread_local TCache tCache{};
+  TFields fields{};
+  uint16_t msec = 0;
+  rtl::DecodeDateTime(AValue, fields.Year, fields.Month, fields.Day, fields.Hour, fields.Min, fields.Sec, msec);
+  fields.Midnight = !fields.Hour && !fields.Min && !fields.Sec && !msec;
+  if (tCache.Length > 0 && fields == tCache.Fields) return std::string(tCache.Text, tCache.Length);
+  std::string text = rtl::DateTimeToStr(AValue);
+  if (!text.empty() && text.size() <= sizeof(tCache.Text)) {
+    tCache.Fields = fields;
+    tCache.Length = uint8_t(text.size());
+    std::memcpy(tCache.Text, text.data(), text.size());
+  }
+  return text;
+}
+
+std::string DateTimeText(std::string_view ASpec, const TValue& AValue) {
+  if (!AValue.IsDateTime()) return {};
+  // A number outside the years 1 to 9999 is no date to show; the logged value never makes
+  // the logging call fail.
+  constexpr long double kFirstDay = -693593.0L, kDayAfterLast = 2958466.0L;
+  long double days = AValue.AsExtended();
+  if (!(days >= kFirstDay && days < kDayAfterLast)) return {};
+  std::string_view pattern = QuotedPart(ASpec);
+  rtl::TDateTime value{double(days)};
+  return pattern.empty() ? DefaultDateTimeText(value) : rtl::FormatDateTime(pattern, value);
+}
+
+// "True"/"False", or "-1"/"0" when the digits between "%" and the next "B" read as a number
+// whose lowest byte is 0.
 std::string BooleanText(std::string_view AUpperSpec, const TValue& AValue) {
   if (!AValue.IsBoolean()) return {};
   bool value = AValue.AsBoolean();
   size_t percent = AUpperSpec.find('%');
   size_t b = percent == std::string_view::npos ? percent : AUpperSpec.find('B', percent + 1);
-  if (b != std::string_view::npos) {
-    auto number = rtl::TryStrToInt64(AUpperSpec.substr(percent + 1, b - percent - 1));
-    if (number && (*number & 0xFF) == 0) return value ? "-1" : "0";
+  if (b != std::string_view::npos && b > percent + 1) {
+    std::string_view digits = AUpperSpec.substr(percent + 1, b - percent - 1);
+    if (digits.find_first_not_of("+-0123456789") == std::string_view::npos)
+      if (auto number = rtl::TryStrToInt64(digits); number && (*number & 0xFF) == 0) return value ? "-1" : "0";
   }
   return value ? "True" : "False";
 }
@@ -98,10 +178,19 @@ std::string ArrayText(const TValue& AValue) {
   if (!AValue.IsArray()) return {};
   std::string result = "[";
   for (size_t i = 0; i < AValue.ArrayLength(); ++i) {
-    if (i > 0) result += ",";
+    if (i > 0) result += ',';
     result += AValue.ArrayElement(i).ToString();
   }
-  return result + "]";
+  result += ']';
+  return result;
+}
+
+// The string rule's text: an enumeration's value name, an object's class name, else the text
+// form.
+std::string StringText(const TValue& AValue) {
+  if (AValue.IsEnumeration()) return AValue.EnumName();
+  if (AValue.IsObject()) return AValue.TypeName();
+  return AValue.ToString();
 }
 
 }  // namespace
@@ -124,10 +213,71 @@ void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
   FMemoryUsageFormat = source->FMemoryUsageFormat;
 }
 
+// Hexadecimal or binary digits of a stream, a picture or an ordinal.
+std::string TQUVCustomLogger::DigitsPlaceholder(std::string_view AUpperSpec, std::string_view ASpec,
+                                                const TValue& AValue) {
+  const bool hex = Has(AUpperSpec, "HEX");
+  const bool picture = Has(AUpperSpec, "PICHEX");
+  std::string_view quoted = QuotedPart(ASpec);
+  int digits = quoted.empty() ? (hex ? 2 : 8) : std::min(rtl::StrToInt(quoted), kMaxDigits);
+  std::string text;
+  if (AValue.IsStream()) {
+    if (rtl::TStream* stream = AValue.AsStream()) text = ByteDigits(StreamBytes(*stream), hex, digits);
+  } else if (IsPicture(AValue)) {
+    if (std::unique_ptr<rtl::TStream> stream = GetPictureAsStream(AValue))
+      text = ByteDigits(StreamBytes(*stream), hex, digits);
+  } else if (AValue.IsOrdinal()) {
+    uint64_t ordinal = static_cast<uint64_t>(AValue.AsOrdinal());
+    text = hex ? rtl::IntToHex(ordinal, digits) : TQUVLoggerUtils::IntToBinByte(uint8_t(ordinal), digits);
+  }
+  return picture ? MarkPicture(text) : text;
+}
+
+// A stream or a picture as text.
+std::string TQUVCustomLogger::StreamPlaceholder(std::string_view AUpperSpec, const TValue& AValue) {
+  const bool picture = Has(AUpperSpec, "PIC");
+  std::string text;
+  if (AValue.IsStream()) {
+    if (rtl::TStream* stream = AValue.AsStream()) text = StreamBytes(*stream);
+  } else if (IsPicture(AValue)) {
+    if (std::unique_ptr<rtl::TStream> stream = GetPictureAsStream(AValue)) text = StreamBytes(*stream);
+  } else if (picture) {
+    text = GetPictureAsString(AValue);
+  }
+  return picture ? MarkPicture(text) : text;
+}
+
+std::string TQUVCustomLogger::PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven) {
+  // The common column placeholder, without the detour through the format function.
+  if (ASpec == "%s") return AGiven ? StringText(AValue) : std::string();
+  const std::string upper = rtl::UpperCase(ASpec);
+  // The first rule whose letters the spec holds decides.
+  if (Has(upper, "HEX") || Has(upper, "BIN")) return DigitsPlaceholder(upper, ASpec, AValue);
+  if (Has(upper, "ST") || Has(upper, "PIC")) return StreamPlaceholder(upper, AValue);
+  if (Has(upper, "BT")) return SizeText(ASpec, AValue);
+  if (Has(upper, "DT")) return DateTimeText(ASpec, AValue);
+  if (Has(upper, "B")) return BooleanText(upper, AValue);
+  if (Has(upper, "A")) return ArrayText(AValue);
+  if (HasAny(upper, "DX")) {
+    if (!AValue.IsInteger() || !AValue.FitsInt64()) return {};
+    if (ASpec == "%d") return rtl::IntToStr(AValue.AsInt64());
+    return rtl::Format(ASpec, {AValue.AsInt64()});
+  }
+  if (HasAny(upper, "EGFNM")) return AValue.IsNumber() ? rtl::Format(ASpec, {AValue.AsExtended()}) : std::string();
+  if (Has(upper, "P")) return AValue.IsPointer() ? rtl::Format(ASpec, {AValue.AsPointer()}) : std::string();
+  if (Has(upper, "S")) return rtl::Format(ASpec, {AGiven ? StringText(AValue) : std::string()});
+  if (Has(upper, "U"))
+    return AValue.IsInteger() && AValue.FitsUInt64() ? rtl::Format(ASpec, {AValue.AsUInt64()}) : std::string();
+  std::string text;
+  if (OnCustomFormat) OnCustomFormat(this, AValue, ASpec, text);
+  return text;
+}
+
 std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues) {
   std::string_view rest = AFormat;
   std::string result;
   size_t valueIndex = 0;
+  const TValue empty;
   while (!rest.empty()) {
     // Of a run of opening braces only the last opens a placeholder.
     size_t open = rest.find('{');
@@ -138,43 +288,16 @@ std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, cons
       break;
     }
     result += rest.substr(0, open);
-    std::string spec(rest.substr(open + 1, close - open - 1));
+    const std::string spec(rest.substr(open + 1, close - open - 1));
     rest.remove_prefix(close + 1);
     if (spec.empty()) {
       result += "{}";
       continue;
     }
-    const TValue value = valueIndex < AValues.size() ? AValues[valueIndex] : TValue();
+    // A placeholder past the last value reads an empty value, which shows as no text.
+    const bool given = valueIndex < AValues.size();
+    result += PlaceholderText(spec, given ? AValues[valueIndex] : empty, given);
     ++valueIndex;
-    std::string upper = rtl::UpperCase(spec);
-    std::string text;
-    // The first rule whose letters the spec holds decides.
-    if (Has(upper, "HEX") || Has(upper, "BIN"))
-      text = DigitsText(upper, spec, value);
-    else if (Has(upper, "ST") || Has(upper, "PIC"))
-      text.clear();  // stream and picture placeholders give no text in this form
-    else if (Has(upper, "BT"))
-      text = SizeText(spec, value);
-    else if (Has(upper, "DT"))
-      text = DateTimeText(spec, value);
-    else if (Has(upper, "B"))
-      text = BooleanText(upper, value);
-    else if (Has(upper, "A"))
-      text = ArrayText(value);
-    else if (HasAny(upper, "DX")) {
-      if (value.IsInteger() && value.FitsInt64()) text = rtl::Format(spec, {value.AsInt64()});
-    } else if (HasAny(upper, "EGFNM")) {
-      if (value.IsNumber()) text = rtl::Format(spec, {value.AsExtended()});
-    } else if (Has(upper, "P")) {
-      if (value.IsPointer()) text = rtl::Format(spec, {value.AsPointer()});
-    } else if (Has(upper, "S")) {
-      text = rtl::Format(spec, {StringText(value)});
-    } else if (Has(upper, "U")) {
-      if (value.IsInteger() && value.FitsUInt64()) text = rtl::Format(spec, {value.AsUInt64()});
-    } else if (OnCustomFormat) {
-      OnCustomFormat(this, value, spec, text);
-    }
-    result += text;
   }
   return result;
 }
@@ -182,8 +305,13 @@ std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, cons
 void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInformation) {
   auto& info = AOutputInformation;
   const TQUVLoggerOutputFormats& formats = *FOutputFormats;
-  auto apply = [this](const std::string& AFormat, TValue AValue) { return ParseOutputFormat(AFormat, {std::move(AValue)}); };
-  TQUVLoggerOutputs outputs = info.Outputs;
+  const TQUVLoggerOutputs outputs = info.Outputs;
+  // Every column format is expanded with one value; one array serves them all.
+  TQUVLoggerValueArray one(1);
+  auto apply = [&](const std::string& AFormat, TValue AValue) {
+    one[0] = std::move(AValue);
+    return ParseOutputFormat(AFormat, one);
+  };
   if (outputs.Contains(loTimeStamp))
     info.TimeStampOutput = FTimeStampOutputMode == tsomDateTime
                                ? apply(formats.TimeStampFormat(), info.TimeStamp.Value)
@@ -196,16 +324,17 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     info.LogLevelOutput = apply(formats.LogLevelFormat(), TQUVLoggerLogLevelHelper::ToString(info.LogLevel));
   for (size_t i = 0; i < info.Values.size(); ++i) {
     const TValue& value = info.Values[i];
-    const std::string name = i < info.ValueNames.size() ? info.ValueNames[i] : std::string();
-    if (outputs.Contains(loName) && !name.empty()) info.NameOutput += apply(formats.NameFormat(), name);
+    if (outputs.Contains(loName) && i < info.ValueNames.size() && !info.ValueNames[i].empty())
+      info.NameOutput += apply(formats.NameFormat(), info.ValueNames[i]);
     if (outputs.Contains(loValue) && info.Format.empty()) {
       if (value.IsException())
         info.ValueOutput += apply(formats.ValueFormat(), value.ExceptionMessage());
       else if (std::string text = value.ToString(); !text.empty())
-        info.ValueOutput += apply(formats.ValueFormat(), text);
+        info.ValueOutput += apply(formats.ValueFormat(), std::move(text));
     }
     if (outputs.Contains(loType))
-      if (std::string type = value.TypeName(); !type.empty()) info.TypeOutput += apply(formats.TypeFormat(), type);
+      if (std::string type = value.TypeName(); !type.empty())
+        info.TypeOutput += apply(formats.TypeFormat(), std::move(type));
   }
   if (outputs.Contains(loValue) && !info.Format.empty())
     info.ValueOutput = apply(formats.ValueFormat(), ParseOutputFormat(info.Format, info.Values));

@@ -1,0 +1,271 @@
+// The placeholder language and the column texts of an entry.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "LoggingTestHandlers.h"
+#include "logging/QUVLoggingCore.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/DateTimeFormat.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
+namespace {
+
+using rtti::TValue;
+
+// Opens the placeholder operations to the tests. A value that is the string "picture" counts
+// as a picture with the bytes 0xAB 0x01, and as the text "PICTEXT".
+class TPlaceholderLogger : public TQUVCustomLogger {
+ public:
+  using TQUVCustomLogger::ParseOutputFormat;
+  using TQUVCustomLogger::ParseOutputResult;
+
+  int PictureStreams = 0;
+
+ protected:
+  bool IsPicture(const TValue& AValue) override { return AValue.IsString() && AValue.AsString() == "picture"; }
+  std::unique_ptr<rtl::TStream> GetPictureAsStream(const TValue&) override {
+    ++PictureStreams;
+    return std::make_unique<rtl::TBytesStream>(rtl::TBytes{0xAB, 0x01});
+  }
+  std::string GetPictureAsString(const TValue&) override { return "PICTEXT"; }
+};
+
+enum TColour : uint8_t { clRed, clGreen };
+const bool kColourRegistered = (rtti::RegisterEnum<TColour>("TColour", {"clRed", "clGreen"}), true);
+
+struct TPlaceholderCase {
+  const char* Format;
+  TQUVLoggerValueArray Values;
+  const char* Expected;
+};
+
+void PrintTo(const TPlaceholderCase& ACase, std::ostream* AOut) { *AOut << ACase.Format; }
+
+class PlaceholderRules : public testing::TestWithParam<TPlaceholderCase> {};
+
+TEST_P(PlaceholderRules, ExpandsToTheExactText) {
+  TPlaceholderLogger logger;
+  EXPECT_EQ(logger.ParseOutputFormat(GetParam().Format, GetParam().Values), GetParam().Expected);
+}
+
+const rtl::TDateTime kDate{46370.680613425926};  // 12/14/2026 16:20:05.000
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanning, PlaceholderRules,
+    testing::Values(TPlaceholderCase{"no braces here", {1}, "no braces here"},
+                    TPlaceholderCase{"{}{%d}", {7}, "{}7"},
+                    TPlaceholderCase{"{{%d}", {5}, "{5"},
+                    TPlaceholderCase{"{{{%d}}", {5}, "{{5}"},
+                    TPlaceholderCase{"{%d", {5}, "{%d"},
+                    TPlaceholderCase{"a}b{%d}", {5}, "a}b5"},
+                    TPlaceholderCase{"{%d} and {%s}", {1, "a"}, "1 and a"},
+                    TPlaceholderCase{"{%d} and {%s}", {1}, "1 and "},
+                    TPlaceholderCase{"{%d} {%d}", {1, "text"}, "1 "},
+                    TPlaceholderCase{"{%s}|{%5s}|{%q}", {}, "|     |"},
+                    TPlaceholderCase{"{%q}", {1}, ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, PlaceholderRules,
+    testing::Values(TPlaceholderCase{"{%.2f}", {3.14159}, "3.14"},
+                    TPlaceholderCase{"{%x}", {255}, "FF"},
+                    TPlaceholderCase{"{%d}", {int64_t(-42)}, "-42"},
+                    TPlaceholderCase{"[{%5d}]", {42}, "[   42]"},
+                    TPlaceholderCase{"[{%-5d}]", {42}, "[42   ]"},
+                    TPlaceholderCase{"{%d}", {2.5}, ""},
+                    TPlaceholderCase{"{%u}", {uint64_t(18446744073709551615ull)}, "18446744073709551615"},
+                    TPlaceholderCase{"{%n}", {1234567.5}, "1,234,567.50"},
+                    TPlaceholderCase{"{%f}", {"x"}, ""},
+                    TPlaceholderCase{"{%s}", {42}, "42"},
+                    TPlaceholderCase{"{%s}", {clGreen}, "clGreen"},
+                    TPlaceholderCase{"{%s}", {TValue()}, "(empty)"},
+                    TPlaceholderCase{"<{%3s}>", {"a"}, "<  a>"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Digits, PlaceholderRules,
+    testing::Values(TPlaceholderCase{"{%hex}", {255}, "FF"},
+                    TPlaceholderCase{"{%hex\"4\"}", {255}, "00FF"},
+                    TPlaceholderCase{"{%hex}", {int64_t(-1)}, "FFFFFFFFFFFFFFFF"},
+                    TPlaceholderCase{"{%bin}", {5}, "00000101"},
+                    TPlaceholderCase{"{%bin\"3\"}", {5}, "101"},
+                    TPlaceholderCase{"{%bin}", {0x1FF}, "11111111"},
+                    TPlaceholderCase{"{%hex}", {true}, "01"},
+                    TPlaceholderCase{"{%hex}", {"text"}, ""},
+                    TPlaceholderCase{"{%pichex}", {7}, "#BEGINPIC#07#ENDPIC#"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Booleans, PlaceholderRules,
+    testing::Values(TPlaceholderCase{"{%b}", {true}, "True"},
+                    TPlaceholderCase{"{%b}", {false}, "False"},
+                    TPlaceholderCase{"{%0b}", {true}, "-1"},
+                    TPlaceholderCase{"{%0b}", {false}, "0"},
+                    TPlaceholderCase{"{%1b}", {true}, "True"},
+                    TPlaceholderCase{"{%256b}", {true}, "-1"},
+                    TPlaceholderCase{"{%xyb}", {true}, "True"},
+                    TPlaceholderCase{"{%b}", {1}, ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SizesDatesArrays, PlaceholderRules,
+    testing::Values(TPlaceholderCase{"{%bt}", {1023}, "1023 Bytes"},
+                    TPlaceholderCase{"{%bt}", {1024}, "1.00 KB"},
+                    TPlaceholderCase{"{%bt}", {5000000}, "4.77 MB"},
+                    TPlaceholderCase{"{%bt\"MB#0.0\"}", {1048576}, "1.0 MB"},
+                    TPlaceholderCase{"{%bt\"GB\"}", {1073741824}, "1.00 GB"},
+                    TPlaceholderCase{"{%bt\"kb\"}", {2048}, "2.00 KB"},
+                    TPlaceholderCase{"{%bt\"XB\"}", {2048}, "2048 Bytes"},
+                    TPlaceholderCase{"{%bt}", {int64_t(1) << 52}, "4096.00 TB"},
+                    TPlaceholderCase{"{%bt}", {-1}, ""},
+                    TPlaceholderCase{"{%bt}", {"1024"}, ""},
+                    TPlaceholderCase{"{%dt}", {kDate}, "12/14/2026 16:20:05"},
+                    TPlaceholderCase{"{%dt}", {0}, "12/30/1899"},
+                    TPlaceholderCase{"{%dt\"yyyy-mm-dd hh:nn:ss.zzz\"}", {kDate.Value}, "2026-12-14 16:20:05.000"},
+                    TPlaceholderCase{"{%dt}", {1e9}, ""},
+                    TPlaceholderCase{"{%dt}", {"12/14/2026"}, ""},
+                    TPlaceholderCase{"{%a}", {std::vector<int>{1, 2, 3}}, "[1,2,3]"},
+                    TPlaceholderCase{"{%a}", {std::vector<int>{}}, "[]"},
+                    TPlaceholderCase{"{%a}", {std::array<int, 2>{4, 5}}, "[4,5]"},
+                    TPlaceholderCase{"{%a}", {1}, ""},
+                    TPlaceholderCase{"{%Value=%s}", {"x"}, ""}));
+
+TEST(Placeholders, DigitCountsAreCapped) {
+  TPlaceholderLogger logger;
+  EXPECT_EQ(logger.ParseOutputFormat("{%hex\"1000000000\"}", {255}), std::string(30, '0') + "FF");
+  EXPECT_EQ(logger.ParseOutputFormat("{%bin\"2000000000\"}", {5}), std::string(29, '0') + "101");
+  rtl::TBytesStream stream(rtl::TBytes(1000, 0x0F));
+  EXPECT_EQ(logger.ParseOutputFormat("{%hex\"999999\"}", {&stream}).size(), 32'000u);
+}
+
+TEST(Placeholders, QuotedDigitCountThatIsNoNumberIsAConversionError) {
+  TPlaceholderLogger logger;
+  EXPECT_THROW(logger.ParseOutputFormat("{%hex\"zz\"}", {255}), rtl::EConvertError);
+}
+
+TEST(Placeholders, CustomFormatHandlerGetsTheSpecAndTheValue) {
+  TPlaceholderLogger logger;
+  logger.OnCustomFormat = [&](rtl::TObject* Sender, const TValue& AValue, const std::string& AFormat,
+                              std::string& AResult) {
+    EXPECT_EQ(Sender, &logger);
+    AResult = AFormat + "=" + AValue.ToString();
+  };
+  EXPECT_EQ(logger.ParseOutputFormat("<{%q}><{%d}>", {7, 8}), "<%q=7><8>");
+}
+
+// --- Streams and pictures -----------------------------------------------------------------------
+
+class StreamPlaceholders : public testing::Test {
+ protected:
+  TPlaceholderLogger logger;
+  rtl::TBytesStream stream{rtl::TBytes{1, 255}};
+  rtl::TStringStream text{"abc"};
+};
+
+TEST_F(StreamPlaceholders, StreamBytesAsDigitsOrText) {
+  EXPECT_EQ(logger.ParseOutputFormat("{%pichex}", {&stream}), "#BEGINPIC#01FF#ENDPIC#");
+  EXPECT_EQ(logger.ParseOutputFormat("{%hex\"4\"}", {&stream}), "000100FF");
+  EXPECT_EQ(logger.ParseOutputFormat("{%bin\"4\"}", {&stream}), "00011111");
+  EXPECT_EQ(logger.ParseOutputFormat("{%st}", {&text}), "abc");
+  EXPECT_EQ(logger.ParseOutputFormat("{%pic}", {&text}), "#BEGINPIC#abc#ENDPIC#");
+  rtl::TBytesStream empty;
+  EXPECT_EQ(logger.ParseOutputFormat("{%pichex}|{%st}", {&empty, &empty}), "#BEGINPIC##ENDPIC#|");
+}
+
+TEST_F(StreamPlaceholders, ReadingDoesNotDependOnThePositionAnEarlierReaderLeft) {
+  stream.SetPosition(2);
+  text.SetPosition(1);
+  EXPECT_EQ(logger.ParseOutputFormat("{%pichex}{%pichex}", {&stream, &stream}),
+            "#BEGINPIC#01FF#ENDPIC##BEGINPIC#01FF#ENDPIC#");
+  EXPECT_EQ(logger.ParseOutputFormat("{%st}", {&text}), "abc");
+  EXPECT_EQ(stream.Position(), 2);
+  EXPECT_EQ(text.Position(), 1);
+}
+
+TEST_F(StreamPlaceholders, PicturesComeFromTheLoggersPictureOperations) {
+  EXPECT_EQ(logger.ParseOutputFormat("{%pichex}", {"picture"}), "#BEGINPIC#AB01#ENDPIC#");
+  EXPECT_EQ(logger.ParseOutputFormat("{%hex}", {"picture"}), "AB01");
+  EXPECT_EQ(logger.ParseOutputFormat("{%pic}", {"picture"}), "#BEGINPIC#\xAB\x01#ENDPIC#");
+  EXPECT_EQ(logger.PictureStreams, 3);
+  // No stream and no picture: only the picture form asks for the picture's text.
+  EXPECT_EQ(logger.ParseOutputFormat("{%pic}", {42}), "#BEGINPIC#PICTEXT#ENDPIC#");
+  EXPECT_EQ(logger.ParseOutputFormat("{%st}", {42}), "");
+}
+
+TEST_F(StreamPlaceholders, MalformedPictureTextGivesNoPictureAndDoesNotThrow) {
+  TRecordingHandler handler;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(&handler);
+  EXPECT_NO_THROW(logger.InfoFormat("#BEGINPIC#zz#ENDPIC# {%pichex} #BEGINPIC#", {&stream}));
+  EXPECT_NO_THROW(logger.InfoFormat("{%s}{%hex}", {"#BEGINPIC#0g#ENDPIC#", 1}));
+  logger.UnregisterOutputHandler(&handler);
+  ASSERT_EQ(handler.Records.size(), 2u);
+  for (const auto& record : handler.Records) {
+    std::string html;
+    EXPECT_NO_THROW(html = TQUVLoggerUtils::GetHTMLFormattedMessage(record, ohmTable, true, false, false));
+    EXPECT_THAT(html, testing::Not(testing::HasSubstr("<img")));
+  }
+}
+
+// --- The column texts of an entry ---------------------------------------------------------------
+
+TQUVLoggerOutputInformation Record(TQUVLoggerValueArray AValues, TQUVLoggerStringArray ANames, std::string AFormat,
+                                   TQUVLoggerLogLevel ALevel = TQUVLoggerLogLevel::Info,
+                                   TQUVLoggerOutputs AOutputs = TQUVLoggerOutputs{loTimeStamp, loLogLevel, loName,
+                                                                                  loValue, loType}) {
+  return TQUVLoggerOutputInformation::Create(std::move(AValues), std::move(ANames), {}, std::move(AFormat), AOutputs,
+                                             0, kDate, 1234, 5678, 5000000, "0", "", ALevel);
+}
+
+TEST(EntryTexts, DefaultFormatsOfANamedValue) {
+  TPlaceholderLogger logger;
+  auto info = Record({42}, {"x"}, "");
+  logger.ParseOutputResult(info);
+  EXPECT_EQ(info.TimeStampOutput, "[12/14/2026 16:20:05]");
+  EXPECT_EQ(info.LogLevelOutput, "[Info]");
+  EXPECT_EQ(info.NameOutput, "[Name: x]");
+  EXPECT_EQ(info.ValueOutput, "[Value: 42]");
+  EXPECT_EQ(info.TypeOutput, "[Type: Integer]");
+  EXPECT_EQ(info.ProcessIDOutput + info.ThreadIDOutput + info.MemoryUsageOutput, "");
+}
+
+TEST(EntryTexts, EveryColumnWithItsFormat) {
+  TPlaceholderLogger logger;
+  logger.OutputFormats()->SetNameFormat("<{%s}>");
+  auto info = Record({"a"}, {"n"}, "", TQUVLoggerLogLevel::Warning, TQUVLoggerOutputs::FromBits(0xFF));
+  logger.ParseOutputResult(info);
+  EXPECT_EQ(info.ProcessIDOutput, "[1234]");
+  EXPECT_EQ(info.ThreadIDOutput, "[5678]");
+  EXPECT_EQ(info.MemoryUsageOutput, "[Memory usage: 4.77 MB]");
+  EXPECT_EQ(info.LogLevelOutput, "[Warning]");
+  EXPECT_EQ(info.NameOutput, "<n>");
+  EXPECT_EQ(info.ValueOutput, "[Value: a]");
+  EXPECT_EQ(info.TypeOutput, "[Type: string]");
+}
+
+TEST(EntryTexts, LevelAllHasNoLevelTextAndEmptyNamesNoNameText) {
+  TPlaceholderLogger logger;
+  auto info = Record({42}, {""}, "", TQUVLoggerLogLevel::All);
+  logger.ParseOutputResult(info);
+  EXPECT_EQ(info.LogLevelOutput, "");
+  EXPECT_EQ(info.NameOutput, "");
+  EXPECT_EQ(info.ValueOutput, "[Value: 42]");
+}
+
+TEST(EntryTexts, FormatEntryExpandsTheFormatIntoTheValueColumn) {
+  TPlaceholderLogger logger;
+  auto info = Record({1, 2}, {}, "{%d}-{%d}");
+  logger.ParseOutputResult(info);
+  EXPECT_EQ(info.ValueOutput, "[Value: 1-2]");
+  EXPECT_EQ(info.TypeOutput, "[Type: Integer][Type: Integer]");
+}
+
+TEST(EntryTexts, ExceptionShowsItsMessageAndEmptyTextsAddNothing) {
+  TPlaceholderLogger logger;
+  auto info = Record({TValue(rtl::EConvertError("bad")), TValue(""), TValue(rtl::EConvertError(""))}, {}, "");
+  logger.ParseOutputResult(info);
+  EXPECT_EQ(info.ValueOutput, "[Value: bad][Value: ]");
+  EXPECT_EQ(info.TypeOutput, "[Type: EConvertError][Type: string][Type: EConvertError]");
+}
+
+}  // namespace
