@@ -333,7 +333,6 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   virtual void NodeStructureCleared() {}
   // Ends a bracket after a failure without letting a second exception replace the first.
   void EndUpdateAfterFailure() noexcept;
-  bool IsDestroying() const { return ComponentState().Contains(rtl::csDestroying); }
 
   bool FBlockUpdate = false;
   // The node limit in force (MaxNodeCount; a test may lower it).
