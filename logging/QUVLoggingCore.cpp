@@ -1,6 +1,7 @@
 #include "logging/QUVLoggingCore.h"
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "platform/rtl/Exceptions.h"
@@ -287,6 +288,25 @@ void TQUVCustomLogger::LogArray(const TValue& AValue, const std::string& AName, 
   LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
 }
 
+namespace {
+
+// The memory usage of an entry. The system's figure costs a read of /proc, several times the
+// rest of an entry, and moves by whole pages; one reading serves the entries of the next
+// millisecond, on every thread.
+uint32_t EntryMemoryUsage() {
+  constexpr int64_t kValidFor = os::TStopwatch::Frequency / 1000;
+  static std::atomic<int64_t> readAt{std::numeric_limits<int64_t>::min()};
+  static std::atomic<uint32_t> usage{0};
+  const int64_t now = os::TStopwatch::GetTimeStamp();
+  if (readAt.load(std::memory_order_acquire) > now - kValidFor) return usage.load(std::memory_order_relaxed);
+  const uint32_t reading = TQUVLoggerUtils::GetMemoryUsage();
+  usage.store(reading, std::memory_order_relaxed);
+  readAt.store(now, std::memory_order_release);
+  return reading;
+}
+
+}  // namespace
+
 TQUVLoggerOutputInformation TQUVCustomLogger::NewRecord(TQUVLoggerValueArray AValues,
                                                         TQUVLoggerStringArray AValueNames,
                                                         const TParameters& AOutputParameters,
@@ -294,7 +314,7 @@ TQUVLoggerOutputInformation TQUVCustomLogger::NewRecord(TQUVLoggerValueArray AVa
                                                         TQUVLoggerLogLevel ALogLevel) const {
   uint32_t processID = TQUVLoggerUtils::GetProcessID();
   uint32_t threadID = TQUVLoggerUtils::GetThreadID();
-  uint32_t memoryUsage = TQUVLoggerUtils::GetMemoryUsage();
+  uint32_t memoryUsage = EntryMemoryUsage();
   return TQUVLoggerOutputInformation::Create(std::move(AValues), std::move(AValueNames), AOutputParameters,
                                              std::move(AFormat), FOutputs, FIndent, rtl::Now(), processID,
                                              threadID, memoryUsage, AID, FIPAddress, ALogLevel);
