@@ -1,0 +1,240 @@
+// The logger beside spdlog, in one run:
+//  1. the cost of one Info entry (an integer, a short string) with the default formats and
+//     outputs through a logger whose only handler discards the record, beside spdlog writing
+//     the same line (time stamp, level, value, type) through a sink that formats and discards
+//     it, and through its plain null sink;
+//  2. one line through a text file handler that hands every line to the system at once,
+//     beside spdlog's basic file sink flushing every line, with the same line content.
+// After the run, one line per comparison gives the ratio of the times per entry.
+#include <benchmark/benchmark.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "logging/QUVLoggingCore.h"
+
+namespace {
+
+// --- The logger's side --------------------------------------------------------------------------
+
+class TDiscardingHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TDiscardingHandler, TQUVLoggerBaseOutputHandler)
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override {
+    benchmark::DoNotOptimize(&AOutputInformation);
+  }
+};
+
+// A plain text log: the console's line and CR LF per entry.
+class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
+  QUV_CLASS(TLineFileHandler, TQUVLoggerCustomFileOutputHandler)
+ public:
+  using TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler;
+
+ protected:
+  std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) override {
+    return TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0)) +
+           "\r\n";
+  }
+};
+
+// A logger whose only handler is AHandler.
+std::unique_ptr<TQUVCustomLogger> LoggerWith(TQUVLoggerBaseOutputHandler& AHandler) {
+  auto logger = std::make_unique<TQUVCustomLogger>();
+  logger->UnregisterAllOutputHandlers();
+  logger->RegisterOutputHandler(&AHandler);
+  return logger;
+}
+
+std::string TempFile(const char* AName) {
+  return (std::filesystem::temp_directory_path() / (std::string(AName) + "-" + std::to_string(::getpid()) + ".log"))
+      .string();
+}
+
+// --- spdlog's side ------------------------------------------------------------------------------
+
+// The level as the logger names it.
+class TLevelNameFlag : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& AMessage, const std::tm&, spdlog::memory_buf_t& ADest) override {
+    static constexpr std::string_view kNames[] = {"Trace", "Debug", "Info", "Warning", "Error", "Critical", ""};
+    std::string_view name = kNames[AMessage.level];
+    ADest.append(name.data(), name.data() + name.size());
+  }
+  std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<TLevelNameFlag>(); }
+};
+
+// "[12/14/2026 16:20:05][Info]" and the message, as the logger's default formats give it.
+std::unique_ptr<spdlog::formatter> LineFormatter(const char* AEol) {
+  auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, AEol);
+  formatter->add_flag<TLevelNameFlag>('*').set_pattern("[%m/%d/%Y %H:%M:%S][%*]%v");
+  return formatter;
+}
+
+// Formats every line into a buffer and drops it.
+class TFormattingNullSink : public spdlog::sinks::base_sink<std::mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg& AMessage) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(AMessage, line);
+    benchmark::DoNotOptimize(line.data());
+  }
+  void flush_() override {}
+};
+
+std::shared_ptr<spdlog::logger> SpdlogWith(spdlog::sink_ptr ASink, const char* AEol = "") {
+  auto logger = std::make_shared<spdlog::logger>("", std::move(ASink));
+  logger->set_formatter(LineFormatter(AEol));
+  return logger;
+}
+
+// --- 1. Overhead of one entry -------------------------------------------------------------------
+
+void Logger_InfoInteger(benchmark::State& AState) {
+  TDiscardingHandler handler;
+  auto logger = LoggerWith(handler);
+  for (auto _ : AState) logger->Info(42);
+  logger->UnregisterAllOutputHandlers();
+}
+
+void Logger_InfoString(benchmark::State& AState) {
+  TDiscardingHandler handler;
+  auto logger = LoggerWith(handler);
+  for (auto _ : AState) logger->Info("short text");
+  logger->UnregisterAllOutputHandlers();
+}
+
+void Spdlog_InfoInteger(benchmark::State& AState) {
+  auto logger = SpdlogWith(std::make_shared<TFormattingNullSink>());
+  for (auto _ : AState) logger->info("[Value: {}][Type: {}]", 42, "Integer");
+}
+
+void Spdlog_InfoString(benchmark::State& AState) {
+  auto logger = SpdlogWith(std::make_shared<TFormattingNullSink>());
+  for (auto _ : AState) logger->info("[Value: {}][Type: {}]", "short text", "string");
+}
+
+void SpdlogNullSink_InfoInteger(benchmark::State& AState) {
+  auto logger = SpdlogWith(std::make_shared<spdlog::sinks::null_sink_mt>());
+  for (auto _ : AState) logger->info("[Value: {}][Type: {}]", 42, "Integer");
+}
+
+void SpdlogNullSink_InfoString(benchmark::State& AState) {
+  auto logger = SpdlogWith(std::make_shared<spdlog::sinks::null_sink_mt>());
+  for (auto _ : AState) logger->info("[Value: {}][Type: {}]", "short text", "string");
+}
+
+// --- 2. Text file -------------------------------------------------------------------------------
+
+void Logger_TextFile(benchmark::State& AState) {
+  std::string file = TempFile("quv-bench-logger");
+  std::filesystem::remove(file);
+  {
+    TLineFileHandler handler(file);
+    auto logger = LoggerWith(handler);
+    for (auto _ : AState) logger->Info(42);
+    logger->UnregisterAllOutputHandlers();
+  }
+  std::filesystem::remove(file);
+}
+
+void Spdlog_TextFile(benchmark::State& AState) {
+  std::string file = TempFile("quv-bench-spdlog");
+  std::filesystem::remove(file);
+  {
+    auto logger = SpdlogWith(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, true), "\r\n");
+    logger->flush_on(spdlog::level::trace);
+    for (auto _ : AState) logger->info("[Value: {}][Type: {}]", 42, "Integer");
+  }
+  std::filesystem::remove(file);
+}
+
+BENCHMARK(Logger_InfoInteger);
+BENCHMARK(Spdlog_InfoInteger);
+BENCHMARK(SpdlogNullSink_InfoInteger);
+BENCHMARK(Logger_InfoString);
+BENCHMARK(Spdlog_InfoString);
+BENCHMARK(SpdlogNullSink_InfoString);
+BENCHMARK(Logger_TextFile);
+BENCHMARK(Spdlog_TextFile);
+
+// --- Ratios -------------------------------------------------------------------------------------
+
+// Shows the runs as the console reporter does and keeps each run's time per entry.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> TimePerEntry;
+
+  void ReportRuns(const std::vector<Run>& AReports) override {
+    for (const Run& run : AReports)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        TimePerEntry[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(AReports);
+  }
+};
+
+void PrintRatio(const TRatioReporter& AReporter, const std::string& AOurs, const std::string& APeer,
+                double ATarget) {
+  auto ours = AReporter.TimePerEntry.find(AOurs);
+  auto peer = AReporter.TimePerEntry.find(APeer);
+  if (ours == AReporter.TimePerEntry.end() || peer == AReporter.TimePerEntry.end() || peer->second <= 0) return;
+  double ratio = ours->second / peer->second;
+  std::printf("ratio %-18s / %-26s = %5.2f  (target <= %.1f: %s)\n", AOurs.c_str(), APeer.c_str(), ratio, ATarget,
+              ratio <= ATarget ? "met" : "missed");
+}
+
+// Both sides write the same line; shown once so that a difference is seen.
+void PrintSampleLines() {
+  std::string file = TempFile("quv-bench-sample");
+  std::filesystem::remove(file);
+  {
+    TLineFileHandler handler(file);
+    LoggerWith(handler)->Info(42);
+  }
+  std::string spdlogFile = TempFile("quv-bench-sample-spdlog");
+  std::filesystem::remove(spdlogFile);
+  {
+    auto logger = SpdlogWith(std::make_shared<spdlog::sinks::basic_file_sink_mt>(spdlogFile, true), "\r\n");
+    logger->info("[Value: {}][Type: {}]", 42, "Integer");
+  }
+  for (const std::string& name : {file, spdlogFile}) {
+    std::string line;
+    if (FILE* f = std::fopen(name.c_str(), "rb")) {
+      char buffer[256];
+      size_t n = std::fread(buffer, 1, sizeof(buffer), f);
+      std::fclose(f);
+      line.assign(buffer, n);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::printf("%-7s line: %s\n", name == file ? "logger" : "spdlog", line.c_str());
+    std::filesystem::remove(name);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  PrintSampleLines();
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\n");
+  PrintRatio(reporter, "Logger_InfoInteger", "Spdlog_InfoInteger", 1.5);
+  PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.5);
+  PrintRatio(reporter, "Logger_TextFile", "Spdlog_TextFile", 1.0);
+  PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 1.5);
+  PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 1.5);
+  return 0;
+}
