@@ -185,6 +185,9 @@ class TControl : public TFmxObject {
   virtual void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled);
   virtual void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
   virtual void KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
+  // A key code the focused control left unhandled; the form offers it to the focused control
+  // and then to its parents, nearest first, until one sets Key to 0. The base does nothing.
+  virtual void DialogKey(uint16_t& Key, TShiftState Shift) { (void)Key; (void)Shift; }
   virtual void Click();
   virtual void DblClick();
   virtual void DoMouseEnter();

@@ -298,10 +298,47 @@ void TCustomForm::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
   // The form sees every key first, then the focused control.
   if (OnKeyDown) OnKeyDown(this, Key, KeyChar, Shift);
   if ((Key != 0 || KeyChar != 0) && FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
+  if (Key != 0 && KeyChar == 0 && FFocused) OfferDialogKey(Key, Shift);
   if (Key == vk::Tab && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
     SelectNext(!Shift.Contains(ssShift));
     Key = 0;
   }
+}
+
+namespace {
+// The focused control and its parents, watched by free notification: a dialog-key handler may
+// free some of them (an in-place editor that closes, say).
+class TFocusChain : public rtl::TComponent {
+ public:
+  explicit TFocusChain(TControl* AFocused) : rtl::TComponent(nullptr) {
+    for (TControl* c = AFocused; c; c = c->ParentControl()) {
+      FControls.push_back(c);
+      c->FreeNotification(this);
+    }
+  }
+  ~TFocusChain() override {
+    for (TControl* c : FControls)
+      if (c) RemoveFreeNotification(c);
+  }
+  const std::vector<TControl*>& Controls() const { return FControls; }
+
+ protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override {
+    rtl::TComponent::Notification(AComponent, AOperation);
+    if (AOperation != rtl::opRemove) return;
+    for (TControl*& c : FControls)
+      if (c == AComponent) c = nullptr;
+  }
+
+ private:
+  std::vector<TControl*> FControls;
+};
+}  // namespace
+
+void TCustomForm::OfferDialogKey(uint16_t& Key, TShiftState Shift) {
+  TFocusChain chain(FFocused);
+  for (size_t i = 0; i < chain.Controls().size() && Key != 0; ++i)
+    if (TControl* c = chain.Controls()[i]) c->DialogKey(Key, Shift);
 }
 
 void TCustomForm::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {

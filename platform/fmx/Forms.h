@@ -117,6 +117,7 @@ class TCustomForm : public TFmxObject, public IScene {
  private:
   friend class TQtFormWindow;
   void SetHovered(TControl* AControl);
+  void OfferDialogKey(uint16_t& Key, TShiftState Shift);
   void WindowShown(bool AVisible);
   void WindowResized(int AWidth, int AHeight);
   void PaintWindow();

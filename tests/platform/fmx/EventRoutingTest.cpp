@@ -146,6 +146,58 @@ TEST_F(EventRoutingTest, FocusFollowsTheMouseAndKeysGoToTheFocusedControl) {
   EXPECT_EQ(Form->Focused(), nullptr);
 }
 
+// Takes dialog keys; may free a control when it does.
+class TDialogProbe : public TControl {
+  QUV_CLASS(TDialogProbe, TControl)
+ public:
+  using TControl::TControl;
+  std::vector<uint16_t> Keys;
+  uint16_t Takes = 0;
+  TControl* FreeOnKey = nullptr;
+
+ protected:
+  void DialogKey(uint16_t& Key, TShiftState) override {
+    Keys.push_back(Key);
+    if (FreeOnKey) {
+      delete FreeOnKey;
+      FreeOnKey = nullptr;
+    }
+    if (Key == Takes) Key = 0;
+  }
+};
+
+TEST_F(EventRoutingTest, UnhandledKeyCodesBubbleAsDialogKeys) {
+  auto* outer = new TDialogProbe(Form.get());
+  Form->AddObject(outer);
+  auto* middle = new TDialogProbe(Form.get());
+  outer->AddObject(middle);
+  auto* editor = new TDialogProbe(Form.get());
+  middle->AddObject(editor);
+  editor->SetCanFocus(true);
+  editor->SetFocus();
+  middle->Takes = vk::Escape;
+  middle->FreeOnKey = editor;  // closes the focused editor while it handles the key
+  uint16_t key = vk::Escape;
+  char32_t ch = 0;
+  Form->KeyDown(key, ch, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(middle->Keys, (std::vector<uint16_t>{vk::Escape}));
+  EXPECT_TRUE(outer->Keys.empty());
+  EXPECT_EQ(Form->Focused(), nullptr);
+  // A character is no dialog key; an unhandled code reaches the outermost parent.
+  middle->SetCanFocus(true);
+  middle->SetFocus();
+  key = 0;
+  ch = U'x';
+  Form->KeyDown(key, ch, {});
+  key = vk::F1 + 1;  // F2
+  ch = 0;
+  Form->KeyDown(key, ch, {});
+  EXPECT_EQ(middle->Keys, (std::vector<uint16_t>{vk::Escape, vk::F1 + 1}));
+  EXPECT_EQ(outer->Keys, (std::vector<uint16_t>{vk::F1 + 1}));
+  EXPECT_EQ(key, vk::F1 + 1);
+}
+
 TEST_F(EventRoutingTest, FreedControlsLeaveNoReferenceInTheForm) {
   TProbe* a = Probe(Form.get(), "a", {0, 0, 20, 20});
   a->SetCanFocus(true);
