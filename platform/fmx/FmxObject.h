@@ -49,7 +49,7 @@ class TFmxObject : public rtl::TComponent {
   IScene* Scene() const { return FScene; }
 
  protected:
-  friend class TControl;
+  friend class TControl;  // a control tells its parent when its layout changes
   // The base operations put the object among this object's children (on top, or at AIndex;
   // a present child only moves) and take it out again; overrides call them to keep that.
   virtual void DoAddObject(TFmxObject* AObject) { DoInsertObject(ChildrenCount(), AObject); }
