@@ -149,8 +149,10 @@ class TQUVLoggerConsoleOutputHandler : public TQUVLoggerBaseOutputHandler {
   virtual void LogString(const std::string& AValue);
 };
 
-// Appends the text of each entry to a file, opened and closed per entry. The text comes from
-// GetOutputText, which the concrete file handlers supply.
+// Appends the text of each entry to a file, in one write that has reached the system when
+// LogOutput returns. The file stays open between entries as long as the name still leads to
+// it: a file deleted, replaced or renamed meanwhile is created again by the next entry. The
+// text comes from GetOutputText, which the concrete file handlers supply.
 class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerCustomFileOutputHandler, TQUVLoggerBaseOutputHandler)
  public:
@@ -159,6 +161,7 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   TQUVLoggerCustomFileOutputHandler();
   // The file is AFileName exactly; no extension is added.
   explicit TQUVLoggerCustomFileOutputHandler(std::string AFileName);
+  ~TQUVLoggerCustomFileOutputHandler() override;
 
   std::string FileName() const;
   void SetFileName(std::string AValue);
@@ -176,9 +179,18 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   virtual std::string GetOutputFile() const { return FileName(); }
 
  private:
+  // Opens AFile for appending unless the open file is still the one AFile names.
+  void OpenOutputFile(const std::string& AFile);
+  void CloseOutputFile();
+
   mutable std::mutex FFileNameGuard;
   mutable std::string FFileName;
   mutable bool FDefaultFileName;
+  // The open output file, under FCriticalSection: its descriptor, name, device and inode.
+  int FOutputFile = -1;
+  std::string FOutputFileName;
+  uint64_t FOutputFileDevice = 0;
+  uint64_t FOutputFileInode = 0;
 };
 
 // --- Handler classes ----------------------------------------------------------------------------
