@@ -373,12 +373,10 @@ bool THTMLRenderer::Run(const std::string& AText) {
 // Length of the next run: up to the next tag, or with word wrap up to and including the
 // next blank.
 size_t RunLength(std::string_view S, bool AWordWrap) {
-  size_t end = std::min(S.find('<'), S.size());
-  if (AWordWrap) {
-    size_t blank = S.find(' ');
-    if (blank < end) end = blank + 1;
-  }
-  return end;
+  // One scan that stops at the first of them, so that a line costs what it takes.
+  const size_t end = AWordWrap ? S.find_first_of("< ") : S.find('<');
+  if (end == std::string_view::npos) return S.size();
+  return S[end] == ' ' ? end + 1 : end;
 }
 
 std::string_view THTMLRenderer::MeasureLine(std::string_view& ARest, TLine& L) {

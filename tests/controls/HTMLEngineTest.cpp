@@ -872,6 +872,30 @@ TEST_F(HTMLPixelTest, AnEmptyBackgroundPictureDrawsNothing) {
   EXPECT_EQ(Count(0, 120, TAlphaColors::White), 120 * 30);
 }
 
+TEST_F(HTMLPixelTest, AnchorUnderlineRunsUnderTheBlankBetweenItsWords) {
+  Paint("<A href=\"x\">ab cd</A>");
+  // The row with the most link-coloured pixels is the underline: it has no gap.
+  int bestRow = -1, bestCount = 0;
+  for (int y = 0; y < Bitmap.Height(); ++y) {
+    int n = 0;
+    for (int x = 0; x < 120; ++x)
+      if (BlueOf(Bitmap.Pixel(x, y)) > 200 && RedOf(Bitmap.Pixel(x, y)) < 100) ++n;
+    if (n > bestCount) {
+      bestCount = n;
+      bestRow = y;
+    }
+  }
+  ASSERT_GE(bestRow, 0);
+  int first = -1, last = -1;
+  for (int x = 0; x < 120; ++x)
+    if (BlueOf(Bitmap.Pixel(x, bestRow)) > 200 && RedOf(Bitmap.Pixel(x, bestRow)) < 100) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  EXPECT_EQ(bestCount, last - first + 1) << "row " << bestRow;
+  EXPECT_GT(bestCount, 25);
+}
+
 TEST_F(HTMLPixelTest, RuleDrawnInItsColour) {
   Paint("a<HR color=\"#ff0000\">", TRectF(0, 0, 60, 30));
   // A one-pixel line between two rows tints both.
