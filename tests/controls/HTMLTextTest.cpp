@@ -186,6 +186,13 @@ TEST_F(HTMLTextTest, PicturesFromTheBitmapContainer) {
   container.reset();  // the label lets go of it
   EXPECT_EQ(Label.BitmapContainer(), nullptr);
   EXPECT_EQ(Hex(PaintOnWhite(Label).Pixel(2, 2)), "FFFFFFFF");
+
+  // A label that goes first leaves no link behind in the container.
+  container = std::make_unique<TQUVFMXBitmapContainer>(nullptr);
+  auto other = std::make_unique<TQUVFMXHTMLText>(nullptr);
+  other->SetBitmapContainer(container.get());
+  other.reset();
+  container.reset();
 }
 
 TEST_F(HTMLTextTest, DefaultsAndVersion) {
