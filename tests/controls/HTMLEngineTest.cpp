@@ -275,6 +275,26 @@ TEST_F(HTMLEngineTest, TextMeasuredWideIsDrawnTheSameInItsMeasuredWidth) {
   EXPECT_EQ(draw.StripVal, text);
 }
 
+TEST_F(HTMLEngineTest, EveryLineTakesSomething) {
+  struct TCase {
+    std::string Text;
+    float Width;
+    float YSize;
+  };
+  for (const TCase& c : {
+           // Pictures that never fit beside a carried offset still take a line each.
+           TCase{"<OF x=\"90\"><IMG src=\"pic\"><IMG src=\"pic\"><IMG src=\"pic\">", 100, 36},
+           TCase{"aaa bbb ccc", 0, 36},
+           TCase{"aaa bbb ccc", -50, 36},
+           TCase{"<IN x=\"500\">aa bb", 100, 24},
+           TCase{"<B><I>aaaaaaaaaa</I></B>", 10, 12},  // tags alone make no line of their own
+           TCase{"<UL><LI><LI><LI>", 100, 48},
+       }) {
+    THTMLCall r = Measure(c.Text, c.Width);
+    EXPECT_FLOAT_EQ(r.YSize, c.YSize) << c.Text << " in " << c.Width;
+  }
+}
+
 // ---- Pictures from the bitmap container
 
 struct TPictureCase {
