@@ -121,7 +121,7 @@ std::string SizeText(std::string_view ASpec, const TValue& AValue) {
 // The default date and time text. Entries come many to a second, so each thread keeps the
 // text of the last second it wrote; the text depends on nothing but the decoded fields. The
 // cache is plain data, so it is still there for entries written while the thread ends.
-std::string DefaultDateTimeText(rtl::TDateTime AValue) {
+void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue) {
   struct TFields {
     uint16_t Year, Month, Day, Hour, Min, Sec;
     bool Midnight;
@@ -137,26 +137,32 @@ std::string DefaultDateTimeText(rtl::TDateTime AValue) {
   uint16_t msec = 0;
   rtl::DecodeDateTime(AValue, fields.Year, fields.Month, fields.Day, fields.Hour, fields.Min, fields.Sec, msec);
   fields.Midnight = !fields.Hour && !fields.Min && !fields.Sec && !msec;
-  if (tCache.Length > 0 && fields == tCache.Fields) return std::string(tCache.Text, tCache.Length);
+  if (tCache.Length > 0 && fields == tCache.Fields) {
+    AResult.append(tCache.Text, tCache.Length);
+    return;
+  }
   std::string text = rtl::DateTimeToStr(AValue);
   if (!text.empty() && text.size() <= sizeof(tCache.Text)) {
     tCache.Fields = fields;
     tCache.Length = uint8_t(text.size());
     std::memcpy(tCache.Text, text.data(), text.size());
   }
-  return text;
+  AResult += text;
 }
 
-std::string DateTimeText(std::string_view ASpec, const TValue& AValue) {
-  if (!AValue.IsDateTime()) return {};
+void AppendDateTimeText(std::string& AResult, std::string_view ASpec, const TValue& AValue) {
+  if (!AValue.IsDateTime()) return;
   // A number outside the years 1 to 9999 is no date to show; the logged value never makes
   // the logging call fail.
   constexpr long double kFirstDay = -693593.0L, kDayAfterLast = 2958466.0L;
   long double days = AValue.AsExtended();
-  if (!(days >= kFirstDay && days < kDayAfterLast)) return {};
+  if (!(days >= kFirstDay && days < kDayAfterLast)) return;
   std::string_view pattern = QuotedPart(ASpec);
   rtl::TDateTime value{double(days)};
-  return pattern.empty() ? DefaultDateTimeText(value) : rtl::FormatDateTime(pattern, value);
+  if (pattern.empty())
+    AppendDefaultDateTimeText(AResult, value);
+  else
+    AResult += rtl::FormatDateTime(pattern, value);
 }
 
 // "True"/"False", or "-1"/"0" when the digits between "%" and the next "B" read as a number
@@ -247,15 +253,31 @@ std::string TQUVCustomLogger::StreamPlaceholder(std::string_view AUpperSpec, con
   return picture ? MarkPicture(text) : text;
 }
 
-std::string TQUVCustomLogger::PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven) {
+void TQUVCustomLogger::AppendPlaceholderText(std::string& AResult, const std::string& ASpec, const TValue& AValue,
+                                             bool AGiven) {
   // The common column placeholder, without the detour through the format function.
-  if (ASpec == "%s") return AGiven ? StringText(AValue) : std::string();
+  if (ASpec == "%s") {
+    if (AGiven && AValue.IsString())
+      AResult += AValue.AsString();
+    else if (AGiven)
+      AResult += StringText(AValue);
+    return;
+  }
+  if (ASpec == "%dt") return AppendDateTimeText(AResult, ASpec, AValue);
+  AResult += PlaceholderText(ASpec, AValue, AGiven);
+}
+
+std::string TQUVCustomLogger::PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven) {
   const std::string upper = rtl::UpperCase(ASpec);
   // The first rule whose letters the spec holds decides.
   if (Has(upper, "HEX") || Has(upper, "BIN")) return DigitsPlaceholder(upper, ASpec, AValue);
   if (Has(upper, "ST") || Has(upper, "PIC")) return StreamPlaceholder(upper, AValue);
   if (Has(upper, "BT")) return SizeText(ASpec, AValue);
-  if (Has(upper, "DT")) return DateTimeText(ASpec, AValue);
+  if (Has(upper, "DT")) {
+    std::string text;
+    AppendDateTimeText(text, ASpec, AValue);
+    return text;
+  }
   if (Has(upper, "B")) return BooleanText(upper, AValue);
   if (Has(upper, "A")) return ArrayText(AValue);
   if (HasAny(upper, "DX")) {
@@ -296,7 +318,7 @@ std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, cons
     }
     // A placeholder past the last value reads an empty value, which shows as no text.
     const bool given = valueIndex < AValues.size();
-    result += PlaceholderText(spec, given ? AValues[valueIndex] : empty, given);
+    AppendPlaceholderText(result, spec, given ? AValues[valueIndex] : empty, given);
     ++valueIndex;
   }
   return result;
@@ -312,6 +334,12 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     one[0] = std::move(AValue);
     return ParseOutputFormat(AFormat, one);
   };
+  auto append = [](std::string& AColumn, std::string AText) {
+    if (AColumn.empty())
+      AColumn = std::move(AText);
+    else
+      AColumn += AText;
+  };
   if (outputs.Contains(loTimeStamp))
     info.TimeStampOutput = FTimeStampOutputMode == tsomDateTime
                                ? apply(formats.TimeStampFormat(), info.TimeStamp.Value)
@@ -325,16 +353,16 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   for (size_t i = 0; i < info.Values.size(); ++i) {
     const TValue& value = info.Values[i];
     if (outputs.Contains(loName) && i < info.ValueNames.size() && !info.ValueNames[i].empty())
-      info.NameOutput += apply(formats.NameFormat(), info.ValueNames[i]);
+      append(info.NameOutput, apply(formats.NameFormat(), info.ValueNames[i]));
     if (outputs.Contains(loValue) && info.Format.empty()) {
       if (value.IsException())
-        info.ValueOutput += apply(formats.ValueFormat(), value.ExceptionMessage());
+        append(info.ValueOutput, apply(formats.ValueFormat(), value.ExceptionMessage()));
       else if (std::string text = value.ToString(); !text.empty())
-        info.ValueOutput += apply(formats.ValueFormat(), std::move(text));
+        append(info.ValueOutput, apply(formats.ValueFormat(), std::move(text)));
     }
     if (outputs.Contains(loType))
       if (std::string type = value.TypeName(); !type.empty())
-        info.TypeOutput += apply(formats.TypeFormat(), std::move(type));
+        append(info.TypeOutput, apply(formats.TypeFormat(), std::move(type)));
   }
   if (outputs.Contains(loValue) && !info.Format.empty())
     info.ValueOutput = apply(formats.ValueFormat(), ParseOutputFormat(info.Format, info.Values));
