@@ -336,18 +336,16 @@ void TQUVCustomLogger::LogArray(const TValue& AValue, const std::string& AName, 
 
 namespace {
 
-// The memory usage of an entry. The system's figure costs a read of /proc, several times the
-// rest of an entry, and moves by whole pages; one reading serves the entries of the next
-// millisecond, on every thread.
-uint32_t EntryMemoryUsage() {
-  constexpr int64_t kValidFor = os::TStopwatch::Frequency / 1000;
-  static std::atomic<int64_t> readAt{std::numeric_limits<int64_t>::min()};
+// The memory usage of an entry built at ATimeStamp. The system's figure costs a read of /proc,
+// several times the rest of an entry, and moves by whole pages; one reading serves every
+// entry of the same millisecond, on every thread.
+uint32_t EntryMemoryUsage(rtl::TDateTime ATimeStamp) {
+  static std::atomic<double> readAt{std::numeric_limits<double>::quiet_NaN()};
   static std::atomic<uint32_t> usage{0};
-  const int64_t now = os::TStopwatch::GetTimeStamp();
-  if (readAt.load(std::memory_order_acquire) > now - kValidFor) return usage.load(std::memory_order_relaxed);
+  if (readAt.load(std::memory_order_acquire) == ATimeStamp.Value) return usage.load(std::memory_order_relaxed);
   const uint32_t reading = TQUVLoggerUtils::GetMemoryUsage();
   usage.store(reading, std::memory_order_relaxed);
-  readAt.store(now, std::memory_order_release);
+  readAt.store(ATimeStamp.Value, std::memory_order_release);
   return reading;
 }
 
@@ -360,9 +358,10 @@ TQUVLoggerOutputInformation TQUVCustomLogger::NewRecord(TQUVLoggerValueArray AVa
                                                         TQUVLoggerLogLevel ALogLevel) const {
   uint32_t processID = TQUVLoggerUtils::GetProcessID();
   uint32_t threadID = TQUVLoggerUtils::GetThreadID();
-  uint32_t memoryUsage = EntryMemoryUsage();
+  rtl::TDateTime timeStamp = rtl::Now();
+  uint32_t memoryUsage = EntryMemoryUsage(timeStamp);
   return TQUVLoggerOutputInformation::Create(std::move(AValues), std::move(AValueNames), AOutputParameters,
-                                             std::move(AFormat), FOutputs, FIndent, rtl::Now(), processID,
+                                             std::move(AFormat), FOutputs, FIndent, timeStamp, processID,
                                              threadID, memoryUsage, AID, FIPAddress, ALogLevel);
 }
 
