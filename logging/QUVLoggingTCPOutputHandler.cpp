@@ -82,8 +82,10 @@ TQUVLoggerTCPClient::~TQUVLoggerTCPClient() {
 void TQUVLoggerTCPClient::DoOnConnected() {
   net::TTCPClient::DoOnConnected();
   if (Mode() == tcpSend) return;
+  // The socket's own test: a Disconnect shuts it down, and it asks the system only when no
+  // byte is waiting.
   const std::shared_ptr<net::TSocket> connection = Connection();
-  while (Connected()) {
+  while (connection->Connected()) {
     TQUVLoggerOutputInformation record;
     TCodec::ReadOutputInformation(*connection, record);
     DoReceivedOutputInformation(record);
@@ -125,7 +127,7 @@ TQUVLoggerTCPOutputHandler::TQUVLoggerTCPOutputHandler(TQUVLoggerTCPOutputHandle
     : FOwner(AOwner), FPort(APort), FMode(AMode), FHost(std::move(AHost)) {
   const std::lock_guard config(FConfigGuard);
   try {
-    ConfigureServer(FOwner);
+    ConfigureServer(FOwner.load());
   } catch (...) {
     DestroyInstances();
     throw;
@@ -145,7 +147,7 @@ std::string TQUVLoggerTCPOutputHandler::Host() const {
 void TQUVLoggerTCPOutputHandler::SetPort(int32_t AValue) {
   const std::lock_guard config(FConfigGuard);
   FPort.store(AValue);
-  ConfigureServer(FOwner);
+  ConfigureServer(FOwner.load());
 }
 
 void TQUVLoggerTCPOutputHandler::SetHost(std::string AValue) {
@@ -154,13 +156,13 @@ void TQUVLoggerTCPOutputHandler::SetHost(std::string AValue) {
     const std::lock_guard lock(FHostGuard);
     FHost = std::move(AValue);
   }
-  ConfigureServer(FOwner);
+  ConfigureServer(FOwner.load());
 }
 
 void TQUVLoggerTCPOutputHandler::SetMode(TQUVLoggerTCPOutputHandlerMode AValue) {
   const std::lock_guard config(FConfigGuard);
   FMode.store(AValue);
-  ConfigureServer(FOwner);
+  ConfigureServer(FOwner.load());
 }
 
 TQUVLoggerTCPServer* TQUVLoggerTCPOutputHandler::Server() const {
@@ -258,9 +260,18 @@ void TQUVLoggerTCPOutputHandler::ConfigureServer(rtl::TComponent* AOwner) {
 
 void TQUVLoggerTCPOutputHandler::DestroyInstance(rtl::TObject* Sender) {
   const rtl::TCriticalSectionGuard lock(*FCriticalSection);
-  // The owner is freeing it: the reference goes without freeing it again.
-  if (FTCPServer && static_cast<rtl::TObject*>(FTCPServer.get()) == Sender) FTCPServer.release();
-  if (FTCPClient && static_cast<rtl::TObject*>(FTCPClient.get()) == Sender) FTCPClient.release();
+  // The owner is freeing it: the reference goes without freeing it again. The owner may be
+  // going too, so a later rebuild makes a component that the handler owns alone.
+  bool released = false;
+  if (FTCPServer && static_cast<rtl::TObject*>(FTCPServer.get()) == Sender) {
+    FTCPServer.release();
+    released = true;
+  }
+  if (FTCPClient && static_cast<rtl::TObject*>(FTCPClient.get()) == Sender) {
+    FTCPClient.release();
+    released = true;
+  }
+  if (released) FOwner.store(nullptr);
 }
 
 void TQUVLoggerTCPOutputHandler::TCPServerExecute(net::TConnectionContext&) {}

@@ -95,7 +95,7 @@ class TQUVLoggerTCPClient : public rtl::TComponent, public net::TTCPClient {
 // client to Host:Port (tcpohmClient). The component is built at construction and anew on every
 // assignment to Port, Host or Mode; it is owned by the constructor's AOwner, or by the handler
 // when there is none. When the owner frees it first, the handler sends nothing until the next
-// rebuild.
+// rebuild, whose component the handler then owns alone.
 //
 // Setters, SetActive and destruction may run while other threads log: a rebuild waits for the
 // record being sent, and no record goes to a component that is being torn down.
@@ -151,7 +151,7 @@ class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
   // Serialises setters, SetActive and destruction; the base's critical section guards the
   // component references against LogOutput.
   std::mutex FConfigGuard;
-  rtl::TComponent* FOwner;
+  std::atomic<rtl::TComponent*> FOwner;
   std::atomic<int32_t> FPort;
   std::unique_ptr<TQUVLoggerTCPServer> FTCPServer;
   std::unique_ptr<TQUVLoggerTCPClient> FTCPClient;

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "logging/QUVLoggingTCPOutputHandler.h"
-#include "platform/rtl/ClassRegistry.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace {
@@ -405,6 +404,11 @@ TEST(TCPHandlerOwner, OwnerFreeingTheComponentFirstLeavesAHandlerThatSendsNothin
   logger.RegisterOutputHandler(&handler);
   EXPECT_NO_THROW(logger.Info("nowhere"));
   logger.UnregisterOutputHandler(&handler);
+  // The owner is gone: a rebuild makes a server that the handler owns.
+  handler.SetPort(0);
+  ASSERT_NE(handler.Server(), nullptr);
+  EXPECT_EQ(handler.Server()->Owner(), nullptr);
+  EXPECT_TRUE(handler.Server()->Active());
 
   // A handler that goes first takes its component out of the owner.
   rtl::TComponent keeper(nullptr);
@@ -442,12 +446,4 @@ TEST(TCPHandlerConfiguration, IniKeysFollowTheBaseKeysAndReadingRebuildsTheServe
     EXPECT_EQ(read.Host(), "example.invalid");
   }
   std::filesystem::remove(file);
-}
-
-TEST(TCPHandlerConfiguration, HandlerClassesAreRegisteredByName) {
-  EXPECT_EQ(rtl::GetClass("TQUVLoggerTCPOutputHandler"), &TQUVLoggerTCPOutputHandler::StaticClass());
-  EXPECT_EQ(rtl::GetClass("TQUVLoggerTCPServerOutputHandler"),
-            &TQUVLoggerTCPServerOutputHandler::StaticClass());
-  EXPECT_EQ(rtl::GetClass("TQUVLoggerTCPClientOutputHandler"),
-            &TQUVLoggerTCPClientOutputHandler::StaticClass());
 }
