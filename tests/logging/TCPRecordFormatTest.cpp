@@ -299,6 +299,7 @@ TEST_F(TCPRecordFormat, ReaderRefusesWhatNoWriterSends) {
   for (const auto& c : cases) {
     SetUp();  // a fresh connection: the old one is out of step
     Send(c.Bytes);
+    FWriter->Shutdown();  // a reader that waited for more would see the end, not hang
     try {
       Receive();
       ADD_FAILURE() << c.Name << ": no error";
