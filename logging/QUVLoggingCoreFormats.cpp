@@ -57,7 +57,7 @@ std::string StreamBytes(rtl::TStream& AStream) {
 
 std::string ByteDigits(std::string_view ABytes, bool AHex, int ADigits) {
   std::string result;
-  if (AHex && ADigits <= 2) {
+  if (AHex && ADigits == 2) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     result.reserve(ABytes.size() * 2);
     for (unsigned char byte : ABytes) {

@@ -166,6 +166,7 @@ TEST_F(StreamPlaceholders, StreamBytesAsDigitsOrText) {
   EXPECT_EQ(logger.ParseOutputFormat("{%pichex}", {&stream}), "#BEGINPIC#01FF#ENDPIC#");
   EXPECT_EQ(logger.ParseOutputFormat("{%hex\"4\"}", {&stream}), "000100FF");
   EXPECT_EQ(logger.ParseOutputFormat("{%bin\"4\"}", {&stream}), "00011111");
+  EXPECT_EQ(logger.ParseOutputFormat("{%hex\"1\"}", {&stream}), "1FF");
   EXPECT_EQ(logger.ParseOutputFormat("{%st}", {&text}), "abc");
   EXPECT_EQ(logger.ParseOutputFormat("{%pic}", {&text}), "#BEGINPIC#abc#ENDPIC#");
   rtl::TBytesStream empty;
