@@ -18,7 +18,7 @@ using namespace fmx;
 namespace {
 
 // Bounds on what mark-up may ask for.
-constexpr float kMinFontSize = 1, kMaxFontSize = 144;
+constexpr float kMaxFontSize = 144;
 constexpr int32_t kMaxBox = TBitmap::MaxDimension;  // picture boxes, offsets and indents
 constexpr float kListStep = 12;
 
@@ -481,13 +481,17 @@ void THTMLRenderer::DrawRun(const std::string& ARun, TLine& L) {
       Canvas.Stroke().SetKind(TBrushKind::Solid);
       Canvas.Stroke().SetColor(TAlphaColors::Red);
       Canvas.Stroke().SetThickness(1);
-      const int start = int(std::nearbyint(L.PenX));
-      bool down = ((start % 4) + 4) % 4 == 0;
+      // Segments of 2 pixels from the rounded start; only those over the layout rectangle
+      // are drawn, so that a run far wider than it costs no more than the rectangle.
+      const double start = std::nearbyint(double(L.PenX));
+      const bool startsDown = std::fmod(start, 4.0) == 0;
+      const double first = std::max(start, start + 2 * std::floor((double(R.Left) - 2 - start) / 2));
+      const double end = std::min(double(L.PenX) + width, double(R.Right) + 2);
       const float y = L.Base - 1;
-      for (int x = start; float(x) < L.PenX + width; x += 2) {
+      for (double x = first; x < end; x += 2) {
+        const bool down = (std::fmod((x - start) / 2, 2.0) == 0) == startsDown;
         Canvas.DrawLine(TPointF(float(x), y + (down ? 2 : 0)),
                         TPointF(float(x + 2), y + (down ? 0 : 2)), Opacity);
-        down = !down;
       }
       Canvas.SetStroke(stroke);
     }
@@ -696,11 +700,11 @@ void THTMLRenderer::FontTag(std::string_view ATag, const std::string& AUpper, bo
       if (auto color = ColorValue(Attribute(ATag, AUpper, "BGCOLOR"))) S.Highlight = *color;
     }
   }
-  if (auto size = Attribute(ATag, AUpper, "SIZE")) {
+  // A size that reads as no positive number leaves the size as it is.
+  if (auto size = Attribute(ATag, AUpper, "SIZE"); size && IStrToInt(*size) > 0) {
     const int32_t value = IStrToInt(*size);
     static constexpr float kSizes[] = {8, 10, 12, 14, 16};
-    S.Font.SetSize(value >= 1 && value <= 5 ? kSizes[value - 1]
-                                            : Clamp(float(value), kMinFontSize, kMaxFontSize));
+    S.Font.SetSize(value <= 5 ? kSizes[value - 1] : std::min(float(value), kMaxFontSize));
   }
 }
 

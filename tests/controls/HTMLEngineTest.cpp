@@ -203,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
         TMeasureCase{"FontSizeInPixels", "<FONT SIZE=\"20\">x</FONT>y", 100, true, 18, 20, "xy"},
         TMeasureCase{"FontSizeClampedHigh", "<FONT SIZE=\"100000\">x</FONT>", 100, true, 74, 144,
                      "x"},
-        TMeasureCase{"FontSizeClampedLow", "<FONT SIZE=\"-5\">xx</FONT>", 100, true, 3, 12, "xx"},
+        TMeasureCase{"FontSizeBelowOneIgnored", "<FONT SIZE=\"-5\">xx</FONT>", 100, true, 14, 12,
+                     "xx"},
+        TMeasureCase{"FontSizeWithoutQuotesIgnored", "<FONT SIZE=3>xx</FONT>", 100, true, 14, 12,
+                     "xx"},
         TMeasureCase{"SuperscriptRaisesTheLine", "x<SUP>2</SUP>", 100, true, 14, 15, "x2"},
         TMeasureCase{"SubscriptLowersTheLine", "x<SUB>2</SUB>", 100, true, 14, 15, "x2"},
         TMeasureCase{"RuleEndsTheLine", "a<HR>b", 100, true, 8, 24, "ab"},
@@ -504,6 +507,26 @@ TEST_F(HTMLEngineTest, ErrorUnderlineIsARedZigzag) {
     EXPECT_EQ(lines[i].P2, TPointF(x + 2, down ? 11 : 13)) << i;
     EXPECT_EQ(Hex(lines[i].Color), "FFFF0000");
   }
+}
+
+TEST_F(HTMLEngineTest, ErrorUnderlineStaysOverTheRectangle) {
+  THTMLCall call;
+  call.Text = "<E>" + std::string(1000, 'w') + "</E>";  // 6000 wide, no wrap past a word
+  call.Rect = TRectF(0, 0, 100, 100);
+  call.On(Canvas);
+  std::vector<TOp> lines = Canvas.Of('L');
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(lines.size(), 52u);
+  EXPECT_LE(lines.back().P2.X, 104);
+
+  Canvas.Ops.clear();
+  call.Text = "<E>abcd</E>";
+  call.Rect = TRectF(11, 0, 100, 100);  // starts at 11: rounded start not a multiple of 4
+  call.On(Canvas);
+  lines = Canvas.Of('L');
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0].P1, TPointF(11, 11));
+  EXPECT_EQ(lines[0].P2, TPointF(13, 13));
 }
 
 TEST_F(HTMLEngineTest, SuperscriptAndSubscriptBoxes) {
