@@ -90,6 +90,9 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
     AField = std::move(AValue);
   }
 
+  // The logger reads the formats of one entry under one lock.
+  friend class TQUVCustomLogger;
+
   mutable std::mutex FGuard;
   std::string FTimeStampFormat = "[{%dt}]";
   std::string FTypeFormat = "[Type: {%s}]";
@@ -486,7 +489,7 @@ class TQUVCustomLogger : public rtl::TPersistent {
   void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
   // The placeholder rules; AGiven is false for a placeholder past the last value. The stream
   // and digit rules ask the picture operations.
-  void AppendPlaceholderText(std::string& AResult, const std::string& ASpec, const TValue& AValue, bool AGiven);
+  void AppendPlaceholderText(std::string& AResult, std::string_view ASpec, const TValue& AValue, bool AGiven);
   std::string PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven);
   std::string DigitsPlaceholder(std::string_view AUpperSpec, std::string_view ASpec, const TValue& AValue);
   std::string StreamPlaceholder(std::string_view AUpperSpec, const TValue& AValue);

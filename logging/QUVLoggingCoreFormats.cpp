@@ -253,18 +253,19 @@ std::string TQUVCustomLogger::StreamPlaceholder(std::string_view AUpperSpec, con
   return picture ? MarkPicture(text) : text;
 }
 
-void TQUVCustomLogger::AppendPlaceholderText(std::string& AResult, const std::string& ASpec, const TValue& AValue,
+void TQUVCustomLogger::AppendPlaceholderText(std::string& AResult, std::string_view ASpec, const TValue& AValue,
                                              bool AGiven) {
-  // The common column placeholder, without the detour through the format function.
-  if (ASpec == "%s") {
+  // The common column placeholders, without the detour through the format function.
+  if (ASpec.size() == 2 && ASpec[0] == '%' && ASpec[1] == 's') {
     if (AGiven && AValue.IsString())
       AResult += AValue.AsString();
     else if (AGiven)
       AResult += StringText(AValue);
     return;
   }
-  if (ASpec == "%dt") return AppendDateTimeText(AResult, ASpec, AValue);
-  AResult += PlaceholderText(ASpec, AValue, AGiven);
+  if (ASpec.size() == 3 && ASpec[0] == '%' && ASpec[1] == 'd' && ASpec[2] == 't')
+    return AppendDateTimeText(AResult, ASpec, AValue);
+  AResult += PlaceholderText(std::string(ASpec), AValue, AGiven);
 }
 
 std::string TQUVCustomLogger::PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven) {
@@ -310,7 +311,7 @@ std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, cons
       break;
     }
     result += rest.substr(0, open);
-    const std::string spec(rest.substr(open + 1, close - open - 1));
+    const std::string_view spec = rest.substr(open + 1, close - open - 1);
     rest.remove_prefix(close + 1);
     if (spec.empty()) {
       result += "{}";
@@ -326,8 +327,22 @@ std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, cons
 
 void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInformation) {
   auto& info = AOutputInformation;
-  const TQUVLoggerOutputFormats& formats = *FOutputFormats;
   const TQUVLoggerOutputs outputs = info.Outputs;
+  // The formats of this entry, read together; the host may change them meanwhile.
+  std::string timeStampFormat, processIDFormat, threadIDFormat, memoryUsageFormat, logLevelFormat, nameFormat,
+      valueFormat, typeFormat;
+  {
+    const TQUVLoggerOutputFormats& formats = *FOutputFormats;
+    std::lock_guard lock(formats.FGuard);
+    if (outputs.Contains(loTimeStamp)) timeStampFormat = formats.FTimeStampFormat;
+    if (outputs.Contains(loProcessID)) processIDFormat = formats.FProcessIDFormat;
+    if (outputs.Contains(loThreadID)) threadIDFormat = formats.FThreadIDFormat;
+    if (outputs.Contains(loMemoryUsage)) memoryUsageFormat = formats.FMemoryUsageFormat;
+    if (outputs.Contains(loLogLevel)) logLevelFormat = formats.FLogLevelFormat;
+    if (outputs.Contains(loName)) nameFormat = formats.FNameFormat;
+    if (outputs.Contains(loValue)) valueFormat = formats.FValueFormat;
+    if (outputs.Contains(loType)) typeFormat = formats.FTypeFormat;
+  }
   // Every column format is expanded with one value; one array serves them all.
   TQUVLoggerValueArray one(1);
   auto apply = [&](const std::string& AFormat, TValue AValue) {
@@ -341,29 +356,26 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
       AColumn += AText;
   };
   if (outputs.Contains(loTimeStamp))
-    info.TimeStampOutput = FTimeStampOutputMode == tsomDateTime
-                               ? apply(formats.TimeStampFormat(), info.TimeStamp.Value)
-                               : apply(formats.TimeStampFormat(), int64_t(FTime));
-  if (outputs.Contains(loProcessID)) info.ProcessIDOutput = apply(formats.ProcessIDFormat(), int64_t(info.ProcessID));
-  if (outputs.Contains(loThreadID)) info.ThreadIDOutput = apply(formats.ThreadIDFormat(), int64_t(info.ThreadID));
-  if (outputs.Contains(loMemoryUsage))
-    info.MemoryUsageOutput = apply(formats.MemoryUsageFormat(), int64_t(info.MemoryUsage));
+    info.TimeStampOutput = FTimeStampOutputMode == tsomDateTime ? apply(timeStampFormat, info.TimeStamp.Value)
+                                                                : apply(timeStampFormat, int64_t(FTime));
+  if (outputs.Contains(loProcessID)) info.ProcessIDOutput = apply(processIDFormat, int64_t(info.ProcessID));
+  if (outputs.Contains(loThreadID)) info.ThreadIDOutput = apply(threadIDFormat, int64_t(info.ThreadID));
+  if (outputs.Contains(loMemoryUsage)) info.MemoryUsageOutput = apply(memoryUsageFormat, int64_t(info.MemoryUsage));
   if (outputs.Contains(loLogLevel) && info.LogLevel != TQUVLoggerLogLevel::All)
-    info.LogLevelOutput = apply(formats.LogLevelFormat(), TQUVLoggerLogLevelHelper::ToString(info.LogLevel));
+    info.LogLevelOutput = apply(logLevelFormat, TQUVLoggerLogLevelHelper::ToString(info.LogLevel));
   for (size_t i = 0; i < info.Values.size(); ++i) {
     const TValue& value = info.Values[i];
     if (outputs.Contains(loName) && i < info.ValueNames.size() && !info.ValueNames[i].empty())
-      append(info.NameOutput, apply(formats.NameFormat(), info.ValueNames[i]));
+      append(info.NameOutput, apply(nameFormat, info.ValueNames[i]));
     if (outputs.Contains(loValue) && info.Format.empty()) {
       if (value.IsException())
-        append(info.ValueOutput, apply(formats.ValueFormat(), value.ExceptionMessage()));
+        append(info.ValueOutput, apply(valueFormat, value.ExceptionMessage()));
       else if (std::string text = value.ToString(); !text.empty())
-        append(info.ValueOutput, apply(formats.ValueFormat(), std::move(text)));
+        append(info.ValueOutput, apply(valueFormat, std::move(text)));
     }
     if (outputs.Contains(loType))
-      if (std::string type = value.TypeName(); !type.empty())
-        append(info.TypeOutput, apply(formats.TypeFormat(), std::move(type)));
+      if (std::string type = value.TypeName(); !type.empty()) append(info.TypeOutput, apply(typeFormat, std::move(type)));
   }
   if (outputs.Contains(loValue) && !info.Format.empty())
-    info.ValueOutput = apply(formats.ValueFormat(), ParseOutputFormat(info.Format, info.Values));
+    info.ValueOutput = apply(valueFormat, ParseOutputFormat(info.Format, info.Values));
 }
