@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -340,10 +339,7 @@ void TQUVFMXTreeViewBase::AutoSizeColumn(int ACol) { AutoSizeColumnInternal(ACol
 bool TQUVFMXTreeViewBase::IsDesignTime() { return FDesignTime; }
 
 std::string TQUVFMXTreeViewBase::GetVersionNumber(uint8_t AMaj, uint8_t AMin, uint8_t ARel, uint8_t ABld) {
-  const uint32_t packed = MakeLong(MakeWord(ABld, ARel), MakeWord(AMin, AMaj));
-  const uint16_t high = Hiword(packed), low = LoWord(packed);
-  return rtl::IntToStr(high >> 8) + "." + rtl::IntToStr(high & 0xFF) + "." + rtl::IntToStr(low >> 8) +
-         "." + rtl::IntToStr(low & 0xFF);
+  return TQUVFMXComponentHelper::GetVersionNumber(AMaj, AMin, ARel, ABld);
 }
 
 // ---- Visual range
