@@ -236,7 +236,6 @@ void TQUVLoggerTCPOutputHandler::ConfigureServer(rtl::TComponent* AOwner) {
     auto server = std::make_unique<TQUVLoggerTCPServer>(AOwner);
     server->OnDestroyNotification = [this](rtl::TObject* Sender) { DestroyInstance(Sender); };
     server->SetDefaultPort(port);
-    server->OnExecute = [this](net::TConnectionContext& AContext) { TCPServerExecute(AContext); };
     TQUVLoggerTCPServer* built = server.get();
     {
       const rtl::TCriticalSectionGuard lock(*FCriticalSection);
@@ -273,8 +272,6 @@ void TQUVLoggerTCPOutputHandler::DestroyInstance(rtl::TObject* Sender) {
   }
   if (released) FOwner.store(nullptr);
 }
-
-void TQUVLoggerTCPOutputHandler::TCPServerExecute(net::TConnectionContext&) {}
 
 // --- Handlers named by mode ---------------------------------------------------------------------
 

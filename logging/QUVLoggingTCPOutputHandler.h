@@ -144,8 +144,6 @@ class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
   virtual void ConfigureServer(rtl::TComponent* AOwner);
   // A component is going: forget it.
   virtual void DestroyInstance(rtl::TObject* Sender);
-  // The server's OnExecute; nothing to do, since the server reads the records itself.
-  virtual void TCPServerExecute(net::TConnectionContext& AContext);
 
  private:
   // Serialises setters, SetActive and destruction; the base's critical section guards the

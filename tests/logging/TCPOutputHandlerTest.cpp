@@ -135,7 +135,7 @@ TEST_F(TCPHandler, ServerReadsPeerRecordsAndAPeerClosingInsideARecordHarmsNoOne)
 
   FLogger.Info("still here");
   EXPECT_EQ(Read(*listener).ValueOutput, "[Value: still here]");
-  const std::lock_guard guard(lock);
+  FHandler->SetActive(false);  // no peer thread calls the event once the locals go
   EXPECT_EQ(ids, std::vector<std::string>{"from the peer"});
 }
 
@@ -224,6 +224,7 @@ TEST_F(TCPHandler, PeerSendingWhatIsNoRecordIsDroppedWithAClearError) {
   }
   FLogger.Info("unharmed");
   EXPECT_EQ(Read(*reader).ValueOutput, "[Value: unharmed]");
+  FHandler->SetActive(false);  // no peer thread calls the event once the locals go
 }
 
 // --- Rebuilding ---------------------------------------------------------------------------------
@@ -259,12 +260,12 @@ TEST_F(TCPHandler, DeactivatingStopsTheServerAndActivatingListensAgain) {
 }
 
 TEST_F(TCPHandler, ModeClientSendsToHostAndPortAndABusyPortLeavesAnInactiveServer) {
-  // The handler under test will connect to this one.
-  TQUVLoggerTCPServerOutputHandler target(nullptr, 0);
-  const uint16_t targetPort = target.Server()->BoundPort();
   std::mutex lock;
   std::vector<std::string> values;
   TCounter received, targetPeers;
+  // The handler under test will connect to this one.
+  TQUVLoggerTCPServerOutputHandler target(nullptr, 0);
+  const uint16_t targetPort = target.Server()->BoundPort();
   target.Server()->OnConnect = [&](net::TConnectionContext&) { targetPeers.Add(); };
   target.Server()->OnReceivedOutputInformation = [&](rtl::TObject*, TQUVLoggerOutputInformation AInfo) {
     {

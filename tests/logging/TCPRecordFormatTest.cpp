@@ -259,6 +259,7 @@ TEST_F(TCPRecordFormat, StringOfExactlyTheLimitIsRead) {
   const std::string big(TCodec::MaxStringSize, 'z');
   TBytes bytes;
   AppendString(bytes, big);
+  FWriter->SetSendTimeout(60000);  // the whole write may take long under a sanitizer
   auto writing = std::async(std::launch::async, [&] { Send(bytes); });
   EXPECT_EQ(TCodec::ReadString(*FReader), big);
   EXPECT_EQ(writing.wait_for(Bound), std::future_status::ready);
