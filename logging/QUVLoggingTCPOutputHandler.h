@@ -31,7 +31,8 @@ using TQUVLoggerTCPNotifyEvent = std::function<void(rtl::TObject* Sender)>;
 
 // A server with one thread per peer. Each peer thread reads the records its peer sends and
 // fires OnReceivedOutputInformation, so a host's event must be safe on several threads at once.
-// Set the events before the server starts.
+// A peer whose bytes are not records is dropped, its error going to OnException. Set the events
+// before peers connect (a handler's server listens as soon as it is built).
 class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   QUV_CLASS(TQUVLoggerTCPServer, rtl::TComponent)
  public:
@@ -63,9 +64,10 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
 };
 
 // A client of one server. In tcpReceive (the default) Connect reads records and fires
-// OnReceivedOutputInformation on the connecting thread until the connection ends, which
-// surfaces as an exception out of Connect (EConnectionClosed after a Disconnect from another
-// thread or a close by the server). In tcpSend Connect returns once connected.
+// OnReceivedOutputInformation on the connecting thread until the connection ends: Connect then
+// returns, or raises what ended it (EConnectionClosed after a Disconnect from another thread or
+// a close inside a record, EQUVLoggerTCPRecordError for bytes that are not records). In tcpSend
+// Connect returns once connected.
 class TQUVLoggerTCPClient : public rtl::TComponent, public net::TTCPClient {
   QUV_CLASS(TQUVLoggerTCPClient, rtl::TComponent)
  public:
@@ -126,7 +128,7 @@ class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
   TQUVLoggerTCPServer* Server() const;
   TQUVLoggerTCPClient* Client() const;
 
-  // Starts or stops the server, connects or disconnects the client.
+  // Starts or stops the server; disconnects the client, or connects it unless it is connected.
   void SetActive(bool AValue) override;
   // Keys "Port", "Host", "Mode" after the base keys; reading applies them through the setters.
   void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
