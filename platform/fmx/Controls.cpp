@@ -176,10 +176,9 @@ void TControl::Realign() {
     return;
   }
   if (FRealigning) return;
-  FRealigning = true;
+  TRealigningScope scope(FRealigning);
   FNeedAlign = false;
   DoRealign();
-  FRealigning = false;
 }
 
 void TControl::DoRealign() { AlignControls(ChildList(), FPadding.PaddingRect(LocalRect()), LocalRect()); }

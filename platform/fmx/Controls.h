@@ -84,6 +84,19 @@ using TOnPaintEvent = std::function<void(TFmxObject* Sender, TCanvas& Canvas, co
 // padding), each by its Align and Margins; AWhole is the parent's whole rectangle (Contents).
 void AlignControls(const std::vector<TFmxObject*>& AChildren, TRectF AClient, const TRectF& AWhole);
 
+// Marks a layout pass for its duration, also when a handler raises during it, so that a
+// failed pass does not block every later one.
+class TRealigningScope {
+ public:
+  explicit TRealigningScope(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
+  ~TRealigningScope() { FFlag = false; }
+  TRealigningScope(const TRealigningScope&) = delete;
+  TRealigningScope& operator=(const TRealigningScope&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
 class TControl : public TFmxObject {
   QUV_CLASS(TControl, TFmxObject)
  public:

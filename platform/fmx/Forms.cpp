@@ -174,9 +174,8 @@ void TCustomForm::AddUpdateRect(const TRectF& ARect) {
 
 void TCustomForm::Realign() {
   if (FRealigning || IsDestroying()) return;
-  FRealigning = true;
+  TRealigningScope scope(FRealigning);
   AlignControls(ChildList(), FPadding.PaddingRect(ClientRect()), ClientRect());
-  FRealigning = false;
 }
 
 void TCustomForm::DoInsertObject(int AIndex, TFmxObject* AObject) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/Canvas.h"
@@ -183,6 +185,24 @@ TEST_F(ControlTreeTest, UpdateBracketDefersLayoutToTheOutermostEnd) {
   host->EndUpdate();
   EXPECT_FALSE(kid->IsUpdating());
   EXPECT_EQ(kid->BoundsRect(), TRectF(0, 0, 50, 50));
+}
+
+TEST_F(ControlTreeTest, ALayoutPassThatRaisesLeavesLayoutWorking) {
+  // On the form and on a control: a child's resize handler raises once, the next pass aligns.
+  TControl* host = Add<TControl>(Form.get(), {0, 0, 50, 50});
+  for (TFmxObject* parent : {static_cast<TFmxObject*>(Form.get()), static_cast<TFmxObject*>(host)}) {
+    TControl* kid = Add<TControl>(parent, {0, 0, 10, 10});
+    bool raise = true;
+    kid->OnResize = [&](TFmxObject*) {
+      if (std::exchange(raise, false)) throw std::runtime_error("resize");
+    };
+    EXPECT_THROW(kid->SetAlign(TAlignLayout::Client), std::runtime_error);
+    kid->SetAlign(TAlignLayout::None);
+    kid->SetBounds(5, 5, 10, 10);
+    kid->SetAlign(TAlignLayout::Top);
+    EXPECT_EQ(kid->BoundsRect(), TRectF(0, 0, parent == host ? 50 : 40, 10));
+    kid->OnResize = nullptr;
+  }
 }
 
 TEST_F(ControlTreeTest, RepaintMarksTheAbsoluteArea) {
