@@ -183,12 +183,17 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 };
 
+// ATarget 0: a comparison shown for reference only.
 void PrintRatio(const TRatioReporter& AReporter, const std::string& AOurs, const std::string& APeer,
                 double ATarget) {
   auto ours = AReporter.TimePerEntry.find(AOurs);
   auto peer = AReporter.TimePerEntry.find(APeer);
   if (ours == AReporter.TimePerEntry.end() || peer == AReporter.TimePerEntry.end() || peer->second <= 0) return;
   double ratio = ours->second / peer->second;
+  if (ATarget <= 0) {
+    std::printf("ratio %-18s / %-26s = %5.2f  (for reference)\n", AOurs.c_str(), APeer.c_str(), ratio);
+    return;
+  }
   std::printf("ratio %-18s / %-26s = %5.2f  (target <= %.1f: %s)\n", AOurs.c_str(), APeer.c_str(), ratio, ATarget,
               ratio <= ATarget ? "met" : "missed");
 }
@@ -234,7 +239,8 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "Logger_InfoInteger", "Spdlog_InfoInteger", 1.5);
   PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.5);
   PrintRatio(reporter, "Logger_TextFile", "Spdlog_TextFile", 1.0);
-  PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 1.5);
-  PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 1.5);
+  // spdlog's plain null sink drops the entry before its line is formatted.
+  PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
+  PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 0);
   return 0;
 }
