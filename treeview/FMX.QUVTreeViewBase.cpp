@@ -521,7 +521,14 @@ void TQUVFMXTreeViewBase::BeginUpdate(bool AClearNodeList) {
 }
 
 void TQUVFMXTreeViewBase::EndUpdate() {
-  TQUVFMXTreeViewBaseControl::EndUpdate();
-  if (FUpdateCount <= 0) return;
+  const bool counted = FUpdateCount > 0;
+  try {
+    TQUVFMXTreeViewBaseControl::EndUpdate();
+  } catch (...) {
+    // The framework's end failed; the bracket is over all the same.
+    if (counted) --FUpdateCount;
+    throw;
+  }
+  if (!counted) return;
   if (--FUpdateCount == 0) UpdateTreeViewCache();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/Canvas.h"
@@ -273,9 +274,20 @@ void TControl::BeginUpdate() {
 
 void TControl::EndUpdate() {
   if (FUpdating == 0) return;
+  // Every child's bracket and this one end even when a child's end raises; the first
+  // failure travels on.
+  std::exception_ptr failure;
   for (TFmxObject* child : ChildList())
-    if (child->Is<TControl>()) static_cast<TControl*>(child)->EndUpdate();
-  if (--FUpdating > 0) return;
+    if (child->Is<TControl>()) {
+      try {
+        static_cast<TControl*>(child)->EndUpdate();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  const bool outermost = --FUpdating == 0;
+  if (failure) std::rethrow_exception(failure);
+  if (!outermost) return;
   Realign();
   Repaint();
 }

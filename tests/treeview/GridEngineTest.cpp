@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/fmx/Controls.h"
 #include "tests/treeview/TreeViewTestSupport.h"
@@ -370,6 +371,34 @@ TEST(GridEngineUpdate, FlagsAndCountSurviveAFailingRebuild) {
   tree.UpdateTreeViewCache();
   tree.UpdateTreeViewCache();  // now without the bars the first pass found
   EXPECT_EQ(tree.GetColWidths(0), tree.GetContentRect().Width());
+}
+
+TEST(GridEngineUpdate, AFailingEndClosesEveryBracket) {
+  // The tree's rebuild fails inside its parent's bracket: the parent's bracket ends all the same.
+  fmx::TControl parent(nullptr);
+  auto* tree = new TTestTreeView(&parent);
+  tree->SetParent(&parent);
+  tree->Columns()->Add();
+  tree->Stretch = true;
+  tree->StretchColumnIndex = 5;
+  parent.BeginUpdate();
+  EXPECT_THROW(parent.EndUpdate(), rtl::Exception);
+  EXPECT_FALSE(parent.IsUpdating());
+  EXPECT_FALSE(tree->IsUpdating());
+  EXPECT_EQ(tree->UpdateCount(), 0);
+  tree->Stretch = false;
+
+  // The framework's own end of the tree's bracket fails (a child's resize handler raises):
+  // the tree's count goes down with it.
+  auto* kid = new fmx::TControl(tree);
+  kid->SetParent(tree);
+  tree->BeginUpdate(false);
+  kid->SetAlign(fmx::TAlignLayout::Client);
+  kid->OnResize = [](fmx::TFmxObject*) { throw std::runtime_error("resize"); };
+  EXPECT_THROW(tree->EndUpdate(), std::runtime_error);
+  EXPECT_FALSE(tree->IsUpdating());
+  EXPECT_EQ(tree->UpdateCount(), 0);
+  kid->OnResize = nullptr;
 }
 
 }  // namespace
