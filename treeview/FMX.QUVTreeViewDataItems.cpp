@@ -745,36 +745,19 @@ void TQUVFMXTreeViewGroup::UpdateGroup() {
   FTreeView->UpdateTreeViewCache();
 }
 
-void TQUVFMXTreeViewGroup::SetText(const std::string& AValue) {
-  if (FText == AValue) return;
-  FText = AValue;
+template <class T>
+void TQUVFMXTreeViewGroup::Store(T& AField, const T& AValue) {
+  if (AField == AValue) return;
+  AField = AValue;
   UpdateGroup();
 }
-void TQUVFMXTreeViewGroup::SetStartColumn(int AValue) {
-  if (FStartColumn == AValue) return;
-  FStartColumn = AValue;
-  UpdateGroup();
-}
-void TQUVFMXTreeViewGroup::SetEndColumn(int AValue) {
-  if (FEndColumn == AValue) return;
-  FEndColumn = AValue;
-  UpdateGroup();
-}
-void TQUVFMXTreeViewGroup::SetUseDefaultAppearance(bool AValue) {
-  if (FUseDefaultAppearance == AValue) return;
-  FUseDefaultAppearance = AValue;
-  UpdateGroup();
-}
-void TQUVFMXTreeViewGroup::SetTopFontColor(fmx::TAlphaColor AValue) {
-  if (FTopFontColor == AValue) return;
-  FTopFontColor = AValue;
-  UpdateGroup();
-}
-void TQUVFMXTreeViewGroup::SetBottomFontColor(fmx::TAlphaColor AValue) {
-  if (FBottomFontColor == AValue) return;
-  FBottomFontColor = AValue;
-  UpdateGroup();
-}
+
+void TQUVFMXTreeViewGroup::SetText(const std::string& AValue) { Store(FText, AValue); }
+void TQUVFMXTreeViewGroup::SetStartColumn(int AValue) { Store(FStartColumn, AValue); }
+void TQUVFMXTreeViewGroup::SetEndColumn(int AValue) { Store(FEndColumn, AValue); }
+void TQUVFMXTreeViewGroup::SetUseDefaultAppearance(bool AValue) { Store(FUseDefaultAppearance, AValue); }
+void TQUVFMXTreeViewGroup::SetTopFontColor(fmx::TAlphaColor AValue) { Store(FTopFontColor, AValue); }
+void TQUVFMXTreeViewGroup::SetBottomFontColor(fmx::TAlphaColor AValue) { Store(FBottomFontColor, AValue); }
 void TQUVFMXTreeViewGroup::SetTopFill(const fmx::TBrush& AValue) {
   if (&AValue != &FTopFill) FTopFill = AValue;
 }

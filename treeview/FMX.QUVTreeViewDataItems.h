@@ -407,6 +407,8 @@ class TQUVFMXTreeViewGroup : public rtl::TCollectionItem {
 
  private:
   void UpdateGroup();
+  template <class T>
+  void Store(T& AField, const T& AValue);
 
   intptr_t FTag = 0;
   TQUVFMXTreeViewItemData FData;
