@@ -1156,26 +1156,11 @@ int TQUVFMXTreeViewData::FindGroupIndexByName(const std::string& AName) {
 }
 
 void TQUVFMXTreeViewData::ClearColumns() {
-  BeginUpdate(false);
-  try {
-    FColumns->Clear();
-  } catch (...) {
-    EndUpdateAfterFailure();
-    throw;
-  }
-  EndUpdate();
+  ChangeInUpdate(false, [this] { FColumns->Clear(); });
 }
 
 void TQUVFMXTreeViewData::ClearNodes() {
-  BeginUpdate(false);
-  FNodeListBuild = false;
-  try {
-    FNodes->Clear();
-  } catch (...) {
-    EndUpdateAfterFailure();
-    throw;
-  }
-  EndUpdate();
+  ChangeInUpdate(true, [this] { FNodes->Clear(); });
 }
 
 void TQUVFMXTreeViewData::ClearNodeList() {

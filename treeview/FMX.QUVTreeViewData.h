@@ -331,8 +331,19 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   // The structure was emptied: whatever refers to virtual nodes (selection, focus, caches)
   // lets go of them. Nothing to let go of at this level.
   virtual void NodeStructureCleared() {}
-  // Ends a bracket after a failure without letting a second exception replace the first.
-  void EndUpdateAfterFailure() noexcept;
+  // Runs AChange inside an update bracket, which ends (with its one rebuild) also when AChange
+  // raises; a failure while ending after a failure does not replace the first.
+  template <class TChange>
+  void ChangeInUpdate(bool AClearNodeList, TChange AChange) {
+    BeginUpdate(AClearNodeList);
+    try {
+      AChange();
+    } catch (...) {
+      EndUpdateAfterFailure();
+      throw;
+    }
+    EndUpdate();
+  }
 
   bool FBlockUpdate = false;
   // The node limit in force (MaxNodeCount; a test may lower it).
@@ -366,6 +377,7 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   void SetAllPersistentExpanded(bool AValue);
   void ReinsertSubtree(TQUVFMXTreeViewNode* AItem);
   TQUVFMXTreeViewVirtualNode* Node(int ARow) const { return FNodeStructure.Items(ARow); }
+  void EndUpdateAfterFailure() noexcept;
 
   // A build or an insertion stopped at the node limit: persistent nodes beyond it have no
   // row, so every later change of the persistent tree builds the node list anew.

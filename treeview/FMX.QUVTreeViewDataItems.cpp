@@ -551,9 +551,8 @@ void TQUVFMXTreeViewNodes::Sort(int AColumn, bool ARecurse, bool ACaseSensitive,
                                 TQUVFMXTreeViewNodesSortingMode ASortingMode) {
   TQUVFMXTreeViewData* tree = TreeView();
   if (!tree) return;
-  tree->BeginUpdate(true);
-  try {
-    // Level by level without recursion as deep as the tree.
+  // Level by level without recursion as deep as the tree.
+  tree->ChangeInUpdate(true, [&] {
     std::vector<TQUVFMXTreeViewNodes*> pending{this};
     while (!pending.empty()) {
       TQUVFMXTreeViewNodes* nodes = pending.back();
@@ -563,11 +562,7 @@ void TQUVFMXTreeViewNodes::Sort(int AColumn, bool ARecurse, bool ACaseSensitive,
         for (int i = 0; i < nodes->Count(); ++i)
           if (nodes->GetItem(i)->NodeCount() > 0) pending.push_back(nodes->GetItem(i)->Nodes());
     }
-  } catch (...) {
-    tree->EndUpdateAfterFailure();
-    throw;
-  }
-  tree->EndUpdate();
+  });
 }
 
 // ---- TQUVFMXTreeViewColumn
