@@ -43,6 +43,10 @@ void TQUVLoggerTCPServer::DoConnect(net::TConnectionContext& AContext) {
 bool TQUVLoggerTCPServer::DoExecute(net::TConnectionContext& AContext) {
   if (OnExecute) OnExecute(AContext);
   const bool connected = AContext.Connection().Connected();
+  // Waits in poll for the next record, not inside a read: a read blocked on the socket is woken
+  // each time acknowledgements free room for a write that found none, and then competes with
+  // the logging thread's next write for the socket's lock.
+  AContext.Connection().WaitReadable(-1);
   TQUVLoggerOutputInformation record;
   TCodec::ReadOutputInformation(AContext.Connection(), record);
   DoReceivedOutputInformation(record);
