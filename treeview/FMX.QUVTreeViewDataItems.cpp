@@ -207,10 +207,19 @@ TQUVFMXTreeViewNode::TQUVFMXTreeViewNode(rtl::TCollection* ACollection) : rtl::T
   FValues.reset(CreateNodeValues());
   TQUVFMXTreeViewData* tree = TreeView();
   if (!tree) return;
-  if (tree->FNodeListBuild)
-    tree->InsertItemInternal(this);
-  else
-    tree->UpdateTreeViewCache();
+  try {
+    if (tree->FNodeListBuild)
+      tree->InsertItemInternal(this);
+    else
+      tree->UpdateTreeViewCache();
+  } catch (...) {
+    // The node leaves its collection with this exception: a row made for it lets go of it,
+    // and the next rebuild makes the rows anew.
+    if (FVirtualNode && FVirtualNode->FNode == this) FVirtualNode->FNode = nullptr;
+    FVirtualNode = nullptr;
+    tree->FNodeListBuild = false;
+    throw;
+  }
 }
 
 TQUVFMXTreeViewNode::~TQUVFMXTreeViewNode() {

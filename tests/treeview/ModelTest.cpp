@@ -179,6 +179,28 @@ TEST(Nodes, MovingANodeRebuildsItsSubtreeRows) {
   EXPECT_EQ(tree.VisibleRows(), (std::vector<int>{0, 1, 3}));
 }
 
+TEST(Nodes, ANodeWhoseInsertionRaisesLeavesNoRowPointingAtIt) {
+  struct TFailingLayoutTree : TTestTreeView {
+    bool Fail = false;
+    void UpdateNodesCache(bool AFull, bool AReset) override {
+      if (Fail) throw rtl::Exception("layout");
+      TTestTreeView::UpdateNodesCache(AFull, AReset);
+    }
+  } tree;
+  TQUVFMXTreeViewNode* a = tree.AddNode(nullptr);
+  ASSERT_TRUE(tree.NodeListBuilt());
+  tree.Fail = true;
+  EXPECT_THROW(tree.AddNode(nullptr), rtl::Exception);  // the new node is gone again
+  EXPECT_THROW(tree.AddNode(nullptr), rtl::Exception);  // now through a full rebuild
+  tree.Fail = false;
+  EXPECT_EQ(tree.Nodes()->Count(), 1);
+  for (int r = 0; r < tree.NodeStructureCount(); ++r)
+    EXPECT_TRUE(tree.Row(r)->Node() == nullptr || tree.Row(r)->Node() == a) << r;
+  tree.UpdateTreeViewCache();
+  EXPECT_EQ(tree.NodeStructureCount(), 1);
+  EXPECT_EQ(a->VirtualNode(), tree.Row(0));
+}
+
 TEST(Nodes, FlagsAndAssign) {
   TTestTreeView tree;
   tree.BeginUpdate(false);
