@@ -2,7 +2,7 @@
 // mode, as the log viewer uses it): from a logger with a TCP server handler, and from a raw
 // socket that writes the same record bytes. Each run waits until the client has read every
 // record, so the figures are records delivered. Two more lines split the first figure: the
-// handler fed a finished record without a logger, and the logger without any handler.
+// handler fed a finished record without a logger, and the logger with a handler that drops it.
 // The writing thread and the reader keep a CPU each, as a viewer in a process of its own would;
 // left alone, the scheduler often runs the woken reader on the writer's CPU.
 #include <benchmark/benchmark.h>
@@ -31,13 +31,26 @@ using TCodec = TQUVLoggerTCPOutputInformationHandler;
 
 const char* const Entry = "The quick brown fox jumps over the lazy dog";
 
-// Keeps the calling thread on one CPU.
-void PinTo(int ACpu) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(ACpu, &set);
-  ::pthread_setaffinity_np(::pthread_self(), sizeof(set), &set);
-}
+// Keeps the calling thread on one CPU for a scope. Threads it starts meanwhile inherit that,
+// so the servers and the reader are set up first.
+class TPinned {
+ public:
+  explicit TPinned(int ACpu) {
+    ::pthread_getaffinity_np(::pthread_self(), sizeof(FBefore), &FBefore);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(ACpu, &set);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof(set), &set);
+  }
+  ~TPinned() { ::pthread_setaffinity_np(::pthread_self(), sizeof(FBefore), &FBefore); }
+  TPinned(const TPinned&) = delete;
+  TPinned& operator=(const TPinned&) = delete;
+
+ private:
+  cpu_set_t FBefore;
+};
+
+constexpr int WriterCpu = 0, ReaderCpu = 1;
 
 // The reading client on its own thread, counting the records it has read.
 class TReader {
@@ -50,7 +63,7 @@ class TReader {
       if (++FReceived >= FTarget.load()) Signal(FReached);
     };
     FReading = std::async(std::launch::async, [this] {
-      PinTo(1);
+      const TPinned pinned(ReaderCpu);
       try {
         FClient.Connect();
       } catch (const net::ESocketError&) {
@@ -121,9 +134,12 @@ void LoggerToTCPServerHandler(benchmark::State& AState) {
   THandlerWithReader peer;
   logger.RegisterOutputHandler(&peer.Handler);
   int64_t sent = 0;
-  for (auto _ : AState) {
-    logger.Info(Entry);
-    ++sent;
+  {
+    const TPinned pinned(WriterCpu);
+    for (auto _ : AState) {
+      logger.Info(Entry);
+      ++sent;
+    }
   }
   peer.Reader->WaitFor(sent);
   AState.SetItemsProcessed(sent);
@@ -135,20 +151,34 @@ void TCPServerHandlerWithoutLogger(benchmark::State& AState) {
   THandlerWithReader peer;
   const TQUVLoggerOutputInformation record = EntryRecord();
   int64_t sent = 0;
-  for (auto _ : AState) {
-    peer.Handler.Log(record);
-    ++sent;
+  {
+    const TPinned pinned(WriterCpu);
+    for (auto _ : AState) {
+      peer.Handler.Log(record);
+      ++sent;
+    }
   }
   peer.Reader->WaitFor(sent);
   AState.SetItemsProcessed(sent);
 }
 
-// Building and formatting the entries alone.
-void LoggerWithoutHandler(benchmark::State& AState) {
+// Drops every record: what the logger costs by itself, up to the handler's gate.
+class TDroppingHandler : public TQUVLoggerBaseOutputHandler {
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation&) override {}
+};
+
+void LoggerWithoutNetwork(benchmark::State& AState) {
   TQUVCustomLogger logger;
   logger.UnregisterAllOutputHandlers();
-  for (auto _ : AState) logger.Info(Entry);
+  TDroppingHandler handler;
+  logger.RegisterOutputHandler(&handler);
+  {
+    const TPinned pinned(WriterCpu);
+    for (auto _ : AState) logger.Info(Entry);
+  }
   AState.SetItemsProcessed(AState.iterations());
+  logger.UnregisterOutputHandler(&handler);
 }
 
 // A listening socket on 127.0.0.1 and the one connection it accepts.
@@ -167,9 +197,12 @@ void RawSocket(benchmark::State& AState) {
     TReader reader(ntohs(address.sin_port));
     net::TSocket peer(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
     int64_t sent = 0;
-    for (auto _ : AState) {
-      peer.WriteAll(record.data(), record.size());
-      ++sent;
+    {
+      const TPinned pinned(WriterCpu);
+      for (auto _ : AState) {
+        peer.WriteAll(record.data(), record.size());
+        ++sent;
+      }
     }
     reader.WaitFor(sent);
     AState.SetItemsProcessed(sent);
@@ -183,11 +216,6 @@ void RawSocket(benchmark::State& AState) {
 BENCHMARK(LoggerToTCPServerHandler)->UseRealTime();
 BENCHMARK(RawSocket)->UseRealTime();
 BENCHMARK(TCPServerHandlerWithoutLogger)->UseRealTime();
-BENCHMARK(LoggerWithoutHandler)->UseRealTime();
+BENCHMARK(LoggerWithoutNetwork)->UseRealTime();
 
-int main(int argc, char** argv) {
-  PinTo(0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-}
+BENCHMARK_MAIN();
