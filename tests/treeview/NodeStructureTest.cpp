@@ -59,11 +59,15 @@ class NodeStructure : public ::testing::Test {
       int total = 0, children = 0;
       for (int c = r + 1; c < tree.NodeStructureCount() && tree.Row(c)->Level() > n->Level(); ++c) {
         ++total;
-        if (tree.Row(c)->ParentNode() == r) EXPECT_EQ(tree.Row(c)->Index(), children++);
+        if (tree.Row(c)->ParentNode() == r) {
+          EXPECT_EQ(tree.Row(c)->Index(), children++);
+        }
       }
       EXPECT_EQ(n->TotalChildren(), total) << "row " << r;
       EXPECT_EQ(n->Children(), children) << "row " << r;
-      if (n->Node()) EXPECT_EQ(n->Node()->VirtualNode(), n);
+      if (n->Node()) {
+        EXPECT_EQ(n->Node()->VirtualNode(), n);
+      }
     }
   }
 };
