@@ -456,23 +456,8 @@ void TQUVCustomLogger::SaveTime() {
 
 void TQUVCustomLogger::SaveTimeCall() { FTimeCall += GetInternalTime(TimerMode()); }
 
-void TQUVCustomLogger::StartInternalTimer() {
-  std::lock_guard lock(FStopWatchGuard);
-  FStopWatch.Restart();
-}
+void TQUVCustomLogger::StartInternalTimer() { FStopWatch.Restart(); }
 
-void TQUVCustomLogger::StopInternalTimer() {
-  std::lock_guard lock(FStopWatchGuard);
-  FStopWatch.Stop();
-}
+void TQUVCustomLogger::StopInternalTimer() { FStopWatch.Stop(); }
 
-int64_t TQUVCustomLogger::GetInternalTime(TQUVLoggerTimerMode AMode) {
-  std::lock_guard lock(FStopWatchGuard);
-  if (!FStopWatch.IsRunning()) return 0;
-  switch (AMode) {
-    case lsmTicks: return FStopWatch.ElapsedTicks();
-    case lsmMicroseconds: return FStopWatch.ElapsedMicroseconds();
-    case lsmMilliseconds: return FStopWatch.ElapsedMilliseconds();
-  }
-  return 0;
-}
+int64_t TQUVCustomLogger::GetInternalTime(TQUVLoggerTimerMode AMode) { return FStopWatch.Elapsed(AMode); }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "logging/QUVLoggingUtils.h"
-#include "platform/os/Stopwatch.h"
 #include "platform/rtl/ClassRegistry.h"
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/IniFile.h"
@@ -500,8 +499,7 @@ class TQUVCustomLogger : public rtl::TPersistent {
   std::string FIPAddress;
   std::atomic<int64_t> FTime{0};
   std::atomic<int64_t> FTimeCall{0};
-  std::mutex FStopWatchGuard;
-  os::TStopwatch FStopWatch;
+  TQUVLoggerAtomicStopwatch FStopWatch;
   std::atomic<int32_t> FIndent{0};
   std::atomic<uint32_t> FMemoryUsage{0};
   // Guards the two lists: logging threads share it, registration takes it alone.

@@ -199,50 +199,34 @@ TQUVLoggerOutputInformation TQUVLoggerOutputInformation::Default() {
 
 namespace {
 
-// The process-wide stopwatch; the guard keeps threads that start and read it at once apart.
-struct TProcessTimer {
-  std::mutex Guard;
-  os::TStopwatch StopWatch;
-};
-
-TProcessTimer& ProcessTimer() {
-  static TProcessTimer timer;
+// The process-wide stopwatch, shared by every logger.
+TQUVLoggerAtomicStopwatch& ProcessTimer() {
+  static TQUVLoggerAtomicStopwatch timer;
   return timer;
-}
-
-int64_t Reading(const os::TStopwatch& AStopWatch, TQUVLoggerTimerMode AMode) {
-  if (!AStopWatch.IsRunning()) return 0;
-  switch (AMode) {
-    case lsmTicks: return AStopWatch.ElapsedTicks();
-    case lsmMicroseconds: return AStopWatch.ElapsedMicroseconds();
-    case lsmMilliseconds: return AStopWatch.ElapsedMilliseconds();
-  }
-  return 0;
 }
 
 }  // namespace
 
-void TQUVLoggerUtils::StartTimer() {
-  std::lock_guard lock(ProcessTimer().Guard);
-  ProcessTimer().StopWatch.Restart();
+void TQUVLoggerAtomicStopwatch::Restart() { FStart.store(os::TStopwatch::GetTimeStamp()); }
+
+int64_t TQUVLoggerAtomicStopwatch::Reading(int64_t AStart, TQUVLoggerTimerMode AMode) {
+  if (AStart == kStopped) return 0;
+  const int64_t ticks = os::TStopwatch::GetTimeStamp() - AStart;
+  switch (AMode) {
+    case lsmTicks: return ticks;
+    case lsmMicroseconds: return ticks / 1'000;
+    case lsmMilliseconds: return ticks / 1'000'000;
+  }
+  return 0;
 }
 
-bool TQUVLoggerUtils::IsTimerRunning() {
-  std::lock_guard lock(ProcessTimer().Guard);
-  return ProcessTimer().StopWatch.IsRunning();
-}
+void TQUVLoggerUtils::StartTimer() { ProcessTimer().Restart(); }
 
-int64_t TQUVLoggerUtils::GetTimer(TQUVLoggerTimerMode AMode) {
-  std::lock_guard lock(ProcessTimer().Guard);
-  return Reading(ProcessTimer().StopWatch, AMode);
-}
+bool TQUVLoggerUtils::IsTimerRunning() { return ProcessTimer().IsRunning(); }
 
-int64_t TQUVLoggerUtils::StopTimer(TQUVLoggerTimerMode AMode) {
-  std::lock_guard lock(ProcessTimer().Guard);
-  int64_t reading = Reading(ProcessTimer().StopWatch, AMode);
-  ProcessTimer().StopWatch.Reset();
-  return reading;
-}
+int64_t TQUVLoggerUtils::GetTimer(TQUVLoggerTimerMode AMode) { return ProcessTimer().Elapsed(AMode); }
+
+int64_t TQUVLoggerUtils::StopTimer(TQUVLoggerTimerMode AMode) { return ProcessTimer().ElapsedAndStop(AMode); }
 
 uint32_t TQUVLoggerUtils::GetThreadID() { return os::GetThreadID(); }
 

@@ -2,7 +2,9 @@
 // The shared vocabulary of the logging library (levels, output columns, modes, the colour
 // record and the output record of one entry) and TQUVLoggerUtils, the static helpers that the
 // logger and its output handlers take from the platform and from text.
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -133,6 +135,27 @@ constexpr uint32_t Hiword(uint32_t AValue) { return AValue >> 16; }
 constexpr uint32_t LoWord(uint32_t AValue) { return AValue & 0xFFFF; }
 constexpr uint32_t MakeWord(uint32_t A, uint32_t B) { return A | (B << 8); }
 constexpr uint32_t MakeLong(uint32_t A, uint32_t B) { return A | (B << 16); }
+
+// --- Stopwatch ----------------------------------------------------------------------------------
+
+// A stopwatch that is either stopped, reading 0, or running since its last Restart. Its state is
+// one atomic start time, so threads start and read it at once without a lock.
+class TQUVLoggerAtomicStopwatch {
+ public:
+  void Restart();
+  void Stop() { FStart.store(kStopped); }
+  bool IsRunning() const { return FStart.load() != kStopped; }
+  // The time since the last Restart in AMode units; 0 while stopped.
+  int64_t Elapsed(TQUVLoggerTimerMode AMode) const { return Reading(FStart.load(), AMode); }
+  // The reading of Elapsed, taken as the stopwatch stops.
+  int64_t ElapsedAndStop(TQUVLoggerTimerMode AMode) { return Reading(FStart.exchange(kStopped), AMode); }
+
+ private:
+  static constexpr int64_t kStopped = std::numeric_limits<int64_t>::min();
+  static int64_t Reading(int64_t AStart, TQUVLoggerTimerMode AMode);
+
+  std::atomic<int64_t> FStart{kStopped};
+};
 
 // --- Utilities ----------------------------------------------------------------------------------
 
