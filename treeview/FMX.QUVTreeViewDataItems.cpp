@@ -533,11 +533,10 @@ int TQUVFMXTreeViewNodes::Compare(TQUVFMXTreeViewNode* Node1, TQUVFMXTreeViewNod
 
 void TQUVFMXTreeViewNodes::QuickSort(int L, int R, int AColumn, bool ACaseSensitive,
                                      TQUVFMXTreeViewNodesSortingMode ASortingMode) {
-  int I, J, P;
-  do {
-    I = L;
-    J = R;
-    P = (L + R) / 2;
+  // Each part is partitioned as before; only the smaller one is sorted by a call, so the
+  // recursion stays O(log n) deep however the partitions fall.
+  while (L < R) {
+    int I = L, J = R, P = (L + R) / 2;
     do {
       while (Compare(GetItem(I), GetItem(P), AColumn, ACaseSensitive, ASortingMode) < 0) ++I;
       while (Compare(GetItem(J), GetItem(P), AColumn, ACaseSensitive, ASortingMode) > 0) --J;
@@ -551,9 +550,14 @@ void TQUVFMXTreeViewNodes::QuickSort(int L, int R, int AColumn, bool ACaseSensit
         --J;
       }
     } while (I <= J);
-    if (L < J) QuickSort(L, J, AColumn, ACaseSensitive, ASortingMode);
-    L = I;
-  } while (I < R);
+    if (J - L < R - I) {
+      if (L < J) QuickSort(L, J, AColumn, ACaseSensitive, ASortingMode);
+      L = I;
+    } else {
+      if (I < R) QuickSort(I, R, AColumn, ACaseSensitive, ASortingMode);
+      R = J;
+    }
+  }
 }
 
 void TQUVFMXTreeViewNodes::Sort(int AColumn, bool ARecurse, bool ACaseSensitive,

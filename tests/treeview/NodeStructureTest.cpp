@@ -446,6 +446,39 @@ TEST_F(NodeStructure, SortingRecursesBelowASingleNodeAndTheHandlerWins) {
   EXPECT_TRUE(tree.NodeListBuilt());
 }
 
+TEST_F(NodeStructure, SortingAnAdversarialOrderStaysShallow) {
+  // A comparison that decides its answers as it goes (the classic adversary of quicksort,
+  // consistent with its final order) drives the sort into its worst partitions; the
+  // recursion must not grow with them.
+  constexpr int kCount = 1000, kUndecided = -1;  // undecided items sort below decided ones
+  tree.BeginUpdate(false);
+  tree.Columns()->Add();
+  for (int i = 0; i < kCount; ++i) tree.AddNode(nullptr)->SetTag(i);
+  tree.EndUpdate();
+  std::vector<int> value(kCount, kUndecided);
+  int next = kCount, candidate = -1;  // decided values fall towards the undecided ones
+  uintptr_t deepest = UINTPTR_MAX, shallowest = 0;
+  tree.OnCompare = [&](TQUVFMXTreeViewNode* A, TQUVFMXTreeViewNode* B, int& AResult) {
+    const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    deepest = std::min(deepest, frame);
+    shallowest = std::max(shallowest, frame);
+    const auto x = static_cast<int>(A->Tag()), y = static_cast<int>(B->Tag());
+    int& vx = value[static_cast<size_t>(x)];
+    int& vy = value[static_cast<size_t>(y)];
+    if (vx == kUndecided && vy == kUndecided) (x == candidate ? vx : vy) = next--;
+    if (vx == kUndecided)
+      candidate = x;
+    else if (vy == kUndecided)
+      candidate = y;
+    AResult = (vx > vy) - (vx < vy);
+  };
+  tree.Nodes()->Sort(0, false, true, nsmAscending);
+  EXPECT_LT(shallowest - deepest, 16u * 1024u);
+  for (int i = 1; i < kCount; ++i)
+    EXPECT_LE(value[static_cast<size_t>(tree.Nodes()->GetItem(i - 1)->Tag())],
+              value[static_cast<size_t>(tree.Nodes()->GetItem(i)->Tag())]) << i;
+}
+
 // ---- Deep trees
 
 TEST_F(NodeStructure, DeepTreesAreBuiltSortedAndFreedWithoutRecursion) {
