@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/DateTimeFormat.h"
@@ -191,6 +192,23 @@ std::string ArrayText(const TValue& AValue) {
   return result;
 }
 
+// A format with one placeholder between literal texts, as the column formats are
+// ("[Value: {%s}]"): the text before its opening brace, its spec and the text after its closing
+// brace. The scan of such a format gives exactly the three parts with the placeholder's text.
+struct TSinglePlaceholder {
+  std::string_view Prefix, Spec, Suffix;
+};
+
+std::optional<TSinglePlaceholder> SinglePlaceholder(std::string_view AFormat) {
+  const size_t open = AFormat.find('{');
+  if (open == std::string_view::npos || open + 1 >= AFormat.size() || AFormat[open + 1] == '{') return std::nullopt;
+  const size_t close = AFormat.find('}', open);
+  if (close == std::string_view::npos || close == open + 1) return std::nullopt;
+  const std::string_view suffix = AFormat.substr(close + 1);
+  if (suffix.find('{') != std::string_view::npos) return std::nullopt;
+  return TSinglePlaceholder{AFormat.substr(0, open), AFormat.substr(open + 1, close - open - 1), suffix};
+}
+
 // The string rule's text: an enumeration's value name, an object's class name, else the text
 // form.
 std::string StringText(const TValue& AValue) {
@@ -297,10 +315,18 @@ std::string TQUVCustomLogger::PlaceholderText(const std::string& ASpec, const TV
 }
 
 std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues) {
-  std::string_view rest = AFormat;
-  std::string result;
-  size_t valueIndex = 0;
   const TValue empty;
+  std::string result;
+  // The column formats, expanded once per column of every entry, without the scan.
+  if (const std::optional<TSinglePlaceholder> single = SinglePlaceholder(AFormat)) {
+    result += single->Prefix;
+    const bool given = !AValues.empty();
+    AppendPlaceholderText(result, single->Spec, given ? AValues[0] : empty, given);
+    result += single->Suffix;
+    return result;
+  }
+  std::string_view rest = AFormat;
+  size_t valueIndex = 0;
   while (!rest.empty()) {
     // Of a run of opening braces only the last opens a placeholder.
     size_t open = rest.find('{');
@@ -344,9 +370,11 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     if (outputs.Contains(loType)) typeFormat = formats.FTypeFormat;
   }
   // Every column format is expanded with one value; one array serves them all.
-  TQUVLoggerValueArray one(1);
-  auto apply = [&](const std::string& AFormat, TValue AValue) {
-    one[0] = std::move(AValue);
+  TQUVLoggerValueArray one;
+  one.reserve(1);
+  auto apply = [&](const std::string& AFormat, auto&& AValue) {
+    one.clear();
+    one.emplace_back(std::forward<decltype(AValue)>(AValue));
     return ParseOutputFormat(AFormat, one);
   };
   auto append = [](std::string& AColumn, std::string AText) {
