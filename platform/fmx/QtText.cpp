@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <algorithm>
+#include <vector>
 
 #include "platform/fmx/QtBridge.h"
 
@@ -16,14 +17,36 @@ QString Trimmed(const QFontMetricsF& AMetrics, const QString& AText, qreal AWidt
   if (AMetrics.horizontalAdvance(AText) <= AWidth) return AText;
   if (ATrimming == TTextTrimming::Character)
     return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
-  // Word trimming: drop whole words from the end until the rest and the ellipsis fit.
-  QString s = AText;
-  while (!s.isEmpty()) {
-    qsizetype cut = s.lastIndexOf(QChar(' '));
-    s = cut > 0 ? s.left(cut).trimmed() : QString();
-    if (AMetrics.horizontalAdvance(s + kEllipsis) <= AWidth) break;
+  // Word trimming: the longest text left after dropping whole words from the end (with the
+  // blanks around the cut) that fits with the ellipsis. Each shorter candidate is a prefix of
+  // the one before, so their widths fall and a binary search finds it: a long text costs a
+  // few measurements instead of one per word.
+  struct TCandidate {
+    qsizetype Start, Length;
+  };
+  std::vector<TCandidate> candidates;
+  qsizetype start = 0, end = AText.size();
+  for (;;) {
+    const qsizetype blank = end > start ? AText.lastIndexOf(QChar(' '), end - 1) : -1;
+    if (blank <= start) break;
+    qsizetype first = start, last = blank;
+    while (first < last && AText[first].isSpace()) ++first;
+    while (last > first && AText[last - 1].isSpace()) --last;
+    if (last == first) break;
+    candidates.push_back({first, last - first});
+    start = first;
+    end = last;
   }
-  return s.isEmpty() ? AMetrics.elidedText(AText, Qt::ElideRight, AWidth) : s + kEllipsis;
+  auto textOf = [&](size_t i) { return AText.mid(candidates[i].Start, candidates[i].Length) + kEllipsis; };
+  size_t lo = 0, hi = candidates.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (AMetrics.horizontalAdvance(textOf(mid)) <= AWidth)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo < candidates.size() ? textOf(lo) : AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
 }
 
 qreal AlignOffset(TTextAlign AAlign, qreal ASpace, bool ARightToLeft) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/TextLayout.h"
@@ -255,6 +257,42 @@ TEST_F(CanvasTest, MeasureTextAlignsWrapsInTheBox) {
   layout.Font().SetSize(16);
   layout.SetText("HHHH");
   EXPECT_EQ(layout.TextWidth(), C().TextWidth("HHHH"));
+}
+
+TEST(TextTrimmingTest, WordTrimmingDropsWholeWordsFromTheEnd) {
+  auto width = [](const std::string& AText, float AMaxWidth, TTextTrimming ATrimming) {
+    TTextLayout layout;
+    layout.Font().SetSize(12);
+    layout.SetText(AText);
+    layout.SetMaxSize({AMaxWidth, 100});
+    layout.SetTrimming(ATrimming);
+    return layout.TextWidth();
+  };
+  auto untrimmed = [&](const std::string& AText) { return width(AText, 10000, TTextTrimming::None); };
+  const std::string ellipsis = "\u2026";
+  const std::string text = "  alpha beta  gamma delta";
+  struct TCase {
+    std::string Room;  // the box is as wide as this text
+    std::string Shown;
+  };
+  const TCase cases[] = {
+      {text, text},                                         // fits: unchanged
+      {"  alpha beta  gamma" + ellipsis, "alpha beta  gamma" + ellipsis},
+      {"alpha beta  gamm" + ellipsis, "alpha beta" + ellipsis},  // blanks before the cut go
+      {"alpha" + ellipsis, "alpha" + ellipsis},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    EXPECT_NEAR(width(text, untrimmed(c.Room) + 0.01f, TTextTrimming::Word), untrimmed(c.Shown), 0.01);
+  }
+  // Not even the first word fits: the characters are trimmed instead.
+  EXPECT_NEAR(width(text, untrimmed("alp"), TTextTrimming::Word),
+              width(text, untrimmed("alp"), TTextTrimming::Character), 0.01);
+  // A long text with many words is trimmed the same way.
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += "word" + std::to_string(i) + " ";
+  EXPECT_NEAR(width(many, untrimmed("word0 word1 word2" + ellipsis) + 0.01f, TTextTrimming::Word),
+              untrimmed("word0 word1 word2" + ellipsis), 0.01);
 }
 
 TEST_F(CanvasTest, FillTextStaysInsideWhenTrimmed) {
