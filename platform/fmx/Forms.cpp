@@ -282,40 +282,18 @@ void TCustomForm::MouseUp(TMouseButton Button, TShiftState Shift, float X, float
   if (!FCaptured) SetHovered(ObjectAtPoint(FMousePos));
 }
 
-void TCustomForm::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
-  // From the control under the mouse outwards, until one handles it.
-  for (TControl* c = FCaptured ? FCaptured : ObjectAtPoint(FMousePos); c && !Handled; c = c->ParentControl())
-    c->MouseWheel(Shift, WheelDelta, Handled);
-  if (!Handled && OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, Handled);
-}
-
-void TCustomForm::MouseLeave() {
-  if (!FCaptured) SetHovered(nullptr);
-}
-
-void TCustomForm::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
-  // The form sees every key first, then the focused control.
-  if (OnKeyDown) OnKeyDown(this, Key, KeyChar, Shift);
-  if ((Key != 0 || KeyChar != 0) && FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
-  if (Key != 0 && KeyChar == 0 && FFocused) OfferDialogKey(Key, Shift);
-  if (Key == vk::Tab && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
-    SelectNext(!Shift.Contains(ssShift));
-    Key = 0;
-  }
-}
-
 namespace {
-// The focused control and its parents, watched by free notification: a dialog-key handler may
-// free some of them (an in-place editor that closes, say).
-class TFocusChain : public rtl::TComponent {
+// A control and its parents, watched by free notification: a handler on the way outwards may
+// free some of them (an in-place editor or a popup that closes, say).
+class TControlChain : public rtl::TComponent {
  public:
-  explicit TFocusChain(TControl* AFocused) : rtl::TComponent(nullptr) {
-    for (TControl* c = AFocused; c; c = c->ParentControl()) {
+  explicit TControlChain(TControl* AFrom) : rtl::TComponent(nullptr) {
+    for (TControl* c = AFrom; c; c = c->ParentControl()) {
       FControls.push_back(c);
       c->FreeNotification(this);
     }
   }
-  ~TFocusChain() override {
+  ~TControlChain() override {
     for (TControl* c : FControls)
       if (c) RemoveFreeNotification(c);
   }
@@ -334,8 +312,32 @@ class TFocusChain : public rtl::TComponent {
 };
 }  // namespace
 
+void TCustomForm::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
+  // From the control under the mouse outwards, until one handles it.
+  TControlChain chain(FCaptured ? FCaptured : ObjectAtPoint(FMousePos));
+  for (size_t i = 0; i < chain.Controls().size() && !Handled; ++i)
+    if (TControl* c = chain.Controls()[i]) c->MouseWheel(Shift, WheelDelta, Handled);
+  if (!Handled && OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, Handled);
+}
+
+void TCustomForm::MouseLeave() {
+  if (!FCaptured) SetHovered(nullptr);
+}
+
+void TCustomForm::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+  // The form sees every key first, then the focused control.
+  if (OnKeyDown) OnKeyDown(this, Key, KeyChar, Shift);
+  if ((Key != 0 || KeyChar != 0) && FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
+  if (Key != 0 && KeyChar == 0 && FFocused) OfferDialogKey(Key, Shift);
+  if (Key == vk::Tab && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+    SelectNext(!Shift.Contains(ssShift));
+    Key = 0;
+  }
+}
+
+
 void TCustomForm::OfferDialogKey(uint16_t& Key, TShiftState Shift) {
-  TFocusChain chain(FFocused);
+  TControlChain chain(FFocused);
   for (size_t i = 0; i < chain.Controls().size() && Key != 0; ++i)
     if (TControl* c = chain.Controls()[i]) c->DialogKey(Key, Shift);
 }

@@ -237,6 +237,34 @@ TEST_F(EventRoutingTest, WheelBubblesUntilHandled) {
   EXPECT_TRUE(handled);
 }
 
+// Closes its popup (its own parent) when the wheel turns over it.
+class TWheelClosing : public TControl {
+  QUV_CLASS(TWheelClosing, TControl)
+ public:
+  using TControl::TControl;
+  TControl* Popup = nullptr;
+
+ protected:
+  void MouseWheel(TShiftState, int, bool&) override { delete std::exchange(Popup, nullptr); }
+};
+
+TEST_F(EventRoutingTest, WheelGoesOnPastControlsFreedOnTheWay) {
+  TProbe* host = Probe(Form.get(), "host", {0, 0, 50, 50});
+  auto* popup = new TControl(Form.get());
+  popup->SetBounds(0, 0, 40, 40);
+  host->AddObject(popup);
+  auto* item = new TWheelClosing(Form.get());
+  item->SetBounds(0, 0, 20, 20);
+  item->Popup = popup;
+  popup->AddObject(item);
+  Form->MouseMove({}, 5, 5);
+  Take();
+  bool handled = false;
+  Form->MouseWheel({}, -120, handled);
+  EXPECT_EQ(Take(), (Lines{"host wheel -120"}));
+  EXPECT_EQ(Form->Hovered(), nullptr);
+}
+
 QWindow* WindowOf(const TCustomForm& AForm) {
   for (QWindow* w : QGuiApplication::topLevelWindows())
     if (uintptr_t(w->winId()) == AForm.WindowId()) return w;
