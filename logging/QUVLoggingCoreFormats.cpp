@@ -1,6 +1,7 @@
 // The placeholder language of the logger: column formats and the texts of an entry.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -120,31 +121,26 @@ std::string SizeText(std::string_view ASpec, const TValue& AValue) {
 }
 
 // The default date and time text. Entries come many to a second, so each thread keeps the
-// text of the last second it wrote; the text depends on nothing but the decoded fields. The
-// cache is plain data, so it is still there for entries written while the thread ends.
+// text of the last second it wrote, found by the millisecond count that decoding rounds the
+// value to; a time at or before day 0 or exactly at midnight (whose text has no time) is not
+// kept. The cache is plain data, so it is still there for entries written while the thread
+// ends.
 void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue) {
-  struct TFields {
-    uint16_t Year, Month, Day, Hour, Min, Sec;
-    bool Midnight;
-    bool operator==(const TFields&) const = default;
-  };
   struct TCache {
-    TFields Fields;
+    int64_t Second;  // since day 0
     uint8_t Length;  // 0 while empty
     char Text[63];
   };
   thread_local TCache tCache{};
-  TFields fields{};
-  uint16_t msec = 0;
-  rtl::DecodeDateTime(AValue, fields.Year, fields.Month, fields.Day, fields.Hour, fields.Min, fields.Sec, msec);
-  fields.Midnight = !fields.Hour && !fields.Min && !fields.Sec && !msec;
-  if (tCache.Length > 0 && fields == tCache.Fields) {
+  const int64_t msec = static_cast<int64_t>(std::nearbyint(AValue.Value * double(rtl::MSecsPerDay)));
+  const bool kept = msec > 0 && msec % rtl::MSecsPerDay != 0;
+  if (kept && tCache.Length > 0 && tCache.Second == msec / 1000) {
     AResult.append(tCache.Text, tCache.Length);
     return;
   }
   std::string text = rtl::DateTimeToStr(AValue);
-  if (!text.empty() && text.size() <= sizeof(tCache.Text)) {
-    tCache.Fields = fields;
+  if (kept && !text.empty() && text.size() <= sizeof(tCache.Text)) {
+    tCache.Second = msec / 1000;
     tCache.Length = uint8_t(text.size());
     std::memcpy(tCache.Text, text.data(), text.size());
   }

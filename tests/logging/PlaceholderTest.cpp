@@ -130,6 +130,28 @@ INSTANTIATE_TEST_SUITE_P(
                     TPlaceholderCase{"{%a}", {1}, ""},
                     TPlaceholderCase{"{%Value=%s}", {"x"}, ""}));
 
+// The date text of a second is kept between entries; one sequence on one thread, where each
+// step would show a kept text that is wrong for it.
+TEST(Placeholders, DateTextsInSequenceEachShowTheirOwnSecond) {
+  TPlaceholderLogger logger;
+  const double kMs = 1.0 / double(rtl::MSecsPerDay);
+  const double kMidnight = 46370.0;  // 12/14/2026
+  const std::vector<std::pair<double, const char*>> sequence = {
+      {kDate.Value, "12/14/2026 16:20:05"},
+      {kDate.Value + 999 * kMs, "12/14/2026 16:20:05"},
+      {kDate.Value + 1000 * kMs, "12/14/2026 16:20:06"},
+      {kMidnight + 500 * kMs, "12/14/2026 00:00:00"},
+      {kMidnight, "12/14/2026"},
+      {kMidnight + 1 * kMs, "12/14/2026 00:00:00"},
+      {kMidnight + 0.4 * kMs, "12/14/2026"},
+      {-1.25, "12/29/1899 06:00:00"},
+      {-1.25 + 500 * kMs, "12/29/1899 05:59:59"},
+      {0, "12/30/1899"},
+  };
+  for (const auto& [value, expected] : sequence)
+    EXPECT_EQ(logger.ParseOutputFormat("{%dt}", {rtl::TDateTime{value}}), expected) << value;
+}
+
 TEST(Placeholders, DigitCountsAreCapped) {
   TPlaceholderLogger logger;
   EXPECT_EQ(logger.ParseOutputFormat("{%hex\"1000000000\"}", {255}), std::string(30, '0') + "FF");
