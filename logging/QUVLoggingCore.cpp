@@ -376,8 +376,10 @@ void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, 
     if (passed) passed = ValidateValue(AValue, ALogLevel, validation);
   }
   if (!passed) return;
+  // Sized constructions copy the value and the name once; a list would copy them twice.
   TQUVLoggerOutputInformation info =
-      NewRecord({AValue}, {AName}, AOutputParameters, rtl::Trim(format), AID, ALogLevel);
+      NewRecord(TQUVLoggerValueArray(1, AValue), TQUVLoggerStringArray(1, AName), AOutputParameters,
+                format.empty() ? std::string() : rtl::Trim(format), AID, ALogLevel);
   ParseOutputResult(info);
   LogOutputInformation(info);
 }

@@ -311,16 +311,18 @@ std::string TQUVCustomLogger::PlaceholderText(const std::string& ASpec, const TV
 }
 
 std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues) {
-  const TValue empty;
   std::string result;
   // The column formats, expanded once per column of every entry, without the scan.
   if (const std::optional<TSinglePlaceholder> single = SinglePlaceholder(AFormat)) {
     result += single->Prefix;
-    const bool given = !AValues.empty();
-    AppendPlaceholderText(result, single->Spec, given ? AValues[0] : empty, given);
+    if (AValues.empty())
+      AppendPlaceholderText(result, single->Spec, TValue(), false);
+    else
+      AppendPlaceholderText(result, single->Spec, AValues[0], true);
     result += single->Suffix;
     return result;
   }
+  const TValue empty;
   std::string_view rest = AFormat;
   size_t valueIndex = 0;
   while (!rest.empty()) {
