@@ -2,6 +2,7 @@
 // reader refuses.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <future>
 #include <string>
@@ -253,6 +254,51 @@ TEST_F(TCPRecordFormat, OutputsItemsOutsideTheColumnsAreIgnored) {
     Send(bytes);
     EXPECT_EQ(Receive().Outputs.Bits(), c.Bits) << c.Text;
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace {
+// The largest single allocation while Watching is set, on any thread.
+std::atomic<bool> Watching{false};
+std::atomic<size_t> LargestAllocation{0};
+void WatchAllocation(const volatile void*, size_t ASize) {
+  if (!Watching.load(std::memory_order_relaxed)) return;
+  size_t largest = LargestAllocation.load(std::memory_order_relaxed);
+  while (ASize > largest && !LargestAllocation.compare_exchange_weak(largest, ASize)) {
+  }
+}
+void IgnoreFree(const volatile void*) {}
+}  // namespace
+#endif
+
+// A long Outputs text costs no more memory than its own bytes: its items are not copied out one
+// by one (a list of 512 Ki empty strings would take 16 MiB for a 1 MiB text).
+TEST_F(TCPRecordFormat, LongOutputsTextTakesNoMoreMemoryThanItsBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(WatchAllocation, IgnoreFree) != 0;
+  ASSERT_TRUE(hooked);
+  std::string text;
+  for (int i = 0; i < 512 * 1024; ++i) text += "7;";
+  text += '6';
+  TQUVLoggerOutputInformation info;
+  TBytes bytes = Encode(info);
+  bytes.resize(64);
+  AppendString(bytes, text);
+  Append(bytes, {0, 0, 0, 0, 0, 0, 0, 0});
+  FWriter->SetSendTimeout(60000);
+  auto writing = std::async(std::launch::async, [&] { Send(bytes); });
+  LargestAllocation = 0;
+  Watching = true;
+  const TQUVLoggerOutputInformation got = Receive();
+  Watching = false;
+  EXPECT_EQ(writing.wait_for(Bound), std::future_status::ready);
+  EXPECT_EQ(got.Outputs.Bits(), 0xC0u);
+  EXPECT_LE(LargestAllocation.load(), 2 * text.size());
+#else
+  GTEST_SKIP() << "needs the address sanitizer's allocation hooks";
+#endif
 }
 
 TEST_F(TCPRecordFormat, StringOfExactlyTheLimitIsRead) {
