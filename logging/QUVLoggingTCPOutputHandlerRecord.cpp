@@ -36,15 +36,22 @@ std::string OutputsToText(TQUVLoggerOutputs AOutputs) {
   return text;
 }
 
+// The items are read in place: the text comes from the peer, and a list of its items would
+// take many times its own size.
 TQUVLoggerOutputs TextToOutputs(std::string_view AText) {
   TQUVLoggerOutputs outputs;
-  for (const std::string& item : rtl::Split(AText, ";")) {
+  if (AText.empty()) return outputs;
+  for (size_t from = 0;;) {
+    const size_t end = std::min(AText.find(';', from), AText.size());
+    const std::string_view item = AText.substr(from, end - from);
     const auto ordinal = rtl::TryStrToInt(item);
     if (!ordinal)
-      throw EQUVLoggerTCPRecordError("Bad TCP record: the Outputs item \"" + item +
+      throw EQUVLoggerTCPRecordError("Bad TCP record: the Outputs item \"" + std::string(item) +
                                      "\" is not a number.");
     if (*ordinal >= loTimeStamp && *ordinal <= loType)
       outputs.Include(static_cast<TQUVLoggerOutput>(*ordinal));
+    if (end == AText.size()) break;
+    from = end + 1;
   }
   return outputs;
 }
