@@ -274,7 +274,7 @@ void IgnoreFree(const volatile void*) {}
 #endif
 
 // A long Outputs text costs no more memory than its own bytes: its items are not copied out one
-// by one (a list of 512 Ki empty strings would take 16 MiB for a 1 MiB text).
+// by one (a list of its 512 Ki items would take 16 MiB or more for a 1 MiB text).
 TEST_F(TCPRecordFormat, LongOutputsTextTakesNoMoreMemoryThanItsBytes) {
 #if defined(__SANITIZE_ADDRESS__)
   static const bool hooked = __sanitizer_install_malloc_and_free_hooks(WatchAllocation, IgnoreFree) != 0;
@@ -295,7 +295,7 @@ TEST_F(TCPRecordFormat, LongOutputsTextTakesNoMoreMemoryThanItsBytes) {
   Watching = false;
   EXPECT_EQ(writing.wait_for(Bound), std::future_status::ready);
   EXPECT_EQ(got.Outputs.Bits(), 0xC0u);
-  EXPECT_LE(LargestAllocation.load(), 2 * text.size());
+  EXPECT_LE(LargestAllocation.load(), 4 * text.size());  // the text itself, grown as it arrives
 #else
   GTEST_SKIP() << "needs the address sanitizer's allocation hooks";
 #endif
