@@ -578,53 +578,88 @@ void TQUVFMXTreeViewNodes::Sort(int AColumn, bool ARecurse, bool ACaseSensitive,
   });
 }
 
-// ---- TQUVFMXTreeViewColumn
+// ---- TQUVFMXTreeViewHeaderItem
 
-TQUVFMXTreeViewColumn::TQUVFMXTreeViewColumn(rtl::TCollection* ACollection)
-    : rtl::TCollectionItem(ACollection),
-      FTreeView(ACollection ? static_cast<TQUVFMXTreeViewColumns*>(ACollection)->TreeView() : nullptr) {
-  FText = "Column " + rtl::IntToStr(ACollection ? ACollection->Count() - 1 : 0);
-  FName = rtl::ReplaceStr(FText, " ", "");
-  auto changed = [this] { UpdateColumn(); };
-  for (fmx::TBrush* b : {static_cast<fmx::TBrush*>(&FFill), static_cast<fmx::TBrush*>(&FStroke),
-                         static_cast<fmx::TBrush*>(&FTopFill), static_cast<fmx::TBrush*>(&FTopStroke),
+TQUVFMXTreeViewHeaderItem::TQUVFMXTreeViewHeaderItem(rtl::TCollection* ACollection, TQUVFMXTreeViewData* ATreeView)
+    : rtl::TCollectionItem(ACollection), FTreeView(ATreeView) {
+  auto changed = [this] { UpdateItem(); };
+  for (fmx::TBrush* b : {static_cast<fmx::TBrush*>(&FTopFill), static_cast<fmx::TBrush*>(&FTopStroke),
                          static_cast<fmx::TBrush*>(&FBottomFill), static_cast<fmx::TBrush*>(&FBottomStroke)})
     b->OnChanged = changed;
-  for (fmx::TFont* f : {&FFont, &FTopFont, &FBottomFont}) f->OnChanged = changed;
-  UpdateColumn();
+  for (fmx::TFont* f : {&FTopFont, &FBottomFont}) f->OnChanged = changed;
 }
 
-TQUVFMXTreeViewColumn::~TQUVFMXTreeViewColumn() {
-  SetCollection(nullptr);
-  UpdateColumn();
-}
-
-void TQUVFMXTreeViewColumn::UpdateColumn() {
+void TQUVFMXTreeViewHeaderItem::UpdateItem() {
   if (!FTreeView) return;
   FTreeView->UpdateColumns();
   FTreeView->UpdateTreeViewCache();
 }
 
-template <class T>
-void TQUVFMXTreeViewColumn::Store(T& AField, const T& AValue) {
-  if (AField == AValue) return;
-  AField = AValue;
-  UpdateColumn();
+void TQUVFMXTreeViewHeaderItem::AssignHeader(const TQUVFMXTreeViewHeaderItem& ASource) {
+  FTag = ASource.FTag;
+  FText = ASource.FText;
+  FUseDefaultAppearance = ASource.FUseDefaultAppearance;
+  FBottomFill = ASource.FBottomFill;
+  FBottomFontColor = ASource.FBottomFontColor;
+  FBottomFont = ASource.FBottomFont;
+  FBottomStroke = ASource.FBottomStroke;
+  FTopFill = ASource.FTopFill;
+  FTopStroke = ASource.FTopStroke;
+  FTopFontColor = ASource.FTopFontColor;
+  FTopFont = ASource.FTopFont;
 }
 
-void TQUVFMXTreeViewColumn::SetText(const std::string& AValue) { Store(FText, AValue); }
+void TQUVFMXTreeViewHeaderItem::SetText(const std::string& AValue) { Store(FText, AValue); }
+void TQUVFMXTreeViewHeaderItem::SetUseDefaultAppearance(bool AValue) { Store(FUseDefaultAppearance, AValue); }
+void TQUVFMXTreeViewHeaderItem::SetTopFontColor(fmx::TAlphaColor AValue) { Store(FTopFontColor, AValue); }
+void TQUVFMXTreeViewHeaderItem::SetBottomFontColor(fmx::TAlphaColor AValue) { Store(FBottomFontColor, AValue); }
+// The owned objects take a copy; their own change notice runs the update.
+void TQUVFMXTreeViewHeaderItem::SetTopFill(const fmx::TBrush& AValue) {
+  if (&AValue != &FTopFill) FTopFill = AValue;
+}
+void TQUVFMXTreeViewHeaderItem::SetTopStroke(const fmx::TStrokeBrush& AValue) {
+  if (&AValue != &FTopStroke) FTopStroke = AValue;
+}
+void TQUVFMXTreeViewHeaderItem::SetTopFont(const fmx::TFont& AValue) {
+  if (&AValue != &FTopFont) FTopFont = AValue;
+}
+void TQUVFMXTreeViewHeaderItem::SetBottomFill(const fmx::TBrush& AValue) {
+  if (&AValue != &FBottomFill) FBottomFill = AValue;
+}
+void TQUVFMXTreeViewHeaderItem::SetBottomStroke(const fmx::TStrokeBrush& AValue) {
+  if (&AValue != &FBottomStroke) FBottomStroke = AValue;
+}
+void TQUVFMXTreeViewHeaderItem::SetBottomFont(const fmx::TFont& AValue) {
+  if (&AValue != &FBottomFont) FBottomFont = AValue;
+}
+
+// ---- TQUVFMXTreeViewColumn
+
+TQUVFMXTreeViewColumn::TQUVFMXTreeViewColumn(rtl::TCollection* ACollection)
+    : TQUVFMXTreeViewHeaderItem(ACollection,
+                                ACollection ? static_cast<TQUVFMXTreeViewColumns*>(ACollection)->TreeView() : nullptr) {
+  FText = "Column " + rtl::IntToStr(ACollection ? ACollection->Count() - 1 : 0);
+  FName = rtl::ReplaceStr(FText, " ", "");
+  auto changed = [this] { UpdateItem(); };
+  for (fmx::TBrush* b : {static_cast<fmx::TBrush*>(&FFill), static_cast<fmx::TBrush*>(&FStroke)}) b->OnChanged = changed;
+  FFont.OnChanged = changed;
+  UpdateItem();
+}
+
+TQUVFMXTreeViewColumn::~TQUVFMXTreeViewColumn() {
+  SetCollection(nullptr);
+  UpdateItem();
+}
+
 void TQUVFMXTreeViewColumn::SetHorizontalTextAlign(TQUVFMXTreeViewTextAlign AValue) { Store(FHorizontalTextAlign, AValue); }
 void TQUVFMXTreeViewColumn::SetVerticalTextAlign(TQUVFMXTreeViewTextAlign AValue) { Store(FVerticalTextAlign, AValue); }
 void TQUVFMXTreeViewColumn::SetWordWrapping(bool AValue) { Store(FWordWrapping, AValue); }
 void TQUVFMXTreeViewColumn::SetTrimming(TQUVFMXTreeViewTextTrimming AValue) { Store(FTrimming, AValue); }
 void TQUVFMXTreeViewColumn::SetWidth(double AValue) { Store(FWidth, AValue); }
 void TQUVFMXTreeViewColumn::SetVisible(bool AValue) { Store(FVisible, AValue); }
-void TQUVFMXTreeViewColumn::SetUseDefaultAppearance(bool AValue) { Store(FUseDefaultAppearance, AValue); }
 void TQUVFMXTreeViewColumn::SetFontColor(fmx::TAlphaColor AValue) { Store(FFontColor, AValue); }
 void TQUVFMXTreeViewColumn::SetSelectedFontColor(fmx::TAlphaColor AValue) { Store(FSelectedFontColor, AValue); }
 void TQUVFMXTreeViewColumn::SetDisabledFontColor(fmx::TAlphaColor AValue) { Store(FDisabledFontColor, AValue); }
-void TQUVFMXTreeViewColumn::SetTopFontColor(fmx::TAlphaColor AValue) { Store(FTopFontColor, AValue); }
-void TQUVFMXTreeViewColumn::SetBottomFontColor(fmx::TAlphaColor AValue) { Store(FBottomFontColor, AValue); }
 // The owned objects take a copy; their own change notice runs the column update.
 void TQUVFMXTreeViewColumn::SetFill(const fmx::TBrush& AValue) {
   if (&AValue != &FFill) FFill = AValue;
@@ -634,24 +669,6 @@ void TQUVFMXTreeViewColumn::SetStroke(const fmx::TStrokeBrush& AValue) {
 }
 void TQUVFMXTreeViewColumn::SetFont(const fmx::TFont& AValue) {
   if (&AValue != &FFont) FFont = AValue;
-}
-void TQUVFMXTreeViewColumn::SetTopFill(const fmx::TBrush& AValue) {
-  if (&AValue != &FTopFill) FTopFill = AValue;
-}
-void TQUVFMXTreeViewColumn::SetTopStroke(const fmx::TStrokeBrush& AValue) {
-  if (&AValue != &FTopStroke) FTopStroke = AValue;
-}
-void TQUVFMXTreeViewColumn::SetTopFont(const fmx::TFont& AValue) {
-  if (&AValue != &FTopFont) FTopFont = AValue;
-}
-void TQUVFMXTreeViewColumn::SetBottomFill(const fmx::TBrush& AValue) {
-  if (&AValue != &FBottomFill) FBottomFill = AValue;
-}
-void TQUVFMXTreeViewColumn::SetBottomStroke(const fmx::TStrokeBrush& AValue) {
-  if (&AValue != &FBottomStroke) FBottomStroke = AValue;
-}
-void TQUVFMXTreeViewColumn::SetBottomFont(const fmx::TFont& AValue) {
-  if (&AValue != &FBottomFont) FBottomFont = AValue;
 }
 
 void TQUVFMXTreeViewColumn::UpdateWidth(double AWidth) { FWidth = AWidth; }
@@ -676,8 +693,7 @@ void TQUVFMXTreeViewColumn::Assign(rtl::TPersistent* Source) {
     rtl::TCollectionItem::Assign(Source);
     return;
   }
-  FTag = source->FTag;
-  FText = source->FText;
+  AssignHeader(*source);
   FName = source->FName;
   FTrimming = source->FTrimming;
   FWordWrapping = source->FWordWrapping;
@@ -685,25 +701,16 @@ void TQUVFMXTreeViewColumn::Assign(rtl::TPersistent* Source) {
   FVerticalTextAlign = source->FVerticalTextAlign;
   FWidth = source->FWidth;
   FVisible = source->FVisible;
-  FUseDefaultAppearance = source->FUseDefaultAppearance;
   FFill = source->FFill;
   FFontColor = source->FFontColor;
   FDisabledFontColor = source->FDisabledFontColor;
   FSelectedFontColor = source->FSelectedFontColor;
   FFont = source->FFont;
   FStroke = source->FStroke;
-  FBottomFill = source->FBottomFill;
-  FBottomFontColor = source->FBottomFontColor;
-  FBottomFont = source->FBottomFont;
-  FBottomStroke = source->FBottomStroke;
-  FTopFill = source->FTopFill;
-  FTopStroke = source->FTopStroke;
-  FTopFontColor = source->FTopFontColor;
-  FTopFont = source->FTopFont;
   FEditorType = source->FEditorType;
   FEditorItems = source->FEditorItems;
   FCustomEditor = source->FCustomEditor;
-  UpdateColumn();
+  UpdateItem();
 }
 
 // ---- TQUVFMXTreeViewColumns
@@ -726,64 +733,24 @@ rtl::TCollection::TItemFactory TQUVFMXTreeViewColumns::GetItemClass() { return I
 // ---- TQUVFMXTreeViewGroup
 
 TQUVFMXTreeViewGroup::TQUVFMXTreeViewGroup(rtl::TCollection* ACollection)
-    : rtl::TCollectionItem(ACollection),
-      FTreeView(ACollection ? static_cast<TQUVFMXTreeViewGroups*>(ACollection)->TreeView() : nullptr) {
+    : TQUVFMXTreeViewHeaderItem(ACollection,
+                                ACollection ? static_cast<TQUVFMXTreeViewGroups*>(ACollection)->TreeView() : nullptr) {
   const int count = ACollection ? ACollection->Count() : 1;
   FText = "Group " + rtl::IntToStr(count - 1);
   if (count > 1) {
     auto* previous = static_cast<TQUVFMXTreeViewGroup*>(ACollection->Items(count - 2));
     FStartColumn = FEndColumn = previous->FStartColumn + 1;
   }
-  auto changed = [this] { UpdateGroup(); };
-  for (fmx::TBrush* b : {static_cast<fmx::TBrush*>(&FTopFill), static_cast<fmx::TBrush*>(&FTopStroke),
-                         static_cast<fmx::TBrush*>(&FBottomFill), static_cast<fmx::TBrush*>(&FBottomStroke)})
-    b->OnChanged = changed;
-  for (fmx::TFont* f : {&FTopFont, &FBottomFont}) f->OnChanged = changed;
-  UpdateGroup();
+  UpdateItem();
 }
 
 TQUVFMXTreeViewGroup::~TQUVFMXTreeViewGroup() {
   SetCollection(nullptr);
-  UpdateGroup();
+  UpdateItem();
 }
 
-void TQUVFMXTreeViewGroup::UpdateGroup() {
-  if (!FTreeView) return;
-  FTreeView->UpdateColumns();
-  FTreeView->UpdateTreeViewCache();
-}
-
-template <class T>
-void TQUVFMXTreeViewGroup::Store(T& AField, const T& AValue) {
-  if (AField == AValue) return;
-  AField = AValue;
-  UpdateGroup();
-}
-
-void TQUVFMXTreeViewGroup::SetText(const std::string& AValue) { Store(FText, AValue); }
 void TQUVFMXTreeViewGroup::SetStartColumn(int AValue) { Store(FStartColumn, AValue); }
 void TQUVFMXTreeViewGroup::SetEndColumn(int AValue) { Store(FEndColumn, AValue); }
-void TQUVFMXTreeViewGroup::SetUseDefaultAppearance(bool AValue) { Store(FUseDefaultAppearance, AValue); }
-void TQUVFMXTreeViewGroup::SetTopFontColor(fmx::TAlphaColor AValue) { Store(FTopFontColor, AValue); }
-void TQUVFMXTreeViewGroup::SetBottomFontColor(fmx::TAlphaColor AValue) { Store(FBottomFontColor, AValue); }
-void TQUVFMXTreeViewGroup::SetTopFill(const fmx::TBrush& AValue) {
-  if (&AValue != &FTopFill) FTopFill = AValue;
-}
-void TQUVFMXTreeViewGroup::SetTopStroke(const fmx::TStrokeBrush& AValue) {
-  if (&AValue != &FTopStroke) FTopStroke = AValue;
-}
-void TQUVFMXTreeViewGroup::SetTopFont(const fmx::TFont& AValue) {
-  if (&AValue != &FTopFont) FTopFont = AValue;
-}
-void TQUVFMXTreeViewGroup::SetBottomFill(const fmx::TBrush& AValue) {
-  if (&AValue != &FBottomFill) FBottomFill = AValue;
-}
-void TQUVFMXTreeViewGroup::SetBottomStroke(const fmx::TStrokeBrush& AValue) {
-  if (&AValue != &FBottomStroke) FBottomStroke = AValue;
-}
-void TQUVFMXTreeViewGroup::SetBottomFont(const fmx::TFont& AValue) {
-  if (&AValue != &FBottomFont) FBottomFont = AValue;
-}
 
 std::string TQUVFMXTreeViewGroup::GetText() {
   if (!FText.empty()) return FText;
@@ -797,20 +764,10 @@ void TQUVFMXTreeViewGroup::Assign(rtl::TPersistent* Source) {
     rtl::TCollectionItem::Assign(Source);
     return;
   }
-  FTag = source->FTag;
-  FText = source->FText;
+  AssignHeader(*source);
   FStartColumn = source->FStartColumn;
   FEndColumn = source->FEndColumn;
-  FUseDefaultAppearance = source->FUseDefaultAppearance;
-  FBottomFill = source->FBottomFill;
-  FBottomFontColor = source->FBottomFontColor;
-  FBottomFont = source->FBottomFont;
-  FBottomStroke = source->FBottomStroke;
-  FTopFill = source->FTopFill;
-  FTopStroke = source->FTopStroke;
-  FTopFontColor = source->FTopFontColor;
-  FTopFont = source->FTopFont;
-  UpdateGroup();
+  UpdateItem();
 }
 
 // ---- TQUVFMXTreeViewGroups

@@ -241,53 +241,21 @@ class TQUVFMXTreeViewNodes : public rtl::TOwnedCollection {
   TQUVFMXTreeViewNode* FNode;
 };
 
-// ---- Columns
+// ---- Header items: what a column and a group have in common
 
-class TQUVFMXTreeViewColumn : public rtl::TCollectionItem {
-  QUV_CLASS(TQUVFMXTreeViewColumn, rtl::TCollectionItem)
+// A column or a group: a header cell with its own top and bottom look. Every change reaches the
+// tree view's columns and caches.
+class TQUVFMXTreeViewHeaderItem : public rtl::TCollectionItem {
+  QUV_CLASS(TQUVFMXTreeViewHeaderItem, rtl::TCollectionItem)
  public:
-  explicit TQUVFMXTreeViewColumn(rtl::TCollection* ACollection);
-  ~TQUVFMXTreeViewColumn() override;
-  void Assign(rtl::TPersistent* Source) override;
-
-  TQUVFMXTreeViewColumnEditorType EditorType() const { return FEditorType; }
-  void SetEditorType(TQUVFMXTreeViewColumnEditorType AValue) { FEditorType = AValue; }
-  const std::vector<std::string>& EditorItems() const { return FEditorItems; }
-  void SetEditorItems(const std::vector<std::string>& AValue) { FEditorItems = AValue; }
-  bool CustomEditor() const { return FCustomEditor; }
-  void SetCustomEditor(bool AValue) { FCustomEditor = AValue; }
   const std::string& Name() const { return FName; }
   void SetName(const std::string& AValue) { FName = AValue; }
   const std::string& Text() const { return FText; }
   void SetText(const std::string& AValue);
   intptr_t Tag() const { return FTag; }
   void SetTag(intptr_t AValue) { FTag = AValue; }
-  TQUVFMXTreeViewTextAlign HorizontalTextAlign() const { return FHorizontalTextAlign; }
-  void SetHorizontalTextAlign(TQUVFMXTreeViewTextAlign AValue);
-  TQUVFMXTreeViewTextAlign VerticalTextAlign() const { return FVerticalTextAlign; }
-  void SetVerticalTextAlign(TQUVFMXTreeViewTextAlign AValue);
-  bool WordWrapping() const { return FWordWrapping; }
-  void SetWordWrapping(bool AValue);
-  TQUVFMXTreeViewTextTrimming Trimming() const { return FTrimming; }
-  void SetTrimming(TQUVFMXTreeViewTextTrimming AValue);
-  double Width() const { return FWidth; }
-  void SetWidth(double AValue);
-  bool Visible() const { return FVisible; }
-  void SetVisible(bool AValue);
   bool UseDefaultAppearance() const { return FUseDefaultAppearance; }
   void SetUseDefaultAppearance(bool AValue);
-  TQUVFMXTreeViewBrush& Fill() { return FFill; }
-  void SetFill(const fmx::TBrush& AValue);
-  TQUVFMXTreeViewStrokeBrush& Stroke() { return FStroke; }
-  void SetStroke(const fmx::TStrokeBrush& AValue);
-  fmx::TFont& Font() { return FFont; }
-  void SetFont(const fmx::TFont& AValue);
-  fmx::TAlphaColor FontColor() const { return FFontColor; }
-  void SetFontColor(fmx::TAlphaColor AValue);
-  fmx::TAlphaColor SelectedFontColor() const { return FSelectedFontColor; }
-  void SetSelectedFontColor(fmx::TAlphaColor AValue);
-  fmx::TAlphaColor DisabledFontColor() const { return FDisabledFontColor; }
-  void SetDisabledFontColor(fmx::TAlphaColor AValue);
   TQUVFMXTreeViewBrush& TopFill() { return FTopFill; }
   void SetTopFill(const fmx::TBrush& AValue);
   TQUVFMXTreeViewStrokeBrush& TopStroke() { return FTopStroke; }
@@ -308,27 +276,23 @@ class TQUVFMXTreeViewColumn : public rtl::TCollectionItem {
   TQUVFMXTreeViewData* TreeView() const { return FTreeView; }
   TQUVFMXTreeViewItemData& Data() { return FData; }
 
-  virtual std::string GetText();
-  // The header text: the plain Text, or the name when Text holds mark-up.
-  virtual std::string GetColumnText();
-  // Stores the width without the column update (interactive sizing has set the grid already).
-  virtual void UpdateWidth(double AWidth);
-
- private:
-  void UpdateColumn();
+ protected:
+  TQUVFMXTreeViewHeaderItem(rtl::TCollection* ACollection, TQUVFMXTreeViewData* ATreeView);
+  // Copies what every header item has but its name.
+  void AssignHeader(const TQUVFMXTreeViewHeaderItem& ASource);
+  void UpdateItem();
   template <class T>
-  void Store(T& AField, const T& AValue);
+  void Store(T& AField, const T& AValue) {
+    if (AField == AValue) return;
+    AField = AValue;
+    UpdateItem();
+  }
 
   intptr_t FTag = 0;
   TQUVFMXTreeViewItemData FData;
   TQUVFMXTreeViewData* FTreeView;
   std::string FText, FName;
-  bool FWordWrapping = false;
-  TQUVFMXTreeViewTextAlign FVerticalTextAlign = tvtaCenter;
-  TQUVFMXTreeViewTextTrimming FTrimming = tvttNone;
-  TQUVFMXTreeViewTextAlign FHorizontalTextAlign = tvtaLeading;
-  double FWidth = 100;
-  bool FVisible = true, FUseDefaultAppearance = true;
+  bool FUseDefaultAppearance = true;
   TQUVFMXTreeViewBrush FBottomFill{tvbkNone, 0xFFFFFFFF};
   TQUVFMXTreeViewStrokeBrush FBottomStroke{tvbkSolid, 0xFFA9A9A9};
   TQUVFMXTreeViewBrush FTopFill{tvbkNone, 0xFFFFFFFF};
@@ -337,6 +301,63 @@ class TQUVFMXTreeViewColumn : public rtl::TCollectionItem {
   fmx::TFont FTopFont;
   fmx::TAlphaColor FBottomFontColor = 0xFF808080;
   fmx::TFont FBottomFont;
+};
+
+// ---- Columns
+
+class TQUVFMXTreeViewColumn : public TQUVFMXTreeViewHeaderItem {
+  QUV_CLASS(TQUVFMXTreeViewColumn, TQUVFMXTreeViewHeaderItem)
+ public:
+  explicit TQUVFMXTreeViewColumn(rtl::TCollection* ACollection);
+  ~TQUVFMXTreeViewColumn() override;
+  void Assign(rtl::TPersistent* Source) override;
+
+  TQUVFMXTreeViewColumnEditorType EditorType() const { return FEditorType; }
+  void SetEditorType(TQUVFMXTreeViewColumnEditorType AValue) { FEditorType = AValue; }
+  const std::vector<std::string>& EditorItems() const { return FEditorItems; }
+  void SetEditorItems(const std::vector<std::string>& AValue) { FEditorItems = AValue; }
+  bool CustomEditor() const { return FCustomEditor; }
+  void SetCustomEditor(bool AValue) { FCustomEditor = AValue; }
+  TQUVFMXTreeViewTextAlign HorizontalTextAlign() const { return FHorizontalTextAlign; }
+  void SetHorizontalTextAlign(TQUVFMXTreeViewTextAlign AValue);
+  TQUVFMXTreeViewTextAlign VerticalTextAlign() const { return FVerticalTextAlign; }
+  void SetVerticalTextAlign(TQUVFMXTreeViewTextAlign AValue);
+  bool WordWrapping() const { return FWordWrapping; }
+  void SetWordWrapping(bool AValue);
+  TQUVFMXTreeViewTextTrimming Trimming() const { return FTrimming; }
+  void SetTrimming(TQUVFMXTreeViewTextTrimming AValue);
+  double Width() const { return FWidth; }
+  void SetWidth(double AValue);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool AValue);
+  TQUVFMXTreeViewBrush& Fill() { return FFill; }
+  void SetFill(const fmx::TBrush& AValue);
+  TQUVFMXTreeViewStrokeBrush& Stroke() { return FStroke; }
+  void SetStroke(const fmx::TStrokeBrush& AValue);
+  fmx::TFont& Font() { return FFont; }
+  void SetFont(const fmx::TFont& AValue);
+  fmx::TAlphaColor FontColor() const { return FFontColor; }
+  void SetFontColor(fmx::TAlphaColor AValue);
+  fmx::TAlphaColor SelectedFontColor() const { return FSelectedFontColor; }
+  void SetSelectedFontColor(fmx::TAlphaColor AValue);
+  fmx::TAlphaColor DisabledFontColor() const { return FDisabledFontColor; }
+  void SetDisabledFontColor(fmx::TAlphaColor AValue);
+
+
+  virtual std::string GetText();
+  // The header text: the plain Text, or the name when Text holds mark-up.
+  virtual std::string GetColumnText();
+  // Stores the width without the column update (interactive sizing has set the grid already).
+  virtual void UpdateWidth(double AWidth);
+
+ private:
+
+  bool FWordWrapping = false;
+  TQUVFMXTreeViewTextAlign FVerticalTextAlign = tvtaCenter;
+  TQUVFMXTreeViewTextTrimming FTrimming = tvttNone;
+  TQUVFMXTreeViewTextAlign FHorizontalTextAlign = tvtaLeading;
+  double FWidth = 100;
+  bool FVisible = true;
   fmx::TFont FFont;
   TQUVFMXTreeViewBrush FFill{tvbkSolid, 0x00000000};
   fmx::TAlphaColor FFontColor = 0xFF808080;
@@ -364,67 +385,24 @@ class TQUVFMXTreeViewColumns : public rtl::TOwnedCollection {
 // ---- Groups
 
 // A header cell over the columns StartColumn to EndColumn.
-class TQUVFMXTreeViewGroup : public rtl::TCollectionItem {
-  QUV_CLASS(TQUVFMXTreeViewGroup, rtl::TCollectionItem)
+class TQUVFMXTreeViewGroup : public TQUVFMXTreeViewHeaderItem {
+  QUV_CLASS(TQUVFMXTreeViewGroup, TQUVFMXTreeViewHeaderItem)
  public:
   explicit TQUVFMXTreeViewGroup(rtl::TCollection* ACollection);
   ~TQUVFMXTreeViewGroup() override;
   void Assign(rtl::TPersistent* Source) override;
 
-  const std::string& Name() const { return FName; }
-  void SetName(const std::string& AValue) { FName = AValue; }
-  const std::string& Text() const { return FText; }
-  void SetText(const std::string& AValue);
   int StartColumn() const { return FStartColumn; }
   void SetStartColumn(int AValue);
   int EndColumn() const { return FEndColumn; }
   void SetEndColumn(int AValue);
-  intptr_t Tag() const { return FTag; }
-  void SetTag(intptr_t AValue) { FTag = AValue; }
-  bool UseDefaultAppearance() const { return FUseDefaultAppearance; }
-  void SetUseDefaultAppearance(bool AValue);
-  TQUVFMXTreeViewBrush& TopFill() { return FTopFill; }
-  void SetTopFill(const fmx::TBrush& AValue);
-  TQUVFMXTreeViewStrokeBrush& TopStroke() { return FTopStroke; }
-  void SetTopStroke(const fmx::TStrokeBrush& AValue);
-  fmx::TFont& TopFont() { return FTopFont; }
-  void SetTopFont(const fmx::TFont& AValue);
-  fmx::TAlphaColor TopFontColor() const { return FTopFontColor; }
-  void SetTopFontColor(fmx::TAlphaColor AValue);
-  TQUVFMXTreeViewBrush& BottomFill() { return FBottomFill; }
-  void SetBottomFill(const fmx::TBrush& AValue);
-  TQUVFMXTreeViewStrokeBrush& BottomStroke() { return FBottomStroke; }
-  void SetBottomStroke(const fmx::TStrokeBrush& AValue);
-  fmx::TFont& BottomFont() { return FBottomFont; }
-  void SetBottomFont(const fmx::TFont& AValue);
-  fmx::TAlphaColor BottomFontColor() const { return FBottomFontColor; }
-  void SetBottomFontColor(fmx::TAlphaColor AValue);
 
-  TQUVFMXTreeViewData* TreeView() const { return FTreeView; }
-  TQUVFMXTreeViewItemData& Data() { return FData; }
 
   virtual std::string GetText();
 
  private:
-  void UpdateGroup();
-  template <class T>
-  void Store(T& AField, const T& AValue);
 
-  intptr_t FTag = 0;
-  TQUVFMXTreeViewItemData FData;
-  TQUVFMXTreeViewData* FTreeView;
-  std::string FText;
   int FStartColumn = 0, FEndColumn = 0;
-  std::string FName;
-  TQUVFMXTreeViewBrush FBottomFill{tvbkNone, 0xFFFFFFFF};
-  TQUVFMXTreeViewStrokeBrush FBottomStroke{tvbkSolid, 0xFFA9A9A9};
-  TQUVFMXTreeViewBrush FTopFill{tvbkNone, 0xFFFFFFFF};
-  TQUVFMXTreeViewStrokeBrush FTopStroke{tvbkSolid, 0xFFA9A9A9};
-  fmx::TAlphaColor FTopFontColor = 0xFF808080;
-  fmx::TFont FTopFont;
-  fmx::TAlphaColor FBottomFontColor = 0xFF808080;
-  fmx::TFont FBottomFont;
-  bool FUseDefaultAppearance = true;
 };
 
 class TQUVFMXTreeViewGroups : public rtl::TOwnedCollection {
