@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "platform/rtl/Exceptions.h"
@@ -145,6 +146,13 @@ void TQUVLoggerCustomFileOutputHandler::CloseOutputFile() {
 TQUVCustomLogger::TQUVCustomLogger()
     : FIPAddress(TQUVLoggerUtils::GetIPAddress()),
       FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()) {
+#if defined(__GNUC__) && !defined(__clang__)
+  // While the base constructor runs, the virtual slot holds the base's function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  FBaseParseOutputFormat = reinterpret_cast<const void*>(this->*(&TQUVCustomLogger::ParseOutputFormat));
+#pragma GCC diagnostic pop
+#endif
   AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());
 }
 
@@ -349,20 +357,93 @@ uint32_t EntryMemoryUsage(rtl::TDateTime ATimeStamp) {
   return reading;
 }
 
+// Each thread keeps the record of its last entry, so that the next entry reuses its buffers
+// instead of allocating them anew. An entry logged while the thread's record is in use (from a
+// handler) or gone (while the thread ends) gets a record of its own.
+class TEntryRecord {
+ public:
+  TEntryRecord() {
+    TSpare& spare = tSpare;
+    if (spare.InUse || spare.Gone) {
+      FRecord = &FOwn.emplace();
+      return;
+    }
+    if (!spare.Record) {
+      spare.Record = new TQUVLoggerOutputInformation();
+      tSpareOwner.Keep();
+    }
+    spare.InUse = true;
+    FRecord = spare.Record;
+  }
+  ~TEntryRecord() {
+    if (FOwn) return;
+    // The values may be large or hold the host's data; big texts are not kept for later.
+    TQUVLoggerOutputInformation& record = *FRecord;
+    record.Values.clear();
+    for (std::string* text : {&record.TimeStampOutput, &record.ProcessIDOutput, &record.MemoryUsageOutput,
+                              &record.ThreadIDOutput, &record.ValueOutput, &record.TypeOutput, &record.NameOutput,
+                              &record.LogLevelOutput, &record.Format})
+      if (text->capacity() > kKeptCapacity) std::string().swap(*text);
+    tSpare.InUse = false;
+  }
+  TEntryRecord(const TEntryRecord&) = delete;
+  TEntryRecord& operator=(const TEntryRecord&) = delete;
+
+  TQUVLoggerOutputInformation& operator*() const { return *FRecord; }
+
+ private:
+  static constexpr size_t kKeptCapacity = 4096;
+  struct TSpare {
+    TQUVLoggerOutputInformation* Record;
+    bool InUse;
+    bool Gone;
+  };
+  // Frees the thread's record when the thread ends.
+  struct TSpareOwner {
+    void Keep() {}
+    ~TSpareOwner() {
+      delete tSpare.Record;
+      tSpare.Record = nullptr;
+      tSpare.Gone = true;
+    }
+  };
+  static thread_local constinit TSpare tSpare;
+  static thread_local TSpareOwner tSpareOwner;
+
+  TQUVLoggerOutputInformation* FRecord;
+  std::optional<TQUVLoggerOutputInformation> FOwn;
+};
+
+thread_local constinit TEntryRecord::TSpare TEntryRecord::tSpare{};
+thread_local TEntryRecord::TSpareOwner TEntryRecord::tSpareOwner;
+
 }  // namespace
 
-TQUVLoggerOutputInformation TQUVCustomLogger::NewRecord(TQUVLoggerValueArray AValues,
-                                                        TQUVLoggerStringArray AValueNames,
-                                                        const TParameters& AOutputParameters,
-                                                        std::string AFormat, const std::string& AID,
-                                                        TQUVLoggerLogLevel ALogLevel) const {
-  uint32_t processID = TQUVLoggerUtils::GetProcessID();
-  uint32_t threadID = TQUVLoggerUtils::GetThreadID();
-  rtl::TDateTime timeStamp = rtl::Now();
-  uint32_t memoryUsage = EntryMemoryUsage(timeStamp);
-  return TQUVLoggerOutputInformation::Create(std::move(AValues), std::move(AValueNames), AOutputParameters,
-                                             std::move(AFormat), FOutputs, FIndent, timeStamp, processID,
-                                             threadID, memoryUsage, AID, FIPAddress, ALogLevel);
+void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TValue* AValues, size_t ACount,
+                                  const std::string* AName, const TParameters& AOutputParameters,
+                                  std::string_view AFormat, const std::string& AID,
+                                  TQUVLoggerLogLevel ALogLevel) const {
+  ARecord.Values.assign(AValues, AValues + ACount);
+  if (AName)
+    ARecord.ValueNames.assign(1, *AName);
+  else
+    ARecord.ValueNames.clear();
+  ARecord.OutputParameters = AOutputParameters;
+  ARecord.Format.assign(AFormat);
+  ARecord.Outputs = FOutputs.load(std::memory_order_relaxed);
+  ARecord.Indent = FIndent.load(std::memory_order_relaxed);
+  ARecord.TimeStamp = rtl::Now();
+  ARecord.ProcessID = TQUVLoggerUtils::GetProcessID();
+  ARecord.ThreadID = TQUVLoggerUtils::GetThreadID();
+  ARecord.MemoryUsage = EntryMemoryUsage(ARecord.TimeStamp);
+  ARecord.ID = AID;
+  ARecord.Host = FIPAddress;
+  ARecord.LogLevel = ALogLevel;
+  // A reused record's columns were filled by its last entry.
+  for (std::string* text : {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.MemoryUsageOutput,
+                            &ARecord.ThreadIDOutput, &ARecord.ValueOutput, &ARecord.TypeOutput, &ARecord.NameOutput,
+                            &ARecord.LogLevelOutput})
+    text->clear();
 }
 
 void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
@@ -376,12 +457,11 @@ void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, 
     if (passed) passed = ValidateValue(AValue, ALogLevel, validation);
   }
   if (!passed) return;
-  // Sized constructions copy the value and the name once; a list would copy them twice.
-  TQUVLoggerOutputInformation info =
-      NewRecord(TQUVLoggerValueArray(1, AValue), TQUVLoggerStringArray(1, AName), AOutputParameters,
-                format.empty() ? std::string() : rtl::Trim(format), AID, ALogLevel);
-  ParseOutputResult(info);
-  LogOutputInformation(info);
+  const TEntryRecord record;
+  FillRecord(*record, &AValue, 1, &AName, AOutputParameters, format.empty() ? std::string() : rtl::Trim(format), AID,
+             ALogLevel);
+  ParseOutputResult(*record);
+  LogOutputInformation(*record);
 }
 
 void TQUVCustomLogger::LogInternalFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues,
@@ -395,9 +475,10 @@ void TQUVCustomLogger::LogInternalFormat(const std::string& AFormat, const TQUVL
     for (size_t i = 0; i < AValues.size() && i < AValidations.size(); ++i)
       if (!ValidateValue(AValues[i], ALogLevel, AValidations[i])) return;
   }
-  TQUVLoggerOutputInformation info = NewRecord(AValues, {}, AOutputParameters, AFormat, AID, ALogLevel);
-  ParseOutputResult(info);
-  LogOutputInformation(info);
+  const TEntryRecord record;
+  FillRecord(*record, AValues.data(), AValues.size(), nullptr, AOutputParameters, AFormat, AID, ALogLevel);
+  ParseOutputResult(*record);
+  LogOutputInformation(*record);
 }
 
 bool TQUVCustomLogger::ValidateValue(const TValue& AValue, TQUVLoggerLogLevel ALogLevel,
@@ -443,20 +524,27 @@ TQUVLoggerTimerMode TQUVCustomLogger::TimerMode() const {
 }
 
 void TQUVCustomLogger::SaveTime() {
-  FTime = TQUVLoggerUtils::GetTimer(TimerMode()) - FTimeCall;
-  switch (FTimeStampOutputMode.load()) {
+  const TQUVLoggerTimeStampOutputMode mode = FTimeStampOutputMode.load(std::memory_order_relaxed);
+  FTime.store(TQUVLoggerUtils::GetTimer(TimerMode()) - FTimeCall.load(std::memory_order_relaxed),
+              std::memory_order_relaxed);
+  switch (mode) {
     case tsomMillisecondsDelta:
     case tsomMicrosecondsDelta:
     case tsomTicksDelta:
       TQUVLoggerUtils::StartTimer();
-      FTimeCall = 0;
+      FTimeCall.store(0, std::memory_order_relaxed);
       break;
     default: break;
   }
-  StartInternalTimer();
+  // The date-time mode prints no numeric time stamp, so the logger's own time is not taken
+  // there; counted in ticks, it would also be taken from milliseconds after a switch.
+  if (mode != tsomDateTime) StartInternalTimer();
 }
 
-void TQUVCustomLogger::SaveTimeCall() { FTimeCall += GetInternalTime(TimerMode()); }
+void TQUVCustomLogger::SaveTimeCall() {
+  if (FTimeStampOutputMode.load(std::memory_order_relaxed) == tsomDateTime) return;
+  FTimeCall.store(FTimeCall.load(std::memory_order_relaxed) + GetInternalTime(TimerMode()), std::memory_order_relaxed);
+}
 
 void TQUVCustomLogger::StartInternalTimer() { FStopWatch.Restart(); }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -80,27 +81,44 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
   void Assign(rtl::TPersistent* Source) override;
 
  private:
-  std::string Get(const std::string& AField) const {
-    std::lock_guard lock(FGuard);
-    return AField;
+  // A format with where its one placeholder lies, found when the format is set, since every
+  // entry expands it again.
+  struct TColumnFormat {
+    explicit TColumnFormat(std::string AText) { Parse(std::move(AText)); }
+    void Parse(std::string AText);
+
+    std::string Text;
+    // One placeholder between literal texts: Text is Prefix "{" Spec "}" Suffix.
+    bool Single = false;
+    // Single, and its rule calls nothing outside the logger (no event, no picture operation).
+    bool Plain = false;
+    uint32_t SpecBegin = 0, SpecLength = 0;
+    std::string_view Prefix() const { return std::string_view(Text).substr(0, SpecBegin - 1); }
+    std::string_view Spec() const { return std::string_view(Text).substr(SpecBegin, SpecLength); }
+    std::string_view Suffix() const { return std::string_view(Text).substr(SpecBegin + SpecLength + 1); }
+  };
+
+  std::string Get(const TColumnFormat& AField) const {
+    std::shared_lock lock(FGuard);
+    return AField.Text;
   }
-  void Set(std::string& AField, std::string AValue) {
-    std::lock_guard lock(FGuard);
-    AField = std::move(AValue);
+  void Set(TColumnFormat& AField, std::string AValue) {
+    std::unique_lock lock(FGuard);
+    AField.Parse(std::move(AValue));
   }
 
   // The logger reads the formats of one entry under one lock.
   friend class TQUVCustomLogger;
 
-  mutable std::mutex FGuard;
-  std::string FTimeStampFormat = "[{%dt}]";
-  std::string FTypeFormat = "[Type: {%s}]";
-  std::string FValueFormat = "[Value: {%s}]";
-  std::string FLogLevelFormat = "[{%s}]";
-  std::string FNameFormat = "[Name: {%s}]";
-  std::string FThreadIDFormat = "[{%s}]";
-  std::string FProcessIDFormat = "[{%s}]";
-  std::string FMemoryUsageFormat = "[Memory usage: {%bt}]";
+  mutable std::shared_mutex FGuard;
+  TColumnFormat FTimeStampFormat{"[{%dt}]"};
+  TColumnFormat FTypeFormat{"[Type: {%s}]"};
+  TColumnFormat FValueFormat{"[Value: {%s}]"};
+  TColumnFormat FLogLevelFormat{"[{%s}]"};
+  TColumnFormat FNameFormat{"[Name: {%s}]"};
+  TColumnFormat FThreadIDFormat{"[{%s}]"};
+  TColumnFormat FProcessIDFormat{"[{%s}]"};
+  TColumnFormat FMemoryUsageFormat{"[Memory usage: {%bt}]"};
 };
 
 // --- Output handlers ----------------------------------------------------------------------------
@@ -479,13 +497,22 @@ class TQUVCustomLogger : public rtl::TPersistent {
   bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
   // Gives the number back after a failed entry unless another thread has taken a later one.
   void ReturnID(int32_t AID);
-  TQUVLoggerOutputInformation NewRecord(TQUVLoggerValueArray AValues, TQUVLoggerStringArray AValueNames,
-                                        const TParameters& AOutputParameters, std::string AFormat,
-                                        const std::string& AID, TQUVLoggerLogLevel ALogLevel) const;
+  // Sets every field of a record for an entry of these values (and this name, when given); the
+  // column texts stay empty.
+  void FillRecord(TQUVLoggerOutputInformation& ARecord, const TValue* AValues, size_t ACount, const std::string* AName,
+                  const TParameters& AOutputParameters, std::string_view AFormat, const std::string& AID,
+                  TQUVLoggerLogLevel ALogLevel) const;
   TQUVLoggerTimerMode TimerMode() const;
   // Calls AProc on every unmanaged, then every managed handler, while the lists are held
   // against changes; AProc may log through this logger again.
   void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
+  // ParseOutputFormat's expansion, appended to AResult.
+  void AppendParsedFormat(std::string& AResult, std::string_view AFormat, const TValue* AValues, size_t ACount);
+  // Appends what ParseOutputFormat gives for AFormat and the one value AValue.
+  void AppendColumnText(std::string& AColumn, const TQUVLoggerOutputFormats::TColumnFormat& AFormat,
+                        const TValue& AValue);
+  // Whether this object's class has its own ParseOutputFormat, which then expands every column.
+  bool HasOwnParseOutputFormat() const;
   // The placeholder rules; AGiven is false for a placeholder past the last value. The stream
   // and digit rules ask the picture operations.
   void AppendPlaceholderText(std::string& AResult, std::string_view ASpec, const TValue& AValue, bool AGiven);
@@ -497,6 +524,8 @@ class TQUVCustomLogger : public rtl::TPersistent {
   bool LogsSelfEntries() const;
 
   std::string FIPAddress;
+  // ParseOutputFormat as a plain logger has it.
+  const void* FBaseParseOutputFormat = nullptr;
   std::atomic<int64_t> FTime{0};
   std::atomic<int64_t> FTimeCall{0};
   TQUVLoggerAtomicStopwatch FStopWatch;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <typeinfo>
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/DateTimeFormat.h"
@@ -213,7 +214,39 @@ std::string StringText(const TValue& AValue) {
   return AValue.ToString();
 }
 
+// The placeholder rules, in the order their letters are tested.
+enum class TRule { Digits, Stream, Size, DateTime, Boolean, Array, Signed, Float, Pointer, String, Unsigned, Custom };
+
+// The first rule whose letters the upper-cased spec holds.
+TRule RuleOf(std::string_view AUpperSpec) {
+  if (Has(AUpperSpec, "HEX") || Has(AUpperSpec, "BIN")) return TRule::Digits;
+  if (Has(AUpperSpec, "ST") || Has(AUpperSpec, "PIC")) return TRule::Stream;
+  if (Has(AUpperSpec, "BT")) return TRule::Size;
+  if (Has(AUpperSpec, "DT")) return TRule::DateTime;
+  if (Has(AUpperSpec, "B")) return TRule::Boolean;
+  if (Has(AUpperSpec, "A")) return TRule::Array;
+  if (HasAny(AUpperSpec, "DX")) return TRule::Signed;
+  if (HasAny(AUpperSpec, "EGFNM")) return TRule::Float;
+  if (Has(AUpperSpec, "P")) return TRule::Pointer;
+  if (Has(AUpperSpec, "S")) return TRule::String;
+  if (Has(AUpperSpec, "U")) return TRule::Unsigned;
+  return TRule::Custom;
+}
+
 }  // namespace
+
+void TQUVLoggerOutputFormats::TColumnFormat::Parse(std::string AText) {
+  Text = std::move(AText);
+  const std::optional<TSinglePlaceholder> single = SinglePlaceholder(Text);
+  Single = single.has_value();
+  Plain = false;
+  SpecBegin = SpecLength = 0;
+  if (!single) return;
+  SpecBegin = uint32_t(single->Prefix.size() + 1);
+  SpecLength = uint32_t(single->Spec.size());
+  const TRule rule = RuleOf(rtl::UpperCase(single->Spec));
+  Plain = rule != TRule::Digits && rule != TRule::Stream && rule != TRule::Custom;
+}
 
 void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
   auto* source = dynamic_cast<TQUVLoggerOutputFormats*>(Source);
@@ -222,7 +255,9 @@ void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
     return;
   }
   if (source == this) return;
-  std::scoped_lock lock(FGuard, source->FGuard);
+  std::unique_lock mine(FGuard, std::defer_lock);
+  std::shared_lock theirs(source->FGuard, std::defer_lock);
+  std::lock(mine, theirs);
   FTimeStampFormat = source->FTimeStampFormat;
   FTypeFormat = source->FTypeFormat;
   FValueFormat = source->FValueFormat;
@@ -284,27 +319,28 @@ void TQUVCustomLogger::AppendPlaceholderText(std::string& AResult, std::string_v
 
 std::string TQUVCustomLogger::PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven) {
   const std::string upper = rtl::UpperCase(ASpec);
-  // The first rule whose letters the spec holds decides.
-  if (Has(upper, "HEX") || Has(upper, "BIN")) return DigitsPlaceholder(upper, ASpec, AValue);
-  if (Has(upper, "ST") || Has(upper, "PIC")) return StreamPlaceholder(upper, AValue);
-  if (Has(upper, "BT")) return SizeText(ASpec, AValue);
-  if (Has(upper, "DT")) {
-    std::string text;
-    AppendDateTimeText(text, ASpec, AValue);
-    return text;
+  switch (RuleOf(upper)) {
+    case TRule::Digits: return DigitsPlaceholder(upper, ASpec, AValue);
+    case TRule::Stream: return StreamPlaceholder(upper, AValue);
+    case TRule::Size: return SizeText(ASpec, AValue);
+    case TRule::DateTime: {
+      std::string text;
+      AppendDateTimeText(text, ASpec, AValue);
+      return text;
+    }
+    case TRule::Boolean: return BooleanText(upper, AValue);
+    case TRule::Array: return ArrayText(AValue);
+    case TRule::Signed:
+      if (!AValue.IsInteger() || !AValue.FitsInt64()) return {};
+      if (ASpec == "%d") return rtl::IntToStr(AValue.AsInt64());
+      return rtl::Format(ASpec, {AValue.AsInt64()});
+    case TRule::Float: return AValue.IsNumber() ? rtl::Format(ASpec, {AValue.AsExtended()}) : std::string();
+    case TRule::Pointer: return AValue.IsPointer() ? rtl::Format(ASpec, {AValue.AsPointer()}) : std::string();
+    case TRule::String: return rtl::Format(ASpec, {AGiven ? StringText(AValue) : std::string()});
+    case TRule::Unsigned:
+      return AValue.IsInteger() && AValue.FitsUInt64() ? rtl::Format(ASpec, {AValue.AsUInt64()}) : std::string();
+    case TRule::Custom: break;
   }
-  if (Has(upper, "B")) return BooleanText(upper, AValue);
-  if (Has(upper, "A")) return ArrayText(AValue);
-  if (HasAny(upper, "DX")) {
-    if (!AValue.IsInteger() || !AValue.FitsInt64()) return {};
-    if (ASpec == "%d") return rtl::IntToStr(AValue.AsInt64());
-    return rtl::Format(ASpec, {AValue.AsInt64()});
-  }
-  if (HasAny(upper, "EGFNM")) return AValue.IsNumber() ? rtl::Format(ASpec, {AValue.AsExtended()}) : std::string();
-  if (Has(upper, "P")) return AValue.IsPointer() ? rtl::Format(ASpec, {AValue.AsPointer()}) : std::string();
-  if (Has(upper, "S")) return rtl::Format(ASpec, {AGiven ? StringText(AValue) : std::string()});
-  if (Has(upper, "U"))
-    return AValue.IsInteger() && AValue.FitsUInt64() ? rtl::Format(ASpec, {AValue.AsUInt64()}) : std::string();
   std::string text;
   if (OnCustomFormat) OnCustomFormat(this, AValue, ASpec, text);
   return text;
@@ -312,15 +348,21 @@ std::string TQUVCustomLogger::PlaceholderText(const std::string& ASpec, const TV
 
 std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues) {
   std::string result;
+  AppendParsedFormat(result, AFormat, AValues.data(), AValues.size());
+  return result;
+}
+
+void TQUVCustomLogger::AppendParsedFormat(std::string& AResult, std::string_view AFormat, const TValue* AValues,
+                                          size_t ACount) {
   // The column formats, expanded once per column of every entry, without the scan.
   if (const std::optional<TSinglePlaceholder> single = SinglePlaceholder(AFormat)) {
-    result += single->Prefix;
-    if (AValues.empty())
-      AppendPlaceholderText(result, single->Spec, TValue(), false);
+    AResult += single->Prefix;
+    if (ACount == 0)
+      AppendPlaceholderText(AResult, single->Spec, TValue(), false);
     else
-      AppendPlaceholderText(result, single->Spec, AValues[0], true);
-    result += single->Suffix;
-    return result;
+      AppendPlaceholderText(AResult, single->Spec, AValues[0], true);
+    AResult += single->Suffix;
+    return;
   }
   const TValue empty;
   std::string_view rest = AFormat;
@@ -331,77 +373,129 @@ std::string TQUVCustomLogger::ParseOutputFormat(const std::string& AFormat, cons
     while (open != std::string_view::npos && open + 1 < rest.size() && rest[open + 1] == '{') ++open;
     size_t close = open == std::string_view::npos ? open : rest.find('}', open);
     if (close == std::string_view::npos) {
-      result += rest;
+      AResult += rest;
       break;
     }
-    result += rest.substr(0, open);
+    AResult += rest.substr(0, open);
     const std::string_view spec = rest.substr(open + 1, close - open - 1);
     rest.remove_prefix(close + 1);
     if (spec.empty()) {
-      result += "{}";
+      AResult += "{}";
       continue;
     }
     // A placeholder past the last value reads an empty value, which shows as no text.
-    const bool given = valueIndex < AValues.size();
-    AppendPlaceholderText(result, spec, given ? AValues[valueIndex] : empty, given);
+    const bool given = valueIndex < ACount;
+    AppendPlaceholderText(AResult, spec, given ? AValues[valueIndex] : empty, given);
     ++valueIndex;
   }
-  return result;
+}
+
+bool TQUVCustomLogger::HasOwnParseOutputFormat() const {
+#if defined(__GNUC__) && !defined(__clang__)
+  // The function the virtual slot holds for this object, compared with the one it holds for a
+  // plain logger, which the constructor noted.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  auto* self = const_cast<TQUVCustomLogger*>(this);
+  return reinterpret_cast<const void*>(self->*(&TQUVCustomLogger::ParseOutputFormat)) != FBaseParseOutputFormat;
+#pragma GCC diagnostic pop
+#else
+  return typeid(*this) != typeid(TQUVCustomLogger);
+#endif
+}
+
+void TQUVCustomLogger::AppendColumnText(std::string& AColumn, const TQUVLoggerOutputFormats::TColumnFormat& AFormat,
+                                        const TValue& AValue) {
+  if (!AFormat.Single) return AppendParsedFormat(AColumn, AFormat.Text, &AValue, 1);
+  AColumn += AFormat.Prefix();
+  AppendPlaceholderText(AColumn, AFormat.Spec(), AValue, true);
+  AColumn += AFormat.Suffix();
 }
 
 void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInformation) {
+  using TColumnFormat = TQUVLoggerOutputFormats::TColumnFormat;
   auto& info = AOutputInformation;
   const TQUVLoggerOutputs outputs = info.Outputs;
-  // The formats of this entry, read together; the host may change them meanwhile.
-  std::string timeStampFormat, processIDFormat, threadIDFormat, memoryUsageFormat, logLevelFormat, nameFormat,
-      valueFormat, typeFormat;
-  {
-    const TQUVLoggerOutputFormats& formats = *FOutputFormats;
-    std::lock_guard lock(formats.FGuard);
-    if (outputs.Contains(loTimeStamp)) timeStampFormat = formats.FTimeStampFormat;
-    if (outputs.Contains(loProcessID)) processIDFormat = formats.FProcessIDFormat;
-    if (outputs.Contains(loThreadID)) threadIDFormat = formats.FThreadIDFormat;
-    if (outputs.Contains(loMemoryUsage)) memoryUsageFormat = formats.FMemoryUsageFormat;
-    if (outputs.Contains(loLogLevel)) logLevelFormat = formats.FLogLevelFormat;
-    if (outputs.Contains(loName)) nameFormat = formats.FNameFormat;
-    if (outputs.Contains(loValue)) valueFormat = formats.FValueFormat;
-    if (outputs.Contains(loType)) typeFormat = formats.FTypeFormat;
+  const bool ownParse = HasOwnParseOutputFormat();
+  // A format entry's own placeholders may call the host, so they are expanded before the
+  // column formats are locked.
+  const bool formatEntry = outputs.Contains(loValue) && !info.Format.empty();
+  const std::string formatText = formatEntry ? ParseOutputFormat(info.Format, info.Values) : std::string();
+
+  // The formats of this entry, read together; the host may change them meanwhile. They are
+  // expanded under the lock unless a rule may call out of the logger (an event, a picture
+  // operation, a derived logger's ParseOutputFormat) and so change them: then from copies.
+  const TQUVLoggerOutputFormats& formats = *FOutputFormats;
+  const std::array<const TColumnFormat*, 8> live = {
+      &formats.FTimeStampFormat, &formats.FProcessIDFormat, &formats.FThreadIDFormat, &formats.FMemoryUsageFormat,
+      &formats.FLogLevelFormat,  &formats.FNameFormat,      &formats.FValueFormat,    &formats.FTypeFormat};
+  std::array<const TColumnFormat*, 8> columns{};
+  std::array<std::optional<TColumnFormat>, 8> copies;
+  std::shared_lock lock(formats.FGuard);
+  bool plain = !ownParse;
+  for (uint8_t column = loTimeStamp; column <= loType; ++column)
+    if (outputs.Contains(TQUVLoggerOutput(column))) {
+      columns[column] = live[column];
+      plain = plain && live[column]->Plain;
+    }
+  if (!plain) {
+    for (size_t column = 0; column < columns.size(); ++column)
+      if (columns[column]) columns[column] = &copies[column].emplace(*columns[column]);
+    lock.unlock();
   }
-  // Every column format is expanded with one value; one array serves them all.
+
+  // Every column format is expanded with one value and appended to its column. A derived
+  // logger's own ParseOutputFormat sees each of them.
   TQUVLoggerValueArray one;
-  one.reserve(1);
-  auto apply = [&](const std::string& AFormat, auto&& AValue) {
-    one.clear();
-    one.emplace_back(std::forward<decltype(AValue)>(AValue));
-    return ParseOutputFormat(AFormat, one);
+  auto apply = [&](std::string& AColumn, const TColumnFormat& AFormat, TValue AValue) {
+    if (!ownParse) return AppendColumnText(AColumn, AFormat, AValue);
+    one.assign(1, std::move(AValue));
+    AColumn += ParseOutputFormat(AFormat.Text, one);
   };
-  auto append = [](std::string& AColumn, std::string AText) {
-    if (AColumn.empty())
-      AColumn = std::move(AText);
+  auto applyText = [&](std::string& AColumn, const TColumnFormat& AFormat, std::string_view AText) {
+    if (ownParse || !AFormat.Single || AFormat.Spec() != "%s") return apply(AColumn, AFormat, TValue(AText));
+    AColumn += AFormat.Prefix();
+    AColumn += AText;
+    AColumn += AFormat.Suffix();
+  };
+  if (const TColumnFormat* format = columns[loTimeStamp]) {
+    info.TimeStampOutput.clear();
+    if (FTimeStampOutputMode.load(std::memory_order_relaxed) == tsomDateTime)
+      apply(info.TimeStampOutput, *format, info.TimeStamp.Value);
     else
-      AColumn += AText;
-  };
-  if (outputs.Contains(loTimeStamp))
-    info.TimeStampOutput = FTimeStampOutputMode == tsomDateTime ? apply(timeStampFormat, info.TimeStamp.Value)
-                                                                : apply(timeStampFormat, int64_t(FTime));
-  if (outputs.Contains(loProcessID)) info.ProcessIDOutput = apply(processIDFormat, int64_t(info.ProcessID));
-  if (outputs.Contains(loThreadID)) info.ThreadIDOutput = apply(threadIDFormat, int64_t(info.ThreadID));
-  if (outputs.Contains(loMemoryUsage)) info.MemoryUsageOutput = apply(memoryUsageFormat, int64_t(info.MemoryUsage));
-  if (outputs.Contains(loLogLevel) && info.LogLevel != TQUVLoggerLogLevel::All)
-    info.LogLevelOutput = apply(logLevelFormat, TQUVLoggerLogLevelHelper::ToString(info.LogLevel));
+      apply(info.TimeStampOutput, *format, int64_t(FTime.load(std::memory_order_relaxed)));
+  }
+  if (const TColumnFormat* format = columns[loProcessID]) {
+    info.ProcessIDOutput.clear();
+    apply(info.ProcessIDOutput, *format, int64_t(info.ProcessID));
+  }
+  if (const TColumnFormat* format = columns[loThreadID]) {
+    info.ThreadIDOutput.clear();
+    apply(info.ThreadIDOutput, *format, int64_t(info.ThreadID));
+  }
+  if (const TColumnFormat* format = columns[loMemoryUsage]) {
+    info.MemoryUsageOutput.clear();
+    apply(info.MemoryUsageOutput, *format, int64_t(info.MemoryUsage));
+  }
+  if (const TColumnFormat* format = columns[loLogLevel]; format && info.LogLevel != TQUVLoggerLogLevel::All) {
+    info.LogLevelOutput.clear();
+    applyText(info.LogLevelOutput, *format, TQUVLoggerLogLevelHelper::ToString(info.LogLevel));
+  }
   for (size_t i = 0; i < info.Values.size(); ++i) {
     const TValue& value = info.Values[i];
-    if (outputs.Contains(loName) && i < info.ValueNames.size() && !info.ValueNames[i].empty())
-      append(info.NameOutput, apply(nameFormat, info.ValueNames[i]));
-    if (outputs.Contains(loValue) && info.Format.empty()) {
+    if (columns[loName] && i < info.ValueNames.size() && !info.ValueNames[i].empty())
+      applyText(info.NameOutput, *columns[loName], info.ValueNames[i]);
+    if (columns[loValue] && !formatEntry) {
       if (value.IsException())
-        append(info.ValueOutput, apply(valueFormat, value.ExceptionMessage()));
-      else if (std::string text = value.ToString(); !text.empty())
-        append(info.ValueOutput, apply(valueFormat, std::move(text)));
+        applyText(info.ValueOutput, *columns[loValue], value.ExceptionMessage());
+      else if (const std::string text = value.ToString(); !text.empty())
+        applyText(info.ValueOutput, *columns[loValue], text);
     }
-    if (outputs.Contains(loType))
-      if (std::string type = value.TypeName(); !type.empty()) append(info.TypeOutput, apply(typeFormat, std::move(type)));
+    if (columns[loType])
+      if (const std::string type = value.TypeName(); !type.empty()) applyText(info.TypeOutput, *columns[loType], type);
   }
-  if (outputs.Contains(loValue) && !info.Format.empty())
-    info.ValueOutput = apply(valueFormat, ParseOutputFormat(info.Format, info.Values));
+  if (formatEntry) {
+    info.ValueOutput.clear();
+    applyText(info.ValueOutput, *columns[loValue], formatText);
+  }
 }

@@ -207,7 +207,7 @@ TQUVLoggerAtomicStopwatch& ProcessTimer() {
 
 }  // namespace
 
-void TQUVLoggerAtomicStopwatch::Restart() { FStart.store(os::TStopwatch::GetTimeStamp()); }
+void TQUVLoggerAtomicStopwatch::Restart() { FStart.store(os::TStopwatch::GetTimeStamp(), std::memory_order_release); }
 
 int64_t TQUVLoggerAtomicStopwatch::Reading(int64_t AStart, TQUVLoggerTimerMode AMode) {
   if (AStart == kStopped) return 0;

@@ -128,10 +128,26 @@ int DayOfWeek(TDateTime AValue) {
 TDateTime Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, int(ts.tv_nsec / 1000000));
+  // The conversion to local time costs several times the rest of a reading, and readings come
+  // many to a second: each thread keeps the day and the milliseconds of the day of the last
+  // second it converted. Plain data, so it still serves while the thread ends.
+  struct TLocalSecond {
+    time_t Second;
+    bool Valid;
+    double Day;
+    int64_t MSecOfDay;
+  };
+  thread_local TLocalSecond tLast{};
+  if (!tLast.Valid || tLast.Second != ts.tv_sec) {
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    const int sec = local.tm_sec > 59 ? 59 : local.tm_sec;
+    tLast = {ts.tv_sec, true, EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).Value,
+             ((int64_t(local.tm_hour) * 60 + local.tm_min) * 60 + sec) * 1000};
+  }
+  // As EncodeDateTime composes them.
+  const double time = double(tLast.MSecOfDay + ts.tv_nsec / 1000000) / double(MSecsPerDay);
+  return TDateTime(tLast.Day >= 0 ? tLast.Day + time : tLast.Day - time);
 }
 
 TDateTime Date() { return TDateTime(std::trunc(Now().Value)); }

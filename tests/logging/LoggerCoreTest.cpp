@@ -325,6 +325,28 @@ TEST_F(LoggerTest, HandlerMayLogAgainButNotChangeTheHandlers) {
   EXPECT_EQ(FLogger.OutputHandlers().size(), 1u);
 }
 
+// Records are reused from entry to entry; an entry logged while another is being handed over
+// must not touch the record the handlers are reading.
+TEST_F(LoggerTest, EntryLoggedFromAHandlerLeavesTheOuterRecordAlone) {
+  std::string outerValueAfterInner;
+  FRecorder.OnLogOutput = [&](const TQUVLoggerOutputInformation& AInfo) {
+    if (AInfo.ID != "0") return;
+    FLogger.Warning("inner");
+    outerValueAfterInner = AInfo.ValueOutput;
+  };
+  FLogger.Info("outer");
+  EXPECT_EQ(outerValueAfterInner, "[Value: outer]");
+  FRecorder.OnLogOutput = nullptr;
+  // A later entry with fewer columns shows none of the texts of the entries before it.
+  FLogger.SetOutputs({loValue});
+  FLogger.Info(7);
+  const TQUVLoggerOutputInformation& last = FRecorder.Records.back();
+  EXPECT_EQ(last.ValueOutput, "[Value: 7]");
+  EXPECT_EQ(last.TimeStampOutput + last.LogLevelOutput + last.TypeOutput + last.NameOutput, "");
+  EXPECT_EQ(last.Values.size(), 1u);
+  EXPECT_EQ(last.ValueNames, (TQUVLoggerStringArray{""}));
+}
+
 TEST(LoggerEvents, ExceptionHandlingCallsTheEventSlotsEveryTime) {
   TEventCountingLogger logger;
   logger.SetExceptionHandling(true);

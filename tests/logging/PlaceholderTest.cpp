@@ -291,4 +291,46 @@ TEST(EntryTexts, ExceptionShowsItsMessageAndEmptyTextsAddNothing) {
   EXPECT_EQ(info.TypeOutput, "[Type: EConvertError][Type: string][Type: EConvertError]");
 }
 
+// A logger with its own placeholder expansion sees every column format; the plain logger's
+// in-place expansion gives the same texts.
+class TBracketingLogger : public TPlaceholderLogger {
+ protected:
+  std::string ParseOutputFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues) override {
+    return "<" + TPlaceholderLogger::ParseOutputFormat(AFormat, AValues) + ">";
+  }
+};
+
+TEST(EntryTexts, OwnParseOutputFormatExpandsEveryColumn) {
+  TBracketingLogger logger;
+  auto info = Record({42}, {"x"}, "", TQUVLoggerLogLevel::Info, TQUVLoggerOutputs::FromBits(0xFF));
+  logger.ParseOutputResult(info);
+  EXPECT_EQ(info.TimeStampOutput, "<[12/14/2026 16:20:05]>");
+  EXPECT_EQ(info.ProcessIDOutput, "<[1234]>");
+  EXPECT_EQ(info.MemoryUsageOutput, "<[Memory usage: 4.77 MB]>");
+  EXPECT_EQ(info.LogLevelOutput, "<[Info]>");
+  EXPECT_EQ(info.NameOutput, "<[Name: x]>");
+  EXPECT_EQ(info.ValueOutput, "<[Value: 42]>");
+  EXPECT_EQ(info.TypeOutput, "<[Type: Integer]>");
+  auto format = Record({1, 2}, {}, "{%d}-{%d}");
+  logger.ParseOutputResult(format);
+  EXPECT_EQ(format.ValueOutput, "<[Value: <1-2>]>");
+}
+
+// Column formats are read under the formats' lock; one whose placeholder calls the host must
+// let the host change the formats meanwhile.
+TEST(EntryTexts, CustomColumnPlaceholderMayChangeTheFormats) {
+  TPlaceholderLogger logger;
+  logger.OutputFormats()->SetValueFormat("[{%q}]");
+  logger.OnCustomFormat = [&](rtl::TObject*, const TValue&, const std::string&, std::string& AResult) {
+    logger.OutputFormats()->SetValueFormat("[{%s}]");
+    AResult = "custom";
+  };
+  auto first = Record({42}, {""}, "");
+  logger.ParseOutputResult(first);
+  EXPECT_EQ(first.ValueOutput, "[custom]");
+  auto second = Record({42}, {""}, "");
+  logger.ParseOutputResult(second);
+  EXPECT_EQ(second.ValueOutput, "[42]");
+}
+
 }  // namespace

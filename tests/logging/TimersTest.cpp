@@ -81,6 +81,19 @@ TEST_F(TimersTest, TimerModeSubtractsTheTimeSpentInsideTheLogger) {
   EXPECT_LE(second, d);
 }
 
+// The date-time mode's entries count no time of their own: counted in ticks, it would be taken
+// from the milliseconds of a later numeric mode.
+TEST_F(TimersTest, DateTimeEntriesTakeNothingFromALaterNumericTimeStamp) {
+  logger.StartTimer();
+  for (int i = 0; i < 200; ++i) logger.Info(i);
+  logger.SetTimeStampOutputMode(tsomMilliseconds);
+  const int64_t before = TQUVLoggerUtils::GetTimer(lsmMilliseconds);
+  logger.Info(1);
+  EXPECT_GE(LastTimeStamp(), 0);
+  EXPECT_LE(LastTimeStamp(), TQUVLoggerUtils::GetTimer(lsmMilliseconds));
+  EXPECT_GE(LastTimeStamp(), before - 1);
+}
+
 TEST_F(TimersTest, DeltaModeMeasuresFromThePreviousEntry) {
   logger.SetTimeStampOutputMode(tsomTicksDelta);
   logger.Info(1);
