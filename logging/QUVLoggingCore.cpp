@@ -4,15 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <optional>
 #include <system_error>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ThreadSpare.h"
 
 // --- Validations --------------------------------------------------------------------------------
 
@@ -357,65 +358,25 @@ uint32_t EntryMemoryUsage(rtl::TDateTime ATimeStamp) {
   return reading;
 }
 
-// Each thread keeps the record of its last entry, so that the next entry reuses its buffers
-// instead of allocating them anew. An entry logged while the thread's record is in use (from a
-// handler) or gone (while the thread ends) gets a record of its own.
-class TEntryRecord {
- public:
-  TEntryRecord() {
-    TSpare& spare = tSpare;
-    if (spare.InUse || spare.Gone) {
-      FRecord = &FOwn.emplace();
-      return;
-    }
-    if (!spare.Record) {
-      spare.Record = new TQUVLoggerOutputInformation();
-      tSpareOwner.Keep();
-    }
-    spare.InUse = true;
-    FRecord = spare.Record;
-  }
-  ~TEntryRecord() {
-    if (FOwn) return;
-    // The values may be large or hold the host's data; big texts are not kept for later.
-    TQUVLoggerOutputInformation& record = *FRecord;
-    record.Values.clear();
-    for (std::string* text : {&record.TimeStampOutput, &record.ProcessIDOutput, &record.MemoryUsageOutput,
-                              &record.ThreadIDOutput, &record.ValueOutput, &record.TypeOutput, &record.NameOutput,
-                              &record.LogLevelOutput, &record.Format})
-      if (text->capacity() > kKeptCapacity) std::string().swap(*text);
-    tSpare.InUse = false;
-  }
-  TEntryRecord(const TEntryRecord&) = delete;
-  TEntryRecord& operator=(const TEntryRecord&) = delete;
+// The column texts of a record.
+std::array<std::string*, 8> ColumnTexts(TQUVLoggerOutputInformation& ARecord) {
+  return {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.MemoryUsageOutput, &ARecord.ThreadIDOutput,
+          &ARecord.ValueOutput,     &ARecord.TypeOutput,      &ARecord.NameOutput,        &ARecord.LogLevelOutput};
+}
 
-  TQUVLoggerOutputInformation& operator*() const { return *FRecord; }
+// A record going back to its thread for the next entry: the values may be large or hold the
+// host's data, and big texts are not kept for later.
+void ReturnRecord(TQUVLoggerOutputInformation& ARecord) {
+  constexpr size_t kKeptCapacity = 4096;
+  ARecord.Values.clear();
+  if (ARecord.Format.capacity() > kKeptCapacity) std::string().swap(ARecord.Format);
+  for (std::string* text : ColumnTexts(ARecord))
+    if (text->capacity() > kKeptCapacity) std::string().swap(*text);
+}
 
- private:
-  static constexpr size_t kKeptCapacity = 4096;
-  struct TSpare {
-    TQUVLoggerOutputInformation* Record;
-    bool InUse;
-    bool Gone;
-  };
-  // Frees the thread's record when the thread ends.
-  struct TSpareOwner {
-    void Keep() {}
-    ~TSpareOwner() {
-      delete tSpare.Record;
-      tSpare.Record = nullptr;
-      tSpare.Gone = true;
-    }
-  };
-  static thread_local constinit TSpare tSpare;
-  static thread_local TSpareOwner tSpareOwner;
-
-  TQUVLoggerOutputInformation* FRecord;
-  std::optional<TQUVLoggerOutputInformation> FOwn;
-};
-
-thread_local constinit TEntryRecord::TSpare TEntryRecord::tSpare{};
-thread_local TEntryRecord::TSpareOwner TEntryRecord::tSpareOwner;
+// Each thread keeps the record of its last entry, so that the next entry reuses its buffers.
+struct TEntryRecordTag {};
+using TEntryRecord = rtl::TThreadSpare<TQUVLoggerOutputInformation, TEntryRecordTag, ReturnRecord>;
 
 }  // namespace
 
@@ -440,10 +401,7 @@ void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TV
   ARecord.Host = FIPAddress;
   ARecord.LogLevel = ALogLevel;
   // A reused record's columns were filled by its last entry.
-  for (std::string* text : {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.MemoryUsageOutput,
-                            &ARecord.ThreadIDOutput, &ARecord.ValueOutput, &ARecord.TypeOutput, &ARecord.NameOutput,
-                            &ARecord.LogLevelOutput})
-    text->clear();
+  for (std::string* text : ColumnTexts(ARecord)) text->clear();
 }
 
 void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,

@@ -1,6 +1,7 @@
 #pragma once
 // The logger (TQUVCustomLogger), the output handler base with its gate, the console handler
 // every logger owns, and the file handler the text, CSV and HTML handlers stand on.
+#include <array>
 #include <atomic>
 #include <concepts>
 #include <cstdint>
@@ -60,6 +61,8 @@ using TQUVLoggerBaseValidationArray = std::vector<const QUVLoggerBaseValidation*
 class TQUVLoggerOutputFormats : public rtl::TPersistent {
   QUV_CLASS(TQUVLoggerOutputFormats, rtl::TPersistent)
  public:
+  TQUVLoggerOutputFormats();
+
   std::string TimeStampFormat() const { return Get(FTimeStampFormat); }
   void SetTimeStampFormat(std::string AValue) { Set(FTimeStampFormat, std::move(AValue)); }
   std::string ProcessIDFormat() const { return Get(FProcessIDFormat); }
@@ -84,33 +87,39 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
   // A format with where its one placeholder lies, found when the format is set, since every
   // entry expands it again.
   struct TColumnFormat {
+    TColumnFormat() = default;
     explicit TColumnFormat(std::string AText) { Parse(std::move(AText)); }
     void Parse(std::string AText);
 
     std::string Text;
     // One placeholder between literal texts: Text is Prefix "{" Spec "}" Suffix.
     bool Single = false;
-    // Single, and its rule calls nothing outside the logger (no event, no picture operation).
-    bool Plain = false;
     uint32_t SpecBegin = 0, SpecLength = 0;
     std::string_view Prefix() const { return std::string_view(Text).substr(0, SpecBegin - 1); }
     std::string_view Spec() const { return std::string_view(Text).substr(SpecBegin, SpecLength); }
     std::string_view Suffix() const { return std::string_view(Text).substr(SpecBegin + SpecLength + 1); }
   };
 
+  // A copy of the eight formats, by column (TQUVLoggerOutput), as they were at Stamp.
+  struct TSnapshot {
+    uint64_t Stamp = 0;
+    std::array<TColumnFormat, 8> Columns;
+  };
+  // Copies the formats into ASnapshot unless it holds them as they are.
+  void Refresh(TSnapshot& ASnapshot) const;
+
   std::string Get(const TColumnFormat& AField) const {
     std::shared_lock lock(FGuard);
     return AField.Text;
   }
-  void Set(TColumnFormat& AField, std::string AValue) {
-    std::unique_lock lock(FGuard);
-    AField.Parse(std::move(AValue));
-  }
+  void Set(TColumnFormat& AField, std::string AValue);
 
-  // The logger reads the formats of one entry under one lock.
+  // The logger expands the formats of each entry from a snapshot of its thread.
   friend class TQUVCustomLogger;
 
   mutable std::shared_mutex FGuard;
+  // Changes with every change of a format; no two contents of any two objects share one.
+  std::atomic<uint64_t> FStamp;
   TColumnFormat FTimeStampFormat{"[{%dt}]"};
   TColumnFormat FTypeFormat{"[Type: {%s}]"};
   TColumnFormat FValueFormat{"[Value: {%s}]"};

@@ -11,6 +11,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ThreadSpare.h"
 
 namespace {
 
@@ -233,19 +234,37 @@ TRule RuleOf(std::string_view AUpperSpec) {
   return TRule::Custom;
 }
 
+uint64_t NewFormatsStamp() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+struct TFormatsSnapshotTag {};
+
 }  // namespace
 
 void TQUVLoggerOutputFormats::TColumnFormat::Parse(std::string AText) {
   Text = std::move(AText);
   const std::optional<TSinglePlaceholder> single = SinglePlaceholder(Text);
   Single = single.has_value();
-  Plain = false;
-  SpecBegin = SpecLength = 0;
-  if (!single) return;
-  SpecBegin = uint32_t(single->Prefix.size() + 1);
-  SpecLength = uint32_t(single->Spec.size());
-  const TRule rule = RuleOf(rtl::UpperCase(single->Spec));
-  Plain = rule != TRule::Digits && rule != TRule::Stream && rule != TRule::Custom;
+  SpecBegin = single ? uint32_t(single->Prefix.size() + 1) : 0;
+  SpecLength = single ? uint32_t(single->Spec.size()) : 0;
+}
+
+TQUVLoggerOutputFormats::TQUVLoggerOutputFormats() : FStamp(NewFormatsStamp()) {}
+
+void TQUVLoggerOutputFormats::Set(TColumnFormat& AField, std::string AValue) {
+  std::unique_lock lock(FGuard);
+  AField.Parse(std::move(AValue));
+  FStamp.store(NewFormatsStamp(), std::memory_order_release);
+}
+
+void TQUVLoggerOutputFormats::Refresh(TSnapshot& ASnapshot) const {
+  if (ASnapshot.Stamp == FStamp.load(std::memory_order_acquire)) return;
+  std::shared_lock lock(FGuard);
+  ASnapshot.Columns = {FTimeStampFormat, FProcessIDFormat, FThreadIDFormat, FMemoryUsageFormat,
+                       FLogLevelFormat,  FNameFormat,      FValueFormat,    FTypeFormat};
+  ASnapshot.Stamp = FStamp.load(std::memory_order_relaxed);
 }
 
 void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
@@ -266,6 +285,7 @@ void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
   FThreadIDFormat = source->FThreadIDFormat;
   FProcessIDFormat = source->FProcessIDFormat;
   FMemoryUsageFormat = source->FMemoryUsageFormat;
+  FStamp.store(NewFormatsStamp(), std::memory_order_release);
 }
 
 // Hexadecimal or binary digits of a stream, a picture or an ordinal.
@@ -417,32 +437,15 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   auto& info = AOutputInformation;
   const TQUVLoggerOutputs outputs = info.Outputs;
   const bool ownParse = HasOwnParseOutputFormat();
-  // A format entry's own placeholders may call the host, so they are expanded before the
-  // column formats are locked.
   const bool formatEntry = outputs.Contains(loValue) && !info.Format.empty();
-  const std::string formatText = formatEntry ? ParseOutputFormat(info.Format, info.Values) : std::string();
 
-  // The formats of this entry, read together; the host may change them meanwhile. They are
-  // expanded under the lock unless a rule may call out of the logger (an event, a picture
-  // operation, a derived logger's ParseOutputFormat) and so change them: then from copies.
-  const TQUVLoggerOutputFormats& formats = *FOutputFormats;
-  const std::array<const TColumnFormat*, 8> live = {
-      &formats.FTimeStampFormat, &formats.FProcessIDFormat, &formats.FThreadIDFormat, &formats.FMemoryUsageFormat,
-      &formats.FLogLevelFormat,  &formats.FNameFormat,      &formats.FValueFormat,    &formats.FTypeFormat};
+  // The formats of this entry, read together from the thread's snapshot of them: the host may
+  // change them meanwhile, also from a placeholder's event.
+  const rtl::TThreadSpare<TQUVLoggerOutputFormats::TSnapshot, TFormatsSnapshotTag> snapshot;
+  FOutputFormats->Refresh(*snapshot);
   std::array<const TColumnFormat*, 8> columns{};
-  std::array<std::optional<TColumnFormat>, 8> copies;
-  std::shared_lock lock(formats.FGuard);
-  bool plain = !ownParse;
   for (uint8_t column = loTimeStamp; column <= loType; ++column)
-    if (outputs.Contains(TQUVLoggerOutput(column))) {
-      columns[column] = live[column];
-      plain = plain && live[column]->Plain;
-    }
-  if (!plain) {
-    for (size_t column = 0; column < columns.size(); ++column)
-      if (columns[column]) columns[column] = &copies[column].emplace(*columns[column]);
-    lock.unlock();
-  }
+    if (outputs.Contains(TQUVLoggerOutput(column))) columns[column] = &snapshot->Columns[column];
 
   // Every column format is expanded with one value and appended to its column. A derived
   // logger's own ParseOutputFormat sees each of them.
@@ -496,6 +499,6 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   }
   if (formatEntry) {
     info.ValueOutput.clear();
-    applyText(info.ValueOutput, *columns[loValue], formatText);
+    applyText(info.ValueOutput, *columns[loValue], ParseOutputFormat(info.Format, info.Values));
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "LoggingTestHandlers.h"
@@ -316,8 +317,7 @@ TEST(EntryTexts, OwnParseOutputFormatExpandsEveryColumn) {
   EXPECT_EQ(format.ValueOutput, "<[Value: <1-2>]>");
 }
 
-// Column formats are read under the formats' lock; one whose placeholder calls the host must
-// let the host change the formats meanwhile.
+// A column placeholder whose event changes the formats, or logs, while its entry is expanded.
 TEST(EntryTexts, CustomColumnPlaceholderMayChangeTheFormats) {
   TPlaceholderLogger logger;
   logger.OutputFormats()->SetValueFormat("[{%q}]");
@@ -331,6 +331,24 @@ TEST(EntryTexts, CustomColumnPlaceholderMayChangeTheFormats) {
   auto second = Record({42}, {""}, "");
   logger.ParseOutputResult(second);
   EXPECT_EQ(second.ValueOutput, "[42]");
+
+  TRecordingHandler handler;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(&handler);
+  logger.OutputFormats()->SetValueFormat("[{%q}]");
+  logger.OutputFormats()->SetTypeFormat("<{%s}>");
+  bool inner = false;
+  logger.OnCustomFormat = [&](rtl::TObject*, const TValue&, const std::string&, std::string& AResult) {
+    if (std::exchange(inner, true)) return;
+    logger.Info("inner");
+    AResult = "outer";
+  };
+  logger.Info(1);
+  ASSERT_EQ(handler.Records.size(), 2u);
+  EXPECT_EQ(handler.Records[0].ValueOutput, "[]");
+  EXPECT_EQ(handler.Records[1].ValueOutput, "[outer]");
+  EXPECT_EQ(handler.Records[1].TypeOutput, "<Integer>");
+  logger.UnregisterAllOutputHandlers();
 }
 
 }  // namespace
