@@ -178,8 +178,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   // The text one record adds to the file, line ends included.
   virtual std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) = 0;
   virtual std::string GetOutputExtension() const { return ".log"; }
-  // Asked for the first entry, for the next entry after Clear or OutputFileChanged, and at most
-  // once per millisecond in between, when the open file is looked up again.
+  // Asked by an entry when no file is open (the first entry, after Clear), after
+  // OutputFileChanged, and once a millisecond has passed since the last look-up of the open file.
   virtual std::string GetOutputFile() const { return FileName(); }
   // Makes the next entry ask GetOutputFile; SetFileName calls it, and so does a derived handler
   // whose GetOutputFile depends on more than FileName when that changes.
