@@ -43,8 +43,9 @@ class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
 
  protected:
   std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) override {
-    return TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0)) +
-           "\r\n";
+    std::string line = TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0));
+    line += "\r\n";
+    return line;
   }
 };
 

@@ -1,15 +1,7 @@
 #include "logging/QUVLoggingCore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -53,93 +45,6 @@ void TQUVLoggerConsoleOutputHandler::LogOutput(const TQUVLoggerOutputInformation
 
 void TQUVLoggerConsoleOutputHandler::LogString(const std::string& AValue) {
   TQUVLoggerUtils::LogToConsole(AValue);
-}
-
-TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler() : FDefaultFileName(true) {}
-
-TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler(std::string AFileName)
-    : FFileName(std::move(AFileName)), FDefaultFileName(false) {}
-
-std::string TQUVLoggerCustomFileOutputHandler::FileName() const {
-  std::lock_guard lock(FFileNameGuard);
-  // The default name waits for the first read, when the most derived class answers
-  // GetOutputExtension.
-  if (FDefaultFileName) {
-    FFileName = TQUVLoggerUtils::GetDefaultOutputFileName() + GetOutputExtension();
-    FDefaultFileName = false;
-  }
-  return FFileName;
-}
-
-void TQUVLoggerCustomFileOutputHandler::SetFileName(std::string AValue) {
-  std::lock_guard lock(FFileNameGuard);
-  FFileName = std::move(AValue);
-  FDefaultFileName = false;
-}
-
-void TQUVLoggerCustomFileOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
-  TQUVLoggerBaseOutputHandler::WriteValuesToFile(AIniFile, ASection);
-  AIniFile.WriteString(ASection, "FileName", FileName());
-}
-
-void TQUVLoggerCustomFileOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
-  TQUVLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
-  SetFileName(AIniFile.ReadString(ASection, "FileName", ""));
-}
-
-TQUVLoggerCustomFileOutputHandler::~TQUVLoggerCustomFileOutputHandler() { CloseOutputFile(); }
-
-void TQUVLoggerCustomFileOutputHandler::Clear() {
-  rtl::TCriticalSectionGuard lock(*FCriticalSection);
-  CloseOutputFile();
-  std::string file = GetOutputFile();
-  std::error_code error;
-  if (file.empty() || !std::filesystem::exists(file, error)) return;
-  if (!std::filesystem::remove(file, error) && error)
-    throw rtl::EInOutError("Cannot delete file \"" + file + "\". " + error.message());
-}
-
-void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
-  std::string file = GetOutputFile();
-  if (file.empty()) return;
-  std::string text = GetOutputText(AOutputInformation);
-  OpenOutputFile(file);
-  // Appends are atomic for other writers of the file; a short write goes on with the rest.
-  for (size_t written = 0; written < text.size();) {
-    ssize_t n = ::write(FOutputFile, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string reason = std::strerror(n < 0 ? errno : EIO);
-      CloseOutputFile();
-      throw rtl::EWriteError("Cannot write file \"" + file + "\". " + reason);
-    }
-    written += size_t(n);
-  }
-}
-
-void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile) {
-  struct stat named {};
-  if (FOutputFile >= 0 && AFile == FOutputFileName && ::stat(AFile.c_str(), &named) == 0 &&
-      uint64_t(named.st_dev) == FOutputFileDevice && uint64_t(named.st_ino) == FOutputFileInode)
-    return;
-  CloseOutputFile();
-  int descriptor = ::open(AFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  struct stat opened {};
-  if (descriptor < 0 || ::fstat(descriptor, &opened) != 0) {
-    std::string reason = std::strerror(errno);
-    if (descriptor >= 0) ::close(descriptor);
-    throw rtl::EFOpenError("Cannot open file \"" + AFile + "\". " + reason);
-  }
-  FOutputFile = descriptor;
-  FOutputFileName = AFile;
-  FOutputFileDevice = uint64_t(opened.st_dev);
-  FOutputFileInode = uint64_t(opened.st_ino);
-}
-
-void TQUVLoggerCustomFileOutputHandler::CloseOutputFile() {
-  if (FOutputFile >= 0) ::close(FOutputFile);
-  FOutputFile = -1;
-  FOutputFileName.clear();
 }
 
 // --- Logger: construction -----------------------------------------------------------------------

@@ -205,21 +205,30 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   // The text one record adds to the file, line ends included.
   virtual std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) = 0;
   virtual std::string GetOutputExtension() const { return ".log"; }
+  // Asked by an entry when no file is open (the first entry, after Clear), after
+  // OutputFileChanged, and once a millisecond has passed since the last look-up of the open file.
   virtual std::string GetOutputFile() const { return FileName(); }
+  // Makes the next entry ask GetOutputFile; SetFileName calls it, and so does a derived handler
+  // whose GetOutputFile depends on more than FileName when that changes.
+  void OutputFileChanged();
 
  private:
-  // Opens AFile for appending unless the open file is still the one AFile names.
+  // Opens AFile for appending unless the open file is still the one AFile names (not deleted,
+  // renamed or replaced by others). A file emptied by others needs no look-up: writes append.
   void OpenOutputFile(const std::string& AFile);
   void CloseOutputFile();
 
   mutable std::mutex FFileNameGuard;
   mutable std::string FFileName;
   mutable bool FDefaultFileName;
-  // The open output file, under FCriticalSection: its descriptor, name, device and inode.
+  std::atomic<bool> FOutputFileChanged{false};
+  // The open output file, under FCriticalSection: its descriptor, name, device and inode, and
+  // the monotonic time stamp (os::TStopwatch) from which GetOutputFile is asked again.
   int FOutputFile = -1;
   std::string FOutputFileName;
   uint64_t FOutputFileDevice = 0;
   uint64_t FOutputFileInode = 0;
+  int64_t FNextNameCheck = 0;
 };
 
 // --- Handler classes ----------------------------------------------------------------------------

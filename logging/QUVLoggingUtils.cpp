@@ -1,5 +1,6 @@
 #include "logging/QUVLoggingUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -145,15 +146,28 @@ std::string HtmlWithPicture(std::string_view AText, std::string_view AFormat) {
   return result;
 }
 
-// Replaces every occurrence of AFrom (ASCII case-insensitive), one at a time from the start,
-// as long as the text still holds one.
-void ReplaceEveryText(std::string& AText, std::string_view AFrom, std::string_view ATo) {
-  for (;;) {
-    std::string upper = rtl::UpperCase(AText);
-    size_t at = upper.find(AFrom);
-    if (at == std::string::npos) return;
-    AText.replace(at, AFrom.size(), ATo);
+// Turns every break tag ("<BR>", "<HR>", "<BR/>", in any letter case) into a line break. The
+// tags never overlap and a line break holds no part of one, so one pass gives what replacing
+// each kind in turn gives.
+std::string ReplaceBreakTags(std::string_view AText) {
+  static constexpr std::string_view kBreakTags[] = {"<BR>", "<HR>", "<BR/>"};
+  std::string result;
+  result.reserve(AText.size());
+  size_t from = 0;
+  for (size_t at = AText.find('<'); at != std::string_view::npos;) {
+    const auto tag = std::find_if(std::begin(kBreakTags), std::end(kBreakTags),
+                                  [&](std::string_view ATag) { return rtl::StartsText(ATag, AText.substr(at)); });
+    if (tag == std::end(kBreakTags)) {
+      at = AText.find('<', at + 1);
+      continue;
+    }
+    result.append(AText, from, at - from);
+    result += "\r\n";
+    from = at + tag->size();
+    at = AText.find('<', from);
   }
+  result.append(AText, from);
+  return result;
 }
 
 }  // namespace
@@ -319,11 +333,17 @@ std::string TQUVLoggerUtils::GetConcatenatedLogMessage(
       {loThreadID, &info.ThreadIDOutput},   {loMemoryUsage, &info.MemoryUsageOutput},
       {loLogLevel, &info.LogLevelOutput},   {loName, &info.NameOutput},
       {loValue, &info.ValueOutput},         {loType, &info.TypeOutput}};
-  std::string result = AIndent ? GetIndent(info.Indent) : std::string();
+  const size_t indent = AIndent && info.Indent > 0 ? size_t(info.Indent) * 3 : 0;
+  size_t size = indent;
+  for (const auto& [column, text] : columns)
+    if (info.Outputs.Contains(column)) size += text->size() + delimiter.size();
+  std::string result;
+  result.reserve(size);
+  result.append(indent, ' ');
   for (const auto& [column, text] : columns) {
     if (!info.Outputs.Contains(column)) continue;
     result += *text;
-    if (column != loType) result += delimiter;
+    if (column != loType && !delimiter.empty()) result += delimiter;
   }
   return result;
 }
@@ -339,15 +359,16 @@ std::string TQUVLoggerUtils::ColorToHTML(TAlphaColor AValue) {
   return result;
 }
 
-std::string TQUVLoggerUtils::StripHTML(std::string_view AValue) {
-  std::string text(AValue);
-  ReplaceEveryText(text, "<BR>", "\r\n");
-  ReplaceEveryText(text, "<HR>", "\r\n");
-  ReplaceEveryText(text, "<BR/>", "\r\n");
+std::string TQUVLoggerUtils::StripHTML(std::string AValue) {
+  // Without "<" there is no tag, and without "&" the protection of spaced comparison signs
+  // below undoes itself exactly: such a text comes back as it is.
+  if (AValue.find('<') == std::string::npos && AValue.find('&') == std::string::npos) return AValue;
+  std::string text = ReplaceBreakTags(AValue);
   // Spaced comparison signs are text, not tags.
   text = rtl::ReplaceStr(text, " < ", " &lt; ");
   text = rtl::ReplaceStr(text, " > ", " &gt; ");
   std::string result;
+  result.reserve(text.size());
   size_t from = 0;
   for (;;) {
     size_t open = text.find('<', from);

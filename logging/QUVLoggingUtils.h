@@ -197,7 +197,10 @@ class TQUVLoggerUtils {
   static std::string AddBackslash(std::string_view AValue);
   // "#RRGGBB"; alpha is dropped.
   static std::string ColorToHTML(TAlphaColor AValue);
-  static std::string StripHTML(std::string_view AValue);
+  // The text without mark-up: break tags become line breaks, other tags go, spaced comparison
+  // signs (" < ", " > ") stay. Takes the text by value so that a text without mark-up comes
+  // back without a copy.
+  static std::string StripHTML(std::string AValue);
 
   // The embedded resource of that name; EResNotFound when there is none.
   static std::unique_ptr<rtl::TStream> GetResourceStream(const std::string& AResourceName);

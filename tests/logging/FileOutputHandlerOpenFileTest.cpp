@@ -1,10 +1,16 @@
-// The file handler keeps its file open between entries; whatever happens to the file between
-// two entries, each entry is in the file the name leads to when the logging call returns.
+// The file handler keeps its file open between entries. Each entry is in the file when the
+// logging call returns; a file emptied by others gets the next entry at its start; a file
+// deleted, renamed or replaced by others is followed by entries in the file the name leads to
+// from at most a millisecond later. The handler's own Clear and a new FileName take effect with
+// the very next entry.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "LoggingTestHandlers.h"
@@ -17,6 +23,19 @@ std::string ReadFile(const std::filesystem::path& AFile) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The lines of the entries AFirst to ALast.
+std::string Entries(int AFirst, int ALast) {
+  std::string text;
+  for (int value = AFirst; value <= ALast; ++value) text += "[Value: " + std::to_string(value) + "]\r\n";
+  return text;
+}
+
+// The value of the first entry in AText; 0 when it starts with none.
+int FirstValue(const std::string& AText) {
+  int value = 0;
+  return std::sscanf(AText.c_str(), "[Value: %d]", &value) == 1 ? value : 0;
 }
 
 class OpenFileTest : public testing::Test {
@@ -37,6 +56,20 @@ class OpenFileTest : public testing::Test {
     std::filesystem::remove_all(folder);
   }
 
+  // Logs AFirst, AFirst + 1, ... until AArrived holds after an entry, for at most five seconds;
+  // returns the last value logged.
+  int LogUntil(int AFirst, const std::function<bool()>& AArrived) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int value = AFirst;; ++value) {
+      logger.Info(value);
+      if (AArrived()) return value;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the entries never reached the file the name leads to";
+        return value;
+      }
+    }
+  }
+
   std::filesystem::path folder;
   std::filesystem::path file;
   TLineFileHandler handler;
@@ -53,21 +86,35 @@ TEST_F(OpenFileTest, EveryEntryIsInTheFileWhenTheCallReturns) {
 TEST_F(OpenFileTest, FileDeletedByOthersIsCreatedAgain) {
   logger.Info(1);
   std::filesystem::remove(file);
-  logger.Info(2);
-  EXPECT_EQ(ReadFile(file), "[Value: 2]\r\n");
+  const int last = LogUntil(2, [&] { return std::filesystem::exists(file); });
+  // Entries between the deletion and the next look-up went with the deleted file.
+  const std::string text = ReadFile(file);
+  const int first = FirstValue(text);
+  EXPECT_GE(first, 2);
+  EXPECT_EQ(text, Entries(first, last));
 }
 
-TEST_F(OpenFileTest, FileRenamedOrReplacedByOthersLeavesTheOldFileAlone) {
+TEST_F(OpenFileTest, FileRenamedByOthersKeepsTheEntriesBeforeTheLookUp) {
   logger.Info(1);
   std::filesystem::rename(file, folder / "moved.log");
-  logger.Info(2);
-  EXPECT_EQ(ReadFile(file), "[Value: 2]\r\n");
-  std::filesystem::rename(folder / "moved.log", folder / "other.log");
+  const int last = LogUntil(2, [&] { return std::filesystem::exists(file); });
+  const std::string moved = ReadFile(folder / "moved.log");
+  const std::string text = ReadFile(file);
+  EXPECT_GE(FirstValue(text), 2);
+  EXPECT_EQ(moved + text, Entries(1, last));
+}
+
+TEST_F(OpenFileTest, FileReplacedByOthersGetsTheEntriesAfterItsOwnText) {
+  logger.Info(1);
+  std::filesystem::rename(file, folder / "other.log");
   std::ofstream(folder / "replacement.log") << "new\r\n";
   std::filesystem::rename(folder / "replacement.log", file);
-  logger.Info(3);
-  EXPECT_EQ(ReadFile(file), "new\r\n[Value: 3]\r\n");
-  EXPECT_EQ(ReadFile(folder / "other.log"), "[Value: 1]\r\n");
+  const int last = LogUntil(2, [&] { return ReadFile(file) != "new\r\n"; });
+  const std::string other = ReadFile(folder / "other.log");
+  const std::string text = ReadFile(file);
+  ASSERT_EQ(text.substr(0, 5), "new\r\n");
+  EXPECT_GE(FirstValue(text.substr(5)), 2);
+  EXPECT_EQ(other + text.substr(5), Entries(1, last));
 }
 
 TEST_F(OpenFileTest, FileEmptiedByOthersGetsTheNextEntryAtItsStart) {
@@ -81,8 +128,41 @@ TEST_F(OpenFileTest, NewFileNameTakesEffectWithTheNextEntry) {
   logger.Info(1);
   handler.SetFileName((folder / "second.log").string());
   logger.Info(2);
-  EXPECT_EQ(ReadFile(file), "[Value: 1]\r\n");
-  EXPECT_EQ(ReadFile(folder / "second.log"), "[Value: 2]\r\n");
+  handler.SetFileName("");
+  logger.Info(3);  // dropped, and so is every entry until the handler has a name again
+  logger.Info(3);
+  handler.SetFileName(file.string());
+  logger.Info(4);
+  EXPECT_EQ(ReadFile(file), Entries(1, 1) + Entries(4, 4));
+  EXPECT_EQ(ReadFile(folder / "second.log"), Entries(2, 2));
+}
+
+// A handler whose output file is its own setting besides FileName.
+class TSwitchingFileHandler : public TLineFileHandler {
+ public:
+  using TLineFileHandler::TLineFileHandler;
+  void SetTarget(std::string AValue) {
+    FTarget = std::move(AValue);
+    OutputFileChanged();
+  }
+
+ protected:
+  std::string GetOutputFile() const override { return FTarget.empty() ? FileName() : FTarget; }
+
+ private:
+  std::string FTarget;
+};
+
+TEST_F(OpenFileTest, DerivedOutputFileTakesEffectWithTheNextEntry) {
+  TSwitchingFileHandler switching(file.string());
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(&switching);
+  logger.Info(1);
+  switching.SetTarget((folder / "data.js").string());
+  logger.Info(2);
+  EXPECT_EQ(ReadFile(file), Entries(1, 1));
+  EXPECT_EQ(ReadFile(folder / "data.js"), Entries(2, 2));
+  logger.UnregisterAllOutputHandlers();
 }
 
 }  // namespace

@@ -171,6 +171,13 @@ TEST(LoggingUtils, StripHTML) {
       {"one<BR>two<hr>three", "one\r\ntwo\r\nthree"},
       {"<font color='red'>red</font> text", "red text"},
       {"plain", "plain"},
+      {"c > d", "c > d"},
+      {"c > d & e", "c > d & e"},
+      {"x &gt; y", "x > y"},  // spaced signs written as entities come back as signs
+      {"a &lt; b", "a < b"},
+      {"a &amp; b", "a &amp; b"},
+      {"one<bR/>two<Hr>", "one\r\ntwo\r\n"},
+      {"a<B<br>R>b", "ab"},  // breaks go first, then the tag around them
   };
   for (const auto& [html, text] : cases) EXPECT_EQ(TQUVLoggerUtils::StripHTML(html), text) << html;
 }

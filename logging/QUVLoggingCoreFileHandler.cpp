@@ -1,0 +1,128 @@
+// The file handler: keeps its output file open and appends each entry's text with one write.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "logging/QUVLoggingCore.h"
+#include "platform/os/Stopwatch.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace {
+
+// How long the open file serves before the name is looked up again: a stat costs more than
+// the write of a line, and one look-up serves every entry of the same millisecond.
+constexpr int64_t kNameCheckInterval = os::TStopwatch::Frequency / 1000;
+
+}  // namespace
+
+TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler() : FDefaultFileName(true) {}
+
+TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler(std::string AFileName)
+    : FFileName(std::move(AFileName)), FDefaultFileName(false) {}
+
+std::string TQUVLoggerCustomFileOutputHandler::FileName() const {
+  std::lock_guard lock(FFileNameGuard);
+  // The default name waits for the first read, when the most derived class answers
+  // GetOutputExtension.
+  if (FDefaultFileName) {
+    FFileName = TQUVLoggerUtils::GetDefaultOutputFileName() + GetOutputExtension();
+    FDefaultFileName = false;
+  }
+  return FFileName;
+}
+
+void TQUVLoggerCustomFileOutputHandler::SetFileName(std::string AValue) {
+  {
+    std::lock_guard lock(FFileNameGuard);
+    FFileName = std::move(AValue);
+    FDefaultFileName = false;
+  }
+  OutputFileChanged();
+}
+
+void TQUVLoggerCustomFileOutputHandler::OutputFileChanged() {
+  FOutputFileChanged.store(true, std::memory_order_release);
+}
+
+void TQUVLoggerCustomFileOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
+  TQUVLoggerBaseOutputHandler::WriteValuesToFile(AIniFile, ASection);
+  AIniFile.WriteString(ASection, "FileName", FileName());
+}
+
+void TQUVLoggerCustomFileOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
+  TQUVLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
+  SetFileName(AIniFile.ReadString(ASection, "FileName", ""));
+}
+
+TQUVLoggerCustomFileOutputHandler::~TQUVLoggerCustomFileOutputHandler() { CloseOutputFile(); }
+
+void TQUVLoggerCustomFileOutputHandler::Clear() {
+  rtl::TCriticalSectionGuard lock(*FCriticalSection);
+  CloseOutputFile();
+  std::string file = GetOutputFile();
+  std::error_code error;
+  if (file.empty() || !std::filesystem::exists(file, error)) return;
+  if (!std::filesystem::remove(file, error) && error)
+    throw rtl::EInOutError("Cannot delete file \"" + file + "\". " + error.message());
+}
+
+void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
+  // The file is settled before the text is built: a file that cannot be opened leaves the
+  // handler's text state (such as a header still to come) untouched.
+  if (FOutputFile < 0 || FOutputFileChanged.load(std::memory_order_acquire) ||
+      os::TStopwatch::GetTimeStamp() >= FNextNameCheck) {
+    FOutputFileChanged.store(false);
+    std::string file = GetOutputFile();
+    if (file.empty()) {
+      CloseOutputFile();
+      return;
+    }
+    OpenOutputFile(file);
+  }
+  std::string text = GetOutputText(AOutputInformation);
+  // Appends are atomic for other writers of the file; a short write goes on with the rest.
+  for (size_t written = 0; written < text.size();) {
+    ssize_t n = ::write(FOutputFile, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string reason = std::strerror(n < 0 ? errno : EIO);
+      std::string file = FOutputFileName;
+      CloseOutputFile();
+      throw rtl::EWriteError("Cannot write file \"" + file + "\". " + reason);
+    }
+    written += size_t(n);
+  }
+}
+
+void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile) {
+  struct stat named {};
+  if (FOutputFile >= 0 && AFile == FOutputFileName && ::stat(AFile.c_str(), &named) == 0 &&
+      uint64_t(named.st_dev) == FOutputFileDevice && uint64_t(named.st_ino) == FOutputFileInode) {
+    FNextNameCheck = os::TStopwatch::GetTimeStamp() + kNameCheckInterval;
+    return;
+  }
+  CloseOutputFile();
+  int descriptor = ::open(AFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  struct stat opened {};
+  if (descriptor < 0 || ::fstat(descriptor, &opened) != 0) {
+    std::string reason = std::strerror(errno);
+    if (descriptor >= 0) ::close(descriptor);
+    throw rtl::EFOpenError("Cannot open file \"" + AFile + "\". " + reason);
+  }
+  FOutputFile = descriptor;
+  FOutputFileName = AFile;
+  FOutputFileDevice = uint64_t(opened.st_dev);
+  FOutputFileInode = uint64_t(opened.st_ino);
+  FNextNameCheck = os::TStopwatch::GetTimeStamp() + kNameCheckInterval;
+}
+
+void TQUVLoggerCustomFileOutputHandler::CloseOutputFile() {
+  if (FOutputFile >= 0) ::close(FOutputFile);
+  FOutputFile = -1;
+  FOutputFileName.clear();
+}
