@@ -95,9 +95,13 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
     // One placeholder between literal texts: Text is Prefix "{" Spec "}" Suffix.
     bool Single = false;
     uint32_t SpecBegin = 0, SpecLength = 0;
-    std::string_view Prefix() const { return std::string_view(Text).substr(0, SpecBegin - 1); }
-    std::string_view Spec() const { return std::string_view(Text).substr(SpecBegin, SpecLength); }
-    std::string_view Suffix() const { return std::string_view(Text).substr(SpecBegin + SpecLength + 1); }
+    // The spec is "%s", which shows a text as it is.
+    bool PlainText = false;
+    std::string_view Prefix() const { return {Text.data(), SpecBegin - 1}; }
+    std::string_view Spec() const { return {Text.data() + SpecBegin, SpecLength}; }
+    std::string_view Suffix() const {
+      return {Text.data() + SpecBegin + SpecLength + 1, Text.size() - SpecBegin - SpecLength - 1};
+    }
   };
 
   // A copy of the eight formats, by column (TQUVLoggerOutput), as they were at Stamp.
@@ -206,7 +210,7 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   virtual std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) = 0;
   virtual std::string GetOutputExtension() const { return ".log"; }
   // Asked by an entry when no file is open (the first entry, after Clear), after
-  // OutputFileChanged, and once a millisecond has passed since the last look-up of the open file.
+  // OutputFileChanged, and by the first entry of each millisecond time stamp.
   virtual std::string GetOutputFile() const { return FileName(); }
   // Makes the next entry ask GetOutputFile; SetFileName calls it, and so does a derived handler
   // whose GetOutputFile depends on more than FileName when that changes.
@@ -223,12 +227,12 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   mutable bool FDefaultFileName;
   std::atomic<bool> FOutputFileChanged{false};
   // The open output file, under FCriticalSection: its descriptor, name, device and inode, and
-  // the monotonic time stamp (os::TStopwatch) from which GetOutputFile is asked again.
+  // the time stamp of the entry that last asked GetOutputFile.
   int FOutputFile = -1;
   std::string FOutputFileName;
   uint64_t FOutputFileDevice = 0;
   uint64_t FOutputFileInode = 0;
-  int64_t FNextNameCheck = 0;
+  double FNameCheckedAt = 0;
 };
 
 // --- Handler classes ----------------------------------------------------------------------------

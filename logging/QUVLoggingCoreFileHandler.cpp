@@ -9,16 +9,7 @@
 #include <system_error>
 
 #include "logging/QUVLoggingCore.h"
-#include "platform/os/Stopwatch.h"
 #include "platform/rtl/Exceptions.h"
-
-namespace {
-
-// How long the open file serves before the name is looked up again: a stat costs more than
-// the write of a line, and one look-up serves every entry of the same millisecond.
-constexpr int64_t kNameCheckInterval = os::TStopwatch::Frequency / 1000;
-
-}  // namespace
 
 TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler() : FDefaultFileName(true) {}
 
@@ -74,8 +65,10 @@ void TQUVLoggerCustomFileOutputHandler::Clear() {
 void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
   // The file is settled before the text is built: a file that cannot be opened leaves the
   // handler's text state (such as a header still to come) untouched.
+  // A look-up costs a stat, more than the write of a line: one serves every entry with the same
+  // millisecond time stamp.
   if (FOutputFile < 0 || FOutputFileChanged.load(std::memory_order_acquire) ||
-      os::TStopwatch::GetTimeStamp() >= FNextNameCheck) {
+      AOutputInformation.TimeStamp.Value != FNameCheckedAt) {
     FOutputFileChanged.store(false);
     std::string file = GetOutputFile();
     if (file.empty()) {
@@ -83,6 +76,7 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
       return;
     }
     OpenOutputFile(file);
+    FNameCheckedAt = AOutputInformation.TimeStamp.Value;
   }
   std::string text = GetOutputText(AOutputInformation);
   // Appends are atomic for other writers of the file; a short write goes on with the rest.
@@ -102,10 +96,8 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
 void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile) {
   struct stat named {};
   if (FOutputFile >= 0 && AFile == FOutputFileName && ::stat(AFile.c_str(), &named) == 0 &&
-      uint64_t(named.st_dev) == FOutputFileDevice && uint64_t(named.st_ino) == FOutputFileInode) {
-    FNextNameCheck = os::TStopwatch::GetTimeStamp() + kNameCheckInterval;
+      uint64_t(named.st_dev) == FOutputFileDevice && uint64_t(named.st_ino) == FOutputFileInode)
     return;
-  }
   CloseOutputFile();
   int descriptor = ::open(AFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   struct stat opened {};
@@ -118,7 +110,6 @@ void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile)
   FOutputFileName = AFile;
   FOutputFileDevice = uint64_t(opened.st_dev);
   FOutputFileInode = uint64_t(opened.st_ino);
-  FNextNameCheck = os::TStopwatch::GetTimeStamp() + kNameCheckInterval;
 }
 
 void TQUVLoggerCustomFileOutputHandler::CloseOutputFile() {

@@ -249,6 +249,7 @@ void TQUVLoggerOutputFormats::TColumnFormat::Parse(std::string AText) {
   Single = single.has_value();
   SpecBegin = single ? uint32_t(single->Prefix.size() + 1) : 0;
   SpecLength = single ? uint32_t(single->Spec.size()) : 0;
+  PlainText = single && single->Spec == "%s";
 }
 
 TQUVLoggerOutputFormats::TQUVLoggerOutputFormats() : FStamp(NewFormatsStamp()) {}
@@ -456,7 +457,7 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     AColumn += ParseOutputFormat(AFormat.Text, one);
   };
   auto applyText = [&](std::string& AColumn, const TColumnFormat& AFormat, std::string_view AText) {
-    if (ownParse || !AFormat.Single || AFormat.Spec() != "%s") return apply(AColumn, AFormat, TValue(AText));
+    if (ownParse || !AFormat.PlainText) return apply(AColumn, AFormat, TValue(AText));
     AColumn += AFormat.Prefix();
     AColumn += AText;
     AColumn += AFormat.Suffix();
