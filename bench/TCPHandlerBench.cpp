@@ -1,10 +1,16 @@
 // Records per second over 127.0.0.1 to one reading client (a TQUVLoggerTCPClient in receive
 // mode, as the log viewer uses it): from a logger with a TCP server handler, and from a raw
 // socket that writes the same record bytes. Each run waits until the client has read every
-// record, so the figures are records delivered. Two more lines split the first figure: the
-// handler fed a finished record without a logger, and the logger with a handler that drops it.
+// record, so the figures are records delivered. Three more lines split the first figure: the
+// handler fed a finished record without a logger, the same with a fixed pause between records
+// standing for a logger's own work, and the logger with a handler that drops every record.
 // The writing thread and the reader keep a CPU each, as a viewer in a process of its own would;
 // left alone, the scheduler often runs the woken reader on the writer's CPU.
+//
+// Records are not batched: each is one write when it is logged, on both sides. The time of a
+// write grows with the writer's time between writes, for the raw socket as much as for the
+// handler, which is why the pause line is there: it shows the handler at the spacing a logger
+// gives it, beside the raw socket at full speed.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -17,11 +23,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "logging/QUVLoggingTCPOutputHandler.h"
 
@@ -146,8 +157,16 @@ void LoggerToTCPServerHandler(benchmark::State& AState) {
   logger.UnregisterOutputHandler(&peer.Handler);
 }
 
-// The handler's gate fed the finished record, as the logger hands it over.
-void TCPServerHandlerWithoutLogger(benchmark::State& AState) {
+// Keeps the CPU busy for ANanoseconds, as a logger's own work between two records would.
+void Pause(int64_t ANanoseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ANanoseconds);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// The handler's gate fed the finished record, as the logger hands it over, with APause
+// nanoseconds of other work after each record.
+void SendFinishedRecords(benchmark::State& AState, int64_t APause) {
   THandlerWithReader peer;
   const TQUVLoggerOutputInformation record = EntryRecord();
   int64_t sent = 0;
@@ -155,12 +174,18 @@ void TCPServerHandlerWithoutLogger(benchmark::State& AState) {
     const TPinned pinned(WriterCpu);
     for (auto _ : AState) {
       peer.Handler.Log(record);
+      if (APause > 0) Pause(APause);
       ++sent;
     }
   }
   peer.Reader->WaitFor(sent);
   AState.SetItemsProcessed(sent);
 }
+
+void TCPServerHandlerWithoutLogger(benchmark::State& AState) { SendFinishedRecords(AState, 0); }
+
+// 300 ns stands for a lean logger's own work per entry.
+void TCPServerHandlerWithPause(benchmark::State& AState) { SendFinishedRecords(AState, 300); }
 
 // Drops every record: what the logger costs by itself, up to the handler's gate.
 class TDroppingHandler : public TQUVLoggerBaseOutputHandler {
@@ -211,11 +236,61 @@ void RawSocket(benchmark::State& AState) {
   ::close(listener);
 }
 
-}  // namespace
-
 BENCHMARK(LoggerToTCPServerHandler)->UseRealTime();
 BENCHMARK(RawSocket)->UseRealTime();
 BENCHMARK(TCPServerHandlerWithoutLogger)->UseRealTime();
+BENCHMARK(TCPServerHandlerWithPause)->UseRealTime();
 BENCHMARK(LoggerWithoutNetwork)->UseRealTime();
 
-BENCHMARK_MAIN();
+// --- Ratios -------------------------------------------------------------------------------------
+
+// Shows the runs as the console reporter does and keeps each line's records per second: the
+// median when the runs are repeated.
+class TRateReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> Rate;
+
+  void ReportRuns(const std::vector<Run>& AReports) override {
+    for (const Run& run : AReports) {
+      const auto items = run.counters.find("items_per_second");
+      if (items == run.counters.end()) continue;
+      const std::string name = run.run_name.function_name;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || (run.run_type == Run::RT_Iteration && !FromMedian.count(name)))
+        Rate[name] = items->second;
+      if (median) FromMedian.insert(name);
+    }
+    ConsoleReporter::ReportRuns(AReports);
+  }
+
+ private:
+  std::set<std::string> FromMedian;
+};
+
+// ATarget 0: a comparison shown for reference only.
+void PrintRatio(const TRateReporter& AReporter, const std::string& AOurs, double ATarget) {
+  const auto ours = AReporter.Rate.find(AOurs);
+  const auto raw = AReporter.Rate.find("RawSocket");
+  if (ours == AReporter.Rate.end() || raw == AReporter.Rate.end() || raw->second <= 0) return;
+  const double ratio = ours->second / raw->second;
+  if (ATarget <= 0) {
+    std::printf("ratio %-29s / RawSocket = %5.2f  (for reference)\n", AOurs.c_str(), ratio);
+    return;
+  }
+  std::printf("ratio %-29s / RawSocket = %5.2f  (target >= %.1f: %s)\n", AOurs.c_str(), ratio,
+              ATarget, ratio >= ATarget ? "met" : "missed");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\n");
+  PrintRatio(reporter, "LoggerToTCPServerHandler", 0.5);
+  PrintRatio(reporter, "TCPServerHandlerWithPause", 0);
+  return 0;
+}

@@ -6,6 +6,9 @@ namespace {
 
 using TCodec = TQUVLoggerTCPOutputInformationHandler;
 
+// Bytes of record buffer a server keeps between records.
+constexpr size_t KeptRecordCapacity = 64 * 1024;
+
 // Configurations re-create the handlers by class name; a logger creates them by class through
 // these constructors.
 template <class T>
@@ -61,18 +64,19 @@ void TQUVLoggerTCPServer::DoReceivedOutputInformation(
 void TQUVLoggerTCPServer::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
   const TLockedContexts peers = LockContexts();
   if (peers.size() == 0) return;
-  // Encoded once for all peers. A local buffer, not one kept per thread: static objects may log
-  // at exit, after the thread's thread_local objects are gone.
-  rtl::TBytes record;
-  TCodec::WriteOutputInformation(record, AOutputInformation);
+  // Encoded once for all peers.
+  FRecord.clear();
+  TCodec::WriteOutputInformation(FRecord, AOutputInformation);
   for (net::TConnectionContext* peer : peers) {
     try {
-      peer->Connection().WriteAll(record.data(), record.size());
+      peer->Connection().WriteAll(FRecord.data(), FRecord.size());
     } catch (const net::ESocketError&) {
       // The socket has shut itself down, which ends the peer's thread; it leaves the list
       // once the list is unlocked.
     }
   }
+  // A rare long record does not keep its memory.
+  if (FRecord.capacity() > KeptRecordCapacity) rtl::TBytes().swap(FRecord);
 }
 
 // --- Client component ---------------------------------------------------------------------------

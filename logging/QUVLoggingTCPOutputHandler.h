@@ -61,6 +61,9 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
 
  private:
   std::atomic<int> FSendTimeout{net::TSocket::DefaultSendTimeout};
+  // The record being sent, kept from one record to the next so that sending allocates
+  // nothing; used under the lock of the list of peers.
+  rtl::TBytes FRecord;
 };
 
 // A client of one server. In tcpReceive (the default) Connect reads records and fires

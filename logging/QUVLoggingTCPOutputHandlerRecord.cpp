@@ -14,8 +14,27 @@ using TCodec = TQUVLoggerTCPOutputInformationHandler;
 // A long string is read in steps of this size, so memory grows only as its bytes arrive.
 constexpr size_t ReadStep = 1024 * 1024;
 
-void AppendLittleEndian(rtl::TBytes& ABuffer, uint64_t AValue, int ASize) {
-  for (int i = 0; i < ASize; ++i) ABuffer.push_back(static_cast<uint8_t>(AValue >> (8 * i)));
+// Fixed part of a record: five Int32, one Float64 and the counts of its twelve strings.
+constexpr size_t FixedRecordSize = 5 * 4 + 8 + 12 * 4;
+
+// The Put functions write into room the caller has made and return the end of what they wrote.
+uint8_t* PutLittleEndian(uint8_t* AAt, uint64_t AValue, int ASize) {
+  for (int i = 0; i < ASize; ++i) AAt[i] = static_cast<uint8_t>(AValue >> (8 * i));
+  return AAt + ASize;
+}
+
+uint8_t* PutString(uint8_t* AAt, std::string_view AValue) {
+  const uint32_t count = net::HostToNetwork32(static_cast<uint32_t>(AValue.size()));
+  std::memcpy(AAt, &count, sizeof(count));
+  if (!AValue.empty()) std::memcpy(AAt + sizeof(count), AValue.data(), AValue.size());
+  return AAt + sizeof(count) + AValue.size();
+}
+
+// Room for ACount more bytes at the end of ABuffer.
+uint8_t* Grow(rtl::TBytes& ABuffer, size_t ACount) {
+  const size_t at = ABuffer.size();
+  ABuffer.resize(at + ACount);
+  return ABuffer.data() + at;
 }
 
 uint64_t ReadLittleEndian(net::TSocket& ASocket, int ASize) {
@@ -59,44 +78,48 @@ TQUVLoggerOutputs TextToOutputs(std::string_view AText) {
 }  // namespace
 
 void TCodec::WriteInteger(rtl::TBytes& AHandler, int32_t AValue) {
-  AppendLittleEndian(AHandler, static_cast<uint32_t>(AValue), 4);
+  PutLittleEndian(Grow(AHandler, 4), static_cast<uint32_t>(AValue), 4);
 }
 
 void TCodec::WriteDouble(rtl::TBytes& AHandler, double AValue) {
-  AppendLittleEndian(AHandler, std::bit_cast<uint64_t>(AValue), 8);
+  PutLittleEndian(Grow(AHandler, 8), std::bit_cast<uint64_t>(AValue), 8);
 }
 
 void TCodec::WriteDatetime(rtl::TBytes& AHandler, double AValue) { WriteDouble(AHandler, AValue); }
 
 void TCodec::WriteString(rtl::TBytes& AHandler, std::string_view AValue) {
-  const uint32_t count = net::HostToNetwork32(static_cast<uint32_t>(AValue.size()));
-  const size_t at = AHandler.size();
-  AHandler.resize(at + sizeof(count) + AValue.size());
-  std::memcpy(AHandler.data() + at, &count, sizeof(count));
-  if (!AValue.empty()) std::memcpy(AHandler.data() + at + sizeof(count), AValue.data(), AValue.size());
+  PutString(Grow(AHandler, 4 + AValue.size()), AValue);
 }
 
 void TCodec::WriteOutputInformation(rtl::TBytes& AHandler,
                                     const TQUVLoggerOutputInformation& AOutputInformation) {
   const TQUVLoggerOutputInformation& info = AOutputInformation;
-  WriteInteger(AHandler, static_cast<int32_t>(info.LogLevel));
-  WriteInteger(AHandler, info.Indent);
-  WriteString(AHandler, info.ProcessIDOutput);
-  WriteString(AHandler, info.ThreadIDOutput);
-  WriteString(AHandler, info.TimeStampOutput);
-  WriteString(AHandler, info.ValueOutput);
-  WriteString(AHandler, info.TypeOutput);
-  WriteString(AHandler, info.NameOutput);
-  WriteString(AHandler, info.LogLevelOutput);
-  WriteString(AHandler, info.MemoryUsageOutput);
-  WriteDatetime(AHandler, info.TimeStamp.Value);
-  WriteInteger(AHandler, static_cast<int32_t>(info.ProcessID));
-  WriteInteger(AHandler, static_cast<int32_t>(info.ThreadID));
-  WriteInteger(AHandler, static_cast<int32_t>(info.MemoryUsage));
-  WriteString(AHandler, info.Format);
-  WriteString(AHandler, OutputsToText(info.Outputs));
-  WriteString(AHandler, info.ID);
-  WriteString(AHandler, info.Host);
+  const std::string outputs = OutputsToText(info.Outputs);
+  // Sized once and filled in place: this runs for every logged entry.
+  const size_t size = FixedRecordSize + info.ProcessIDOutput.size() +
+                      info.ThreadIDOutput.size() + info.TimeStampOutput.size() +
+                      info.ValueOutput.size() + info.TypeOutput.size() + info.NameOutput.size() +
+                      info.LogLevelOutput.size() + info.MemoryUsageOutput.size() +
+                      info.Format.size() + outputs.size() + info.ID.size() + info.Host.size();
+  uint8_t* at = Grow(AHandler, size);
+  at = PutLittleEndian(at, static_cast<uint32_t>(info.LogLevel), 4);
+  at = PutLittleEndian(at, static_cast<uint32_t>(info.Indent), 4);
+  at = PutString(at, info.ProcessIDOutput);
+  at = PutString(at, info.ThreadIDOutput);
+  at = PutString(at, info.TimeStampOutput);
+  at = PutString(at, info.ValueOutput);
+  at = PutString(at, info.TypeOutput);
+  at = PutString(at, info.NameOutput);
+  at = PutString(at, info.LogLevelOutput);
+  at = PutString(at, info.MemoryUsageOutput);
+  at = PutLittleEndian(at, std::bit_cast<uint64_t>(info.TimeStamp.Value), 8);
+  at = PutLittleEndian(at, info.ProcessID, 4);
+  at = PutLittleEndian(at, info.ThreadID, 4);
+  at = PutLittleEndian(at, info.MemoryUsage, 4);
+  at = PutString(at, info.Format);
+  at = PutString(at, outputs);
+  at = PutString(at, info.ID);
+  PutString(at, info.Host);
 }
 
 void TCodec::WriteOutputInformation(net::TSocket& AHandler,

@@ -105,6 +105,11 @@ TEST(TCPRecordLayout, StringsGoInWireOrderWithBigEndianByteCounts) {
                     0xC4, 0xC3, 0xC2, 0xC1});
   for (const char* text : {"F", "6", "I", "H"}) AppendString(expected, text);
   EXPECT_EQ(Encode(info), expected);
+  // A record goes after the bytes already in the buffer, which stay.
+  TBytes buffer = {0xEE};
+  TCodec::WriteOutputInformation(buffer, info);
+  expected.insert(expected.begin(), 0xEE);
+  EXPECT_EQ(buffer, expected);
 }
 
 TEST(TCPRecordLayout, OutputsTravelAsAscendingOrdinalsJoinedBySemicolons) {
