@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ThreadSpare.h"
+#include "platform/rtl/HotPath.h"
 
 // --- Validations --------------------------------------------------------------------------------
 
@@ -20,6 +21,7 @@ TQUVLoggerBaseOutputHandler::TQUVLoggerBaseOutputHandler()
 
 TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() = default;
 
+QUV_HOT_PATH
 void TQUVLoggerBaseOutputHandler::Log(const TQUVLoggerOutputInformation& AOutputInformation) {
   if (!FActive) return;
   if (static_cast<uint8_t>(AOutputInformation.LogLevel) > 7 ||
@@ -127,12 +129,13 @@ void TQUVCustomLogger::Clear() {
 // Values forms log each value as its own entry. Each form calls the next through its virtual
 // slot, so a derived logger that overrides one form changes the others leading to it.
 #define QUV_LEVEL_OPERATIONS(L)                                                                   \
-  void TQUVCustomLogger::L(const TValue& AValue, const TNames& APropertyNames,                    \
-                           const TValidations& AValidations) {                                    \
+  QUV_HOT_PATH void TQUVCustomLogger::L(const TValue& AValue, const TNames& APropertyNames,       \
+                                        const TValidations& AValidations) {                       \
     L(AValue, TQUVLoggerOutputParameters::L(), APropertyNames, AValidations);                     \
   }                                                                                               \
-  void TQUVCustomLogger::L(const TValue& AValue, const TParameters& AOutputParameters,            \
-                           const TNames& APropertyNames, const TValidations& AValidations) {      \
+  QUV_HOT_PATH void TQUVCustomLogger::L(const TValue& AValue, const TParameters& AOutputParameters, \
+                                        const TNames& APropertyNames,                             \
+                                        const TValidations& AValidations) {                       \
     LogLevelEntry(TQUVLoggerLogLevel::L, AValue, AOutputParameters, APropertyNames, AValidations); \
   }                                                                                               \
   void TQUVCustomLogger::L##Values(const TQUVLoggerValueArray& AValues,                           \
@@ -164,6 +167,7 @@ QUV_LEVEL_OPERATIONS(Custom)
 
 #undef QUV_LEVEL_OPERATIONS
 
+QUV_HOT_PATH
 bool TQUVCustomLogger::PassesGate(TQUVLoggerLogLevel ALogLevel) const {
   return FActive && FLogLevelFilters.load().Contains(ALogLevel);
 }
@@ -173,6 +177,7 @@ void TQUVCustomLogger::ReturnID(int32_t AID) {
   FRootID.compare_exchange_strong(next, AID);
 }
 
+QUV_HOT_PATH
 void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue& AValue,
                                      const TParameters& AOutputParameters, const TNames& APropertyNames,
                                      const TValidations& AValidations) {
@@ -190,6 +195,7 @@ void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue&
   SaveTimeCall();
 }
 
+QUV_HOT_PATH
 void TQUVCustomLogger::LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::string& AFormat,
                                       const TQUVLoggerValueArray& AValues, const TParameters& AOutputParameters,
                                       const TValidations& AValidations) {
@@ -207,6 +213,7 @@ void TQUVCustomLogger::LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::s
 
 // --- Logger: building entries -------------------------------------------------------------------
 
+QUV_HOT_PATH
 void TQUVCustomLogger::LogInternal(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
                                    const TParameters& AOutputParameters, const TNames& APropertyNames,
                                    const TValidations& AValidations, const std::string& AID) {
@@ -253,6 +260,7 @@ namespace {
 // The memory usage of an entry built at ATimeStamp. The system's figure costs a read of /proc,
 // several times the rest of an entry, and moves by whole pages; one reading serves every
 // entry of the same millisecond, on every thread.
+QUV_HOT_PATH
 uint32_t EntryMemoryUsage(rtl::TDateTime ATimeStamp) {
   static std::atomic<double> readAt{std::numeric_limits<double>::quiet_NaN()};
   static std::atomic<uint32_t> usage{0};
@@ -264,6 +272,7 @@ uint32_t EntryMemoryUsage(rtl::TDateTime ATimeStamp) {
 }
 
 // The column texts of a record.
+QUV_HOT_PATH
 std::array<std::string*, 8> ColumnTexts(TQUVLoggerOutputInformation& ARecord) {
   return {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.MemoryUsageOutput, &ARecord.ThreadIDOutput,
           &ARecord.ValueOutput,     &ARecord.TypeOutput,      &ARecord.NameOutput,        &ARecord.LogLevelOutput};
@@ -271,6 +280,7 @@ std::array<std::string*, 8> ColumnTexts(TQUVLoggerOutputInformation& ARecord) {
 
 // A record going back to its thread for the next entry: the values may be large or hold the
 // host's data, and big texts are not kept for later.
+QUV_HOT_PATH
 void ReturnRecord(TQUVLoggerOutputInformation& ARecord) {
   constexpr size_t kKeptCapacity = 4096;
   ARecord.Values.clear();
@@ -285,6 +295,7 @@ using TEntryRecord = rtl::TThreadSpare<TQUVLoggerOutputInformation, TEntryRecord
 
 }  // namespace
 
+QUV_HOT_PATH
 void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TValue* AValues, size_t ACount,
                                   const std::string* AName, const TParameters& AOutputParameters,
                                   std::string_view AFormat, const std::string& AID,
@@ -309,6 +320,7 @@ void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TV
   for (std::string* text : ColumnTexts(ARecord)) text->clear();
 }
 
+QUV_HOT_PATH
 void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
                                 const TParameters& AOutputParameters, const TValidations& AValidations,
                                 const std::string& AID) {
@@ -354,6 +366,7 @@ bool TQUVCustomLogger::ValidateValue(const TValue& AValue, TQUVLoggerLogLevel AL
 
 // --- Logger: hand-over --------------------------------------------------------------------------
 
+QUV_HOT_PATH
 void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
   ForEachOutputHandler([&](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.Log(AOutputInformation); });
   if (OnOutput) OnOutput(this, AOutputInformation);
@@ -376,6 +389,7 @@ bool TQUVCustomLogger::IsPicture(const TValue&) { return false; }
 
 // --- Logger: time-stamp bookkeeping -------------------------------------------------------------
 
+QUV_HOT_PATH
 TQUVLoggerTimerMode TQUVCustomLogger::TimerMode() const {
   switch (FTimeStampOutputMode.load()) {
     case tsomMilliseconds:
@@ -386,6 +400,7 @@ TQUVLoggerTimerMode TQUVCustomLogger::TimerMode() const {
   }
 }
 
+QUV_HOT_PATH
 void TQUVCustomLogger::SaveTime() {
   const TQUVLoggerTimeStampOutputMode mode = FTimeStampOutputMode.load(std::memory_order_relaxed);
   FTime.store(TQUVLoggerUtils::GetTimer(TimerMode()) - FTimeCall.load(std::memory_order_relaxed),
@@ -404,6 +419,7 @@ void TQUVCustomLogger::SaveTime() {
   if (mode != tsomDateTime) StartInternalTimer();
 }
 
+QUV_HOT_PATH
 void TQUVCustomLogger::SaveTimeCall() {
   if (FTimeStampOutputMode.load(std::memory_order_relaxed) == tsomDateTime) return;
   FTimeCall.store(FTimeCall.load(std::memory_order_relaxed) + GetInternalTime(TimerMode()), std::memory_order_relaxed);

@@ -10,6 +10,7 @@
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/HotPath.h"
 
 TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler() : FDefaultFileName(true) {}
 
@@ -62,6 +63,7 @@ void TQUVLoggerCustomFileOutputHandler::Clear() {
     throw rtl::EInOutError("Cannot delete file \"" + file + "\". " + error.message());
 }
 
+QUV_HOT_PATH
 void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
   // The file is settled before the text is built: a file that cannot be opened leaves the
   // handler's text state (such as a header still to come) untouched.

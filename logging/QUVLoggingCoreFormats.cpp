@@ -1,6 +1,7 @@
 // The placeholder language of the logger: column formats and the texts of an entry.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ThreadSpare.h"
+#include "platform/rtl/HotPath.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr std::string_view kEndPicture = "#ENDPIC#";
 constexpr int kMaxDigits = 32;
 
 // The text between the first and the second double quote of a spec.
+QUV_HOT_PATH
 std::string_view QuotedPart(std::string_view ASpec) {
   size_t first = ASpec.find('"');
   if (first == std::string_view::npos) return {};
@@ -127,6 +130,7 @@ std::string SizeText(std::string_view ASpec, const TValue& AValue) {
 // value to; a time at or before day 0 or exactly at midnight (whose text has no time) is not
 // kept. The cache is plain data, so it is still there for entries written while the thread
 // ends.
+QUV_HOT_PATH
 void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue) {
   struct TCache {
     int64_t Second;  // since day 0
@@ -149,6 +153,7 @@ void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue) {
   AResult += text;
 }
 
+QUV_HOT_PATH
 void AppendDateTimeText(std::string& AResult, std::string_view ASpec, const TValue& AValue) {
   if (!AValue.IsDateTime()) return;
   // A number outside the years 1 to 9999 is no date to show; the logged value never makes
@@ -234,6 +239,18 @@ TRule RuleOf(std::string_view AUpperSpec) {
   return TRule::Custom;
 }
 
+// An integer's text form, as ToString gives it, written into a buffer of the caller's.
+using TIntegerDigits = std::array<char, 24>;
+
+QUV_HOT_PATH
+std::string_view IntegerText(TIntegerDigits& ADigits, const TValue& AValue) {
+  char* const first = ADigits.data();
+  char* const last = first + ADigits.size();
+  const std::to_chars_result end = AValue.FitsInt64() ? std::to_chars(first, last, AValue.AsInt64())
+                                                      : std::to_chars(first, last, AValue.AsUInt64());
+  return {first, size_t(end.ptr - first)};
+}
+
 uint64_t NewFormatsStamp() {
   static std::atomic<uint64_t> last{0};
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -260,6 +277,7 @@ void TQUVLoggerOutputFormats::Set(TColumnFormat& AField, std::string AValue) {
   FStamp.store(NewFormatsStamp(), std::memory_order_release);
 }
 
+QUV_HOT_PATH
 void TQUVLoggerOutputFormats::Refresh(TSnapshot& ASnapshot) const {
   if (ASnapshot.Stamp == FStamp.load(std::memory_order_acquire)) return;
   std::shared_lock lock(FGuard);
@@ -323,6 +341,7 @@ std::string TQUVCustomLogger::StreamPlaceholder(std::string_view AUpperSpec, con
   return picture ? MarkPicture(text) : text;
 }
 
+QUV_HOT_PATH
 void TQUVCustomLogger::AppendPlaceholderText(std::string& AResult, std::string_view ASpec, const TValue& AValue,
                                              bool AGiven) {
   // The common column placeholders, without the detour through the format function.
@@ -411,6 +430,7 @@ void TQUVCustomLogger::AppendParsedFormat(std::string& AResult, std::string_view
   }
 }
 
+QUV_HOT_PATH
 bool TQUVCustomLogger::HasOwnParseOutputFormat() const {
 #if defined(__GNUC__) && !defined(__clang__)
   // The function the virtual slot holds for this object, compared with the one it holds for a
@@ -425,6 +445,7 @@ bool TQUVCustomLogger::HasOwnParseOutputFormat() const {
 #endif
 }
 
+QUV_HOT_PATH
 void TQUVCustomLogger::AppendColumnText(std::string& AColumn, const TQUVLoggerOutputFormats::TColumnFormat& AFormat,
                                         const TValue& AValue) {
   if (!AFormat.Single) return AppendParsedFormat(AColumn, AFormat.Text, &AValue, 1);
@@ -433,6 +454,7 @@ void TQUVCustomLogger::AppendColumnText(std::string& AColumn, const TQUVLoggerOu
   AColumn += AFormat.Suffix();
 }
 
+QUV_HOT_PATH
 void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInformation) {
   using TColumnFormat = TQUVLoggerOutputFormats::TColumnFormat;
   auto& info = AOutputInformation;
@@ -451,12 +473,12 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   // Every column format is expanded with one value and appended to its column. A derived
   // logger's own ParseOutputFormat sees each of them.
   TQUVLoggerValueArray one;
-  auto apply = [&](std::string& AColumn, const TColumnFormat& AFormat, TValue AValue) {
+  auto apply = [&](std::string& AColumn, const TColumnFormat& AFormat, TValue AValue) QUV_HOT_PATH {
     if (!ownParse) return AppendColumnText(AColumn, AFormat, AValue);
     one.assign(1, std::move(AValue));
     AColumn += ParseOutputFormat(AFormat.Text, one);
   };
-  auto applyText = [&](std::string& AColumn, const TColumnFormat& AFormat, std::string_view AText) {
+  auto applyText = [&](std::string& AColumn, const TColumnFormat& AFormat, std::string_view AText) QUV_HOT_PATH {
     if (ownParse || !AFormat.PlainText) return apply(AColumn, AFormat, TValue(AText));
     AColumn += AFormat.Prefix();
     AColumn += AText;
@@ -483,8 +505,9 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   }
   if (const TColumnFormat* format = columns[loLogLevel]; format && info.LogLevel != TQUVLoggerLogLevel::All) {
     info.LogLevelOutput.clear();
-    applyText(info.LogLevelOutput, *format, TQUVLoggerLogLevelHelper::ToString(info.LogLevel));
+    applyText(info.LogLevelOutput, *format, TQUVLoggerLogLevelHelper::Name(info.LogLevel));
   }
+  TIntegerDigits digits;
   for (size_t i = 0; i < info.Values.size(); ++i) {
     const TValue& value = info.Values[i];
     if (columns[loName] && i < info.ValueNames.size() && !info.ValueNames[i].empty())
@@ -492,6 +515,8 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     if (columns[loValue] && !formatEntry) {
       if (value.IsException())
         applyText(info.ValueOutput, *columns[loValue], value.ExceptionMessage());
+      else if (value.IsInteger())
+        applyText(info.ValueOutput, *columns[loValue], IntegerText(digits, value));
       else if (const std::string text = value.ToString(); !text.empty())
         applyText(info.ValueOutput, *columns[loValue], text);
     }

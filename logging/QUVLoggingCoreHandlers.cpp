@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/HotPath.h"
 
 // --- Handler classes ----------------------------------------------------------------------------
 
@@ -67,6 +68,7 @@ struct TWalkFrame {
 };
 thread_local const TWalkFrame* tInnermostWalk = nullptr;
 
+QUV_HOT_PATH
 bool IsWalking(const TQUVCustomLogger* ALogger) {
   for (const TWalkFrame* frame = tInnermostWalk; frame; frame = frame->Outer)
     if (frame->Logger == ALogger) return true;
@@ -98,6 +100,7 @@ std::unique_lock<std::shared_mutex> ChangeHandlerLists(const TQUVCustomLogger* A
 
 }  // namespace
 
+QUV_HOT_PATH
 void TQUVCustomLogger::ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const {
   THandlerListsWalk walk(this, FOutputHandlersGuard);
   for (auto* handler : FOutputHandlers) AProc(*handler);

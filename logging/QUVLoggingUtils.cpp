@@ -20,6 +20,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/HotPath.h"
 
 std::string sQUVLoggerTimeStamp = "Date / Time";
 std::string sQUVLoggerMemoryUsage = "Memory usage";
@@ -174,11 +175,12 @@ std::string ReplaceBreakTags(std::string_view AText) {
 
 // --- Types --------------------------------------------------------------------------------------
 
-std::string TQUVLoggerLogLevelHelper::ToString(TQUVLoggerLogLevel AValue) {
+QUV_HOT_PATH
+std::string_view TQUVLoggerLogLevelHelper::Name(TQUVLoggerLogLevel AValue) {
   static constexpr std::array<std::string_view, 8> kNames = {
       "Trace", "Debug", "Info", "Warning", "Error", "Exception", "All", "Custom"};
   size_t index = static_cast<size_t>(AValue);
-  return index < kNames.size() ? std::string(kNames[index]) : std::string();
+  return index < kNames.size() ? kNames[index] : std::string_view();
 }
 
 TQUVLoggerOutputInformation TQUVLoggerOutputInformation::Create(
@@ -221,8 +223,10 @@ TQUVLoggerAtomicStopwatch& ProcessTimer() {
 
 }  // namespace
 
+QUV_HOT_PATH
 void TQUVLoggerAtomicStopwatch::Restart() { FStart.store(os::TStopwatch::GetTimeStamp(), std::memory_order_release); }
 
+QUV_HOT_PATH
 int64_t TQUVLoggerAtomicStopwatch::Reading(int64_t AStart, TQUVLoggerTimerMode AMode) {
   if (AStart == kStopped) return 0;
   const int64_t ticks = os::TStopwatch::GetTimeStamp() - AStart;
@@ -238,12 +242,15 @@ void TQUVLoggerUtils::StartTimer() { ProcessTimer().Restart(); }
 
 bool TQUVLoggerUtils::IsTimerRunning() { return ProcessTimer().IsRunning(); }
 
+QUV_HOT_PATH
 int64_t TQUVLoggerUtils::GetTimer(TQUVLoggerTimerMode AMode) { return ProcessTimer().Elapsed(AMode); }
 
 int64_t TQUVLoggerUtils::StopTimer(TQUVLoggerTimerMode AMode) { return ProcessTimer().ElapsedAndStop(AMode); }
 
+QUV_HOT_PATH
 uint32_t TQUVLoggerUtils::GetThreadID() { return os::GetThreadID(); }
 
+QUV_HOT_PATH
 uint32_t TQUVLoggerUtils::GetProcessID() { return os::GetProcessID(); }
 
 uint32_t TQUVLoggerUtils::GetMemoryUsage() { return uint32_t(os::GetMemoryUsage()); }
@@ -323,6 +330,7 @@ std::string TQUVLoggerUtils::GetIndent(int AIndent) {
   return AIndent > 0 ? std::string(size_t(AIndent) * 3, ' ') : std::string();
 }
 
+QUV_HOT_PATH
 std::string TQUVLoggerUtils::GetConcatenatedLogMessage(
     const TQUVLoggerOutputInformation& AOutputInformation, bool AIndent, char32_t ADelimiter) {
   using TColumnText = std::string TQUVLoggerOutputInformation::*;
@@ -367,6 +375,7 @@ std::string TQUVLoggerUtils::ColorToHTML(TAlphaColor AValue) {
   return result;
 }
 
+QUV_HOT_PATH
 std::string TQUVLoggerUtils::StripHTML(std::string AValue) {
   // Without "<" there is no tag, and without "&" the protection of spaced comparison signs
   // below undoes itself exactly: such a text comes back as it is.

@@ -24,7 +24,8 @@ using TQUVLoggerLogLevelFilters = rtl::TSet<TQUVLoggerLogLevel>;
 
 struct TQUVLoggerLogLevelHelper {
   // The level's name: "Trace" ... "Custom"; "All" for All.
-  static std::string ToString(TQUVLoggerLogLevel AValue);
+  static std::string ToString(TQUVLoggerLogLevel AValue) { return std::string(Name(AValue)); }
+  static std::string_view Name(TQUVLoggerLogLevel AValue);
   // Every level, the filter set of a new logger and a new handler.
   static TQUVLoggerLogLevelFilters AllLevels() { return TQUVLoggerLogLevelFilters::FromBits(0xFF); }
 };

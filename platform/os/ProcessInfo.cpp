@@ -1,4 +1,5 @@
 #include "platform/os/ProcessInfo.h"
+#include "platform/rtl/HotPath.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -29,17 +30,20 @@ uint32_t Cached(TCachedId& ACache, F AQuery) {
 
 }  // namespace
 
+QUV_HOT_PATH
 uint64_t GetForkGeneration() {
   static const bool registered = (::pthread_atfork(nullptr, nullptr, &OnForkInChild), true);
   (void)registered;
   return ForkGeneration.load(std::memory_order_relaxed);
 }
 
+QUV_HOT_PATH
 uint32_t GetProcessID() {
   thread_local TCachedId cache;
   return Cached(cache, [] { return static_cast<uint32_t>(::getpid()); });
 }
 
+QUV_HOT_PATH
 uint32_t GetThreadID() {
   thread_local TCachedId cache;
   return Cached(cache, [] { return static_cast<uint32_t>(::gettid()); });

@@ -1,9 +1,11 @@
 #include "platform/os/Stopwatch.h"
+#include "platform/rtl/HotPath.h"
 
 #include <time.h>
 
 namespace os {
 
+QUV_HOT_PATH
 int64_t TStopwatch::GetTimeStamp() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/HotPath.h"
 
 namespace rtl {
 
@@ -125,6 +126,7 @@ int DayOfWeek(TDateTime AValue) {
   return int(r < 0 ? r + 7 : r) + 1;
 }
 
+QUV_HOT_PATH
 TDateTime Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/HotPath.h"
 
 namespace rtl {
 
@@ -295,6 +296,7 @@ std::optional<bool> TryStrToBool(std::string_view S) {
   return std::nullopt;
 }
 
+QUV_HOT_PATH
 std::string IntToStr(int64_t AValue) { return std::to_string(AValue); }
 std::string UIntToStr(uint64_t AValue) { return std::to_string(AValue); }
 

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtti/RtlClasses.h"
+#include "platform/rtl/HotPath.h"
 
 namespace rtti {
 
@@ -66,6 +67,7 @@ void TRttiMember::SetValueAt(void* AInstance, const TValue& AValue) const {
 
 TTypeInfo::TTypeInfo(std::string AName, TTypeKind AKind) : FName(std::move(AName)), FKind(AKind) {}
 
+QUV_HOT_PATH
 std::string TTypeInfo::Name() const {
   if (!FName.empty() || !FElementType) return FName;
   switch (FKind) {

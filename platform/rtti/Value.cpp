@@ -8,6 +8,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/HotPath.h"
 
 namespace rtti {
 
@@ -43,15 +44,18 @@ TValue::TValue(char AValue)
 TValue::TValue(float AValue)
     : FType(&TypeInfoOf<float>()), FKind(vkFloat), FData(static_cast<long double>(AValue)) {}
 
+QUV_HOT_PATH
 TValue::TValue(double AValue)
     : FType(&TypeInfoOf<double>()), FKind(vkFloat), FData(static_cast<long double>(AValue)) {}
 
 TValue::TValue(long double AValue)
     : FType(&TypeInfoOf<long double>()), FKind(vkFloat), FData(AValue) {}
 
+QUV_HOT_PATH
 TValue::TValue(std::string AValue)
     : FType(&TypeInfoOf<std::string>()), FKind(vkString), FData(std::move(AValue)) {}
 
+QUV_HOT_PATH
 TValue::TValue(std::string_view AValue) : TValue(std::string(AValue)) {}
 
 TValue::TValue(const char* AValue) : TValue(std::string(AValue ? AValue : "")) {}
@@ -155,6 +159,7 @@ const TTypeInfo* TValue::TypeInfo() const {
   return FType;
 }
 
+QUV_HOT_PATH
 std::string TValue::TypeName() const {
   if (FKind == vkEmpty) return {};
   if (FException) return FException->ClassName;
@@ -194,6 +199,7 @@ bool TValue::IsOrdinal() const {
   return FKind == vkInteger || FKind == vkChar || FKind == vkBoolean || FKind == vkEnumeration;
 }
 
+QUV_HOT_PATH
 int64_t TValue::AsOrdinal() const {
   if (!IsOrdinal()) InvalidCast();
   if (const auto* u = std::get_if<uint64_t>(&FData)) return static_cast<int64_t>(*u);
@@ -211,6 +217,7 @@ bool TValue::AsBoolean() const {
   return std::get<int64_t>(FData) != 0;
 }
 
+QUV_HOT_PATH
 bool TValue::FitsInt64() const {
   if (FKind != vkInteger) return false;
   if (const auto* u = std::get_if<uint64_t>(&FData))
@@ -224,20 +231,24 @@ bool TValue::FitsUInt64() const {
   return true;
 }
 
+QUV_HOT_PATH
 int64_t TValue::AsInt64() const {
   if (!FitsInt64()) InvalidCast();
   return AsOrdinal();
 }
 
+QUV_HOT_PATH
 uint64_t TValue::AsUInt64() const {
   if (!FitsUInt64()) InvalidCast();
   return static_cast<uint64_t>(AsOrdinal());
 }
 
+QUV_HOT_PATH
 bool TValue::IsNumber() const {
   return FKind == vkInteger || FKind == vkFloat || FKind == vkDateTime;
 }
 
+QUV_HOT_PATH
 long double TValue::AsExtended() const {
   if (!IsNumber()) InvalidCast();
   if (const auto* f = std::get_if<long double>(&FData)) return *f;
@@ -286,6 +297,7 @@ const void* TValue::Instance() const {
   return nullptr;
 }
 
+QUV_HOT_PATH
 std::string TValue::ToString() const {
   switch (FKind) {
     case vkEmpty:
