@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/os/Stopwatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ThreadSpare.h"
@@ -78,10 +79,31 @@ std::string TQUVCustomLogger::Version() const {
          std::to_string(kReleaseBuild & 0xFF) + "." + std::to_string(kReleaseBuild >> 8);
 }
 
+namespace {
+
+// A time in AFrom units as AInto units (whole units, rounded toward zero).
+int64_t ConvertTimerUnits(int64_t ATime, TQUVLoggerTimerMode AFrom, TQUVLoggerTimerMode AInto) {
+  auto perUnit = [](TQUVLoggerTimerMode AMode) -> int64_t {
+    switch (AMode) {
+      case lsmMicroseconds: return os::TStopwatch::Frequency / 1'000'000;
+      case lsmMilliseconds: return os::TStopwatch::Frequency / 1'000;
+      case lsmTicks: break;
+    }
+    return 1;
+  };
+  return ATime * perUnit(AFrom) / perUnit(AInto);
+}
+
+}  // namespace
+
 // --- Logger: settings ---------------------------------------------------------------------------
 
 void TQUVCustomLogger::SetTimeStampOutputMode(TQUVLoggerTimeStampOutputMode AValue) {
+  const TQUVLoggerTimerMode before = TimerMode();
   if (FTimeStampOutputMode.exchange(AValue) == AValue) return;
+  // The logger's time so far counts in the new mode's unit, or it would be taken in ticks from
+  // milliseconds.
+  FTimeCall.store(ConvertTimerUnits(FTimeCall.load(), before, TimerMode()));
   SaveTime();
   switch (AValue) {
     case tsomDateTime: FOutputFormats->SetTimeStampFormat("[{%dt}]"); break;
@@ -271,13 +293,6 @@ uint32_t EntryMemoryUsage(rtl::TDateTime ATimeStamp) {
   return reading;
 }
 
-// The column texts of a record.
-QUV_HOT_PATH
-std::array<std::string*, 8> ColumnTexts(TQUVLoggerOutputInformation& ARecord) {
-  return {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.MemoryUsageOutput, &ARecord.ThreadIDOutput,
-          &ARecord.ValueOutput,     &ARecord.TypeOutput,      &ARecord.NameOutput,        &ARecord.LogLevelOutput};
-}
-
 // A record going back to its thread for the next entry: the values may be large or hold the
 // host's data, and big texts are not kept for later.
 QUV_HOT_PATH
@@ -285,8 +300,8 @@ void ReturnRecord(TQUVLoggerOutputInformation& ARecord) {
   constexpr size_t kKeptCapacity = 4096;
   ARecord.Values.clear();
   if (ARecord.Format.capacity() > kKeptCapacity) std::string().swap(ARecord.Format);
-  for (std::string* text : ColumnTexts(ARecord))
-    if (text->capacity() > kKeptCapacity) std::string().swap(*text);
+  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
+    if ((ARecord.*text).capacity() > kKeptCapacity) std::string().swap(ARecord.*text);
 }
 
 // Each thread keeps the record of its last entry, so that the next entry reuses its buffers.
@@ -317,7 +332,7 @@ void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TV
   ARecord.Host = FIPAddress;
   ARecord.LogLevel = ALogLevel;
   // A reused record's columns were filled by its last entry.
-  for (std::string* text : ColumnTexts(ARecord)) text->clear();
+  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts) (ARecord.*text).clear();
 }
 
 QUV_HOT_PATH
@@ -414,15 +429,15 @@ void TQUVCustomLogger::SaveTime() {
       break;
     default: break;
   }
-  // The date-time mode prints no numeric time stamp, so the logger's own time is not taken
-  // there; counted in ticks, it would also be taken from milliseconds after a switch.
+  // The date-time mode prints no numeric time stamp, so the logger's own time, two clock
+  // readings per entry, is not taken there.
   if (mode != tsomDateTime) StartInternalTimer();
 }
 
 QUV_HOT_PATH
 void TQUVCustomLogger::SaveTimeCall() {
   if (FTimeStampOutputMode.load(std::memory_order_relaxed) == tsomDateTime) return;
-  FTimeCall.store(FTimeCall.load(std::memory_order_relaxed) + GetInternalTime(TimerMode()), std::memory_order_relaxed);
+  FTimeCall.fetch_add(GetInternalTime(TimerMode()), std::memory_order_relaxed);
 }
 
 void TQUVCustomLogger::StartInternalTimer() { FStopWatch.Restart(); }

@@ -210,7 +210,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   virtual std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) = 0;
   virtual std::string GetOutputExtension() const { return ".log"; }
   // Asked by an entry when no file is open (the first entry, after Clear), after
-  // OutputFileChanged, and by the first entry of each millisecond time stamp.
+  // OutputFileChanged, and by the first entry of each tick of the system's coarse clock (a few
+  // milliseconds).
   virtual std::string GetOutputFile() const { return FileName(); }
   // Makes the next entry ask GetOutputFile; SetFileName calls it, and so does a derived handler
   // whose GetOutputFile depends on more than FileName when that changes.
@@ -227,12 +228,12 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   mutable bool FDefaultFileName;
   std::atomic<bool> FOutputFileChanged{false};
   // The open output file, under FCriticalSection: its descriptor, name, device and inode, and
-  // the time stamp of the entry that last asked GetOutputFile.
+  // the coarse clock's reading (os::TStopwatch) when GetOutputFile was last asked.
   int FOutputFile = -1;
   std::string FOutputFileName;
   uint64_t FOutputFileDevice = 0;
   uint64_t FOutputFileInode = 0;
-  double FNameCheckedAt = 0;
+  int64_t FNameCheckedAt = 0;
 };
 
 // --- Handler classes ----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/os/Stopwatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/HotPath.h"
 
@@ -66,19 +67,24 @@ void TQUVLoggerCustomFileOutputHandler::Clear() {
 QUV_HOT_PATH
 void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
   // The file is settled before the text is built: a file that cannot be opened leaves the
-  // handler's text state (such as a header still to come) untouched.
-  // A look-up costs a stat, more than the write of a line: one serves every entry with the same
-  // millisecond time stamp.
-  if (FOutputFile < 0 || FOutputFileChanged.load(std::memory_order_acquire) ||
-      AOutputInformation.TimeStamp.Value != FNameCheckedAt) {
+  // handler's text state (such as a header still to come) untouched. A look-up costs a stat,
+  // more than the write of a line: one serves every entry of the same tick of the coarse clock.
+  const int64_t now = os::TStopwatch::GetCoarseTimeStamp();
+  if (FOutputFile < 0 || FOutputFileChanged.load(std::memory_order_acquire) || now != FNameCheckedAt) {
+    // A change noted while the name is asked is seen by the next entry.
     FOutputFileChanged.store(false);
-    std::string file = GetOutputFile();
-    if (file.empty()) {
-      CloseOutputFile();
-      return;
+    try {
+      const std::string file = GetOutputFile();
+      if (file.empty()) {
+        CloseOutputFile();
+        return;
+      }
+      OpenOutputFile(file);
+    } catch (...) {
+      FOutputFileChanged.store(true);
+      throw;
     }
-    OpenOutputFile(file);
-    FNameCheckedAt = AOutputInformation.TimeStamp.Value;
+    FNameCheckedAt = now;
   }
   std::string text = GetOutputText(AOutputInformation);
   // Appends are atomic for other writers of the file; a short write goes on with the rest.

@@ -333,29 +333,19 @@ std::string TQUVLoggerUtils::GetIndent(int AIndent) {
 QUV_HOT_PATH
 std::string TQUVLoggerUtils::GetConcatenatedLogMessage(
     const TQUVLoggerOutputInformation& AOutputInformation, bool AIndent, char32_t ADelimiter) {
-  using TColumnText = std::string TQUVLoggerOutputInformation::*;
-  static constexpr std::pair<TQUVLoggerOutput, TColumnText> kColumns[] = {
-      {loTimeStamp, &TQUVLoggerOutputInformation::TimeStampOutput},
-      {loProcessID, &TQUVLoggerOutputInformation::ProcessIDOutput},
-      {loThreadID, &TQUVLoggerOutputInformation::ThreadIDOutput},
-      {loMemoryUsage, &TQUVLoggerOutputInformation::MemoryUsageOutput},
-      {loLogLevel, &TQUVLoggerOutputInformation::LogLevelOutput},
-      {loName, &TQUVLoggerOutputInformation::NameOutput},
-      {loValue, &TQUVLoggerOutputInformation::ValueOutput},
-      {loType, &TQUVLoggerOutputInformation::TypeOutput}};
   const auto& info = AOutputInformation;
   std::string delimiter;
   if (ADelimiter != 0) rtl::AppendCodePoint(delimiter, ADelimiter);
   const size_t indent = AIndent && info.Indent > 0 ? size_t(info.Indent) * 3 : 0;
   size_t size = indent;
-  for (const auto& [column, text] : kColumns)
+  for (const auto& [column, text] : ColumnTexts)
     if (info.Outputs.Contains(column)) size += (info.*text).size() + (column != loType ? delimiter.size() : 0);
   // The pieces are copied into their places; room is left for the line end the line handlers add.
   std::string result;
   result.reserve(size + 2);
   result.resize(size, ' ');
   char* out = result.data() + indent;
-  for (const auto& [column, text] : kColumns) {
+  for (const auto& [column, text] : ColumnTexts) {
     if (!info.Outputs.Contains(column)) continue;
     const std::string& piece = info.*text;
     out = std::copy(piece.begin(), piece.end(), out);

@@ -2,12 +2,14 @@
 // The shared vocabulary of the logging library (levels, output columns, modes, the colour
 // record and the output record of one entry) and TQUVLoggerUtils, the static helpers that the
 // logger and its output handlers take from the platform and from text.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
@@ -163,6 +165,18 @@ class TQUVLoggerAtomicStopwatch {
 class TQUVLoggerUtils {
  public:
   TQUVLoggerUtils() = delete;
+
+  // The record's text field of each column, in column order.
+  using TColumnText = std::pair<TQUVLoggerOutput, std::string TQUVLoggerOutputInformation::*>;
+  static constexpr std::array<TColumnText, 8> ColumnTexts = {
+      {{loTimeStamp, &TQUVLoggerOutputInformation::TimeStampOutput},
+       {loProcessID, &TQUVLoggerOutputInformation::ProcessIDOutput},
+       {loThreadID, &TQUVLoggerOutputInformation::ThreadIDOutput},
+       {loMemoryUsage, &TQUVLoggerOutputInformation::MemoryUsageOutput},
+       {loLogLevel, &TQUVLoggerOutputInformation::LogLevelOutput},
+       {loName, &TQUVLoggerOutputInformation::NameOutput},
+       {loValue, &TQUVLoggerOutputInformation::ValueOutput},
+       {loType, &TQUVLoggerOutputInformation::TypeOutput}}};
 
   // The process-wide stopwatch, shared by every logger.
   static void StartTimer();

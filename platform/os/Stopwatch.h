@@ -10,6 +10,9 @@ class TStopwatch {
   // Ticks per second of GetTimeStamp and ElapsedTicks: the clock counts nanoseconds.
   static constexpr int64_t Frequency = 1'000'000'000;
   static int64_t GetTimeStamp();
+  // The monotonic clock as of the system's last timer tick (a few milliseconds ago at most):
+  // a reading costs a few nanoseconds, a tenth of GetTimeStamp's.
+  static int64_t GetCoarseTimeStamp();
 
   void Start();    // runs on from the elapsed time so far
   void Stop();     // keeps the elapsed time

@@ -7,6 +7,7 @@
 // TTag tells apart spares of one type; AOnReturn, when given, runs on the thread's object each
 // time a scope gives it back.
 #include <optional>
+#include <utility>
 
 namespace rtl {
 
@@ -44,13 +45,15 @@ class TThreadSpare {
     bool InUse;
     bool Gone;
   };
-  // Frees the thread's object when the thread ends. Keep makes it exist on this thread.
+  // Frees the thread's object when the thread ends. A thread_local with a destructor exists on
+  // a thread only once used there: Keep is that use, made when the object is made.
   struct TOwner {
     void Keep() { Kept = true; }
     ~TOwner() {
-      delete tSlot.Object;
-      tSlot.Object = nullptr;
+      // Marked gone first: code the object's destructor runs may take a spare again.
+      T* object = std::exchange(tSlot.Object, nullptr);
       tSlot.Gone = true;
+      delete object;
     }
     bool Kept = false;
   };

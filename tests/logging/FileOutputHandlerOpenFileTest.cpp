@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "LoggingTestHandlers.h"
 #include "logging/QUVLoggingCore.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace {
 
@@ -137,7 +139,21 @@ TEST_F(OpenFileTest, NewFileNameTakesEffectWithTheNextEntry) {
   EXPECT_EQ(ReadFile(folder / "second.log"), Entries(2, 2));
 }
 
-// A handler whose output file is its own setting besides FileName.
+// Records handed over again, from a peer or a replay, may all carry one time stamp; the
+// handler still notices a deleted file.
+TEST_F(OpenFileTest, RecordsOfOneTimeStampStillFindTheFileTheNameLeadsTo) {
+  TQUVLoggerOutputInformation record = TQUVLoggerOutputInformation::Default();
+  record.Outputs = {loValue};
+  record.LogLevel = TQUVLoggerLogLevel::Info;
+  record.ValueOutput = "[Value: 1]";
+  handler.Log(record);
+  std::filesystem::remove(file);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) handler.Log(record);
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// A handler whose output file is its own setting besides FileName; asking for it can fail.
 class TSwitchingFileHandler : public TLineFileHandler {
  public:
   using TLineFileHandler::TLineFileHandler;
@@ -145,9 +161,13 @@ class TSwitchingFileHandler : public TLineFileHandler {
     FTarget = std::move(AValue);
     OutputFileChanged();
   }
+  mutable bool FailNextAsk = false;
 
  protected:
-  std::string GetOutputFile() const override { return FTarget.empty() ? FileName() : FTarget; }
+  std::string GetOutputFile() const override {
+    if (std::exchange(FailNextAsk, false)) throw rtl::EFOpenError("no target now");
+    return FTarget.empty() ? FileName() : FTarget;
+  }
 
  private:
   std::string FTarget;
@@ -162,6 +182,13 @@ TEST_F(OpenFileTest, DerivedOutputFileTakesEffectWithTheNextEntry) {
   logger.Info(2);
   EXPECT_EQ(ReadFile(file), Entries(1, 1));
   EXPECT_EQ(ReadFile(folder / "data.js"), Entries(2, 2));
+  // A change whose look-up fails is looked up again by the next entry.
+  switching.SetTarget((folder / "other.js").string());
+  switching.FailNextAsk = true;
+  EXPECT_THROW(logger.Info(3), rtl::EFOpenError);
+  logger.Info(4);
+  EXPECT_EQ(ReadFile(folder / "data.js"), Entries(2, 2));
+  EXPECT_EQ(ReadFile(folder / "other.js"), Entries(4, 4));
   logger.UnregisterAllOutputHandlers();
 }
 

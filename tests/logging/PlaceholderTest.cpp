@@ -322,15 +322,18 @@ TEST(EntryTexts, CustomColumnPlaceholderMayChangeTheFormats) {
   TPlaceholderLogger logger;
   logger.OutputFormats()->SetValueFormat("[{%q}]");
   logger.OnCustomFormat = [&](rtl::TObject*, const TValue&, const std::string&, std::string& AResult) {
-    logger.OutputFormats()->SetValueFormat("[{%s}]");
+    logger.OutputFormats()->SetValueFormat("value {%s} changed");
+    logger.OutputFormats()->SetTypeFormat("type {%s} changed");
     AResult = "custom";
   };
   auto first = Record({42}, {""}, "");
   logger.ParseOutputResult(first);
   EXPECT_EQ(first.ValueOutput, "[custom]");
+  EXPECT_EQ(first.TypeOutput, "[Type: Integer]");
   auto second = Record({42}, {""}, "");
   logger.ParseOutputResult(second);
-  EXPECT_EQ(second.ValueOutput, "[42]");
+  EXPECT_EQ(second.ValueOutput, "value 42 changed");
+  EXPECT_EQ(second.TypeOutput, "type Integer changed");
 
   TRecordingHandler handler;
   logger.UnregisterAllOutputHandlers();
@@ -340,12 +343,14 @@ TEST(EntryTexts, CustomColumnPlaceholderMayChangeTheFormats) {
   bool inner = false;
   logger.OnCustomFormat = [&](rtl::TObject*, const TValue&, const std::string&, std::string& AResult) {
     if (std::exchange(inner, true)) return;
+    logger.OutputFormats()->SetTypeFormat("({%s})");
     logger.Info("inner");
     AResult = "outer";
   };
   logger.Info(1);
   ASSERT_EQ(handler.Records.size(), 2u);
   EXPECT_EQ(handler.Records[0].ValueOutput, "[]");
+  EXPECT_EQ(handler.Records[0].TypeOutput, "(string)");
   EXPECT_EQ(handler.Records[1].ValueOutput, "[outer]");
   EXPECT_EQ(handler.Records[1].TypeOutput, "<Integer>");
   logger.UnregisterAllOutputHandlers();

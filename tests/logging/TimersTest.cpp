@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <regex>
+#include <utility>
 
 #include "LoggingTestHandlers.h"
 #include "logging/QUVLoggingCore.h"
@@ -81,18 +82,26 @@ TEST_F(TimersTest, TimerModeSubtractsTheTimeSpentInsideTheLogger) {
   EXPECT_LE(second, d);
 }
 
-// The date-time mode's entries count no time of their own: counted in ticks, it would be taken
-// from the milliseconds of a later numeric mode.
-TEST_F(TimersTest, DateTimeEntriesTakeNothingFromALaterNumericTimeStamp) {
+// The logger's time so far is taken from later time stamps in their own unit.
+class TimerUnitSwitches : public TimersTest,
+                          public testing::WithParamInterface<std::pair<TQUVLoggerTimeStampOutputMode, TQUVLoggerTimeStampOutputMode>> {};
+
+TEST_P(TimerUnitSwitches, LaterTimeStampsStayBetweenZeroAndTheElapsedTime) {
+  const auto [from, into] = GetParam();
+  logger.SetTimeStampOutputMode(from);
   logger.StartTimer();
-  for (int i = 0; i < 200; ++i) logger.Info(i);
-  logger.SetTimeStampOutputMode(tsomMilliseconds);
-  const int64_t before = TQUVLoggerUtils::GetTimer(lsmMilliseconds);
+  for (int i = 0; i < 300; ++i) logger.Info(i);
+  logger.SetTimeStampOutputMode(into);
   logger.Info(1);
   EXPECT_GE(LastTimeStamp(), 0);
-  EXPECT_LE(LastTimeStamp(), TQUVLoggerUtils::GetTimer(lsmMilliseconds));
-  EXPECT_GE(LastTimeStamp(), before - 1);
+  EXPECT_LE(LastTimeStamp(), TQUVLoggerUtils::GetTimer(into == tsomMilliseconds ? lsmMilliseconds : lsmMicroseconds));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TimerUnitSwitches,
+                         testing::Values(std::pair{tsomDateTime, tsomMilliseconds},
+                                         std::pair{tsomTicks, tsomMilliseconds},
+                                         std::pair{tsomMicroseconds, tsomMilliseconds},
+                                         std::pair{tsomTicks, tsomMicroseconds}));
 
 TEST_F(TimersTest, DeltaModeMeasuresFromThePreviousEntry) {
   logger.SetTimeStampOutputMode(tsomTicksDelta);
