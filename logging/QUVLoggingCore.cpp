@@ -1,6 +1,5 @@
 #include "logging/QUVLoggingCore.h"
 
-#include <array>
 #include <limits>
 
 #include "platform/os/Stopwatch.h"
