@@ -132,7 +132,7 @@ std::string FixedForm(double AValue, TFloatFormat AFormat, int APrecision, int A
   const TDecimal d = ToDecimal(AValue, std::min(APrecision, kSignificant), ADecimals);
   if (d.Exponent > APrecision) return GeneralForm(AValue, APrecision, 0);
   std::string i = IntegerDigits(d);
-  if (i.empty()) i = "0";
+  if (i.empty()) i.push_back('0');
   if (AFormat != TFloatFormat::ffFixed) i = Grouped(i);
   std::string f = FractionDigits(d);
   f.resize(size_t(ADecimals), '0');

@@ -112,7 +112,9 @@ class TFormatter {
         const uint64_t magnitude = t == TVarRec::vtUInt64 ? AArg.AsUInt64()
                                    : negative ? 0 - uint64_t(AArg.AsInt64())
                                               : uint64_t(AArg.AsInt64());
-        return (negative ? "-" : "") + LeastDigits(UIntToStr(magnitude), APrecision);
+        std::string digits = LeastDigits(UIntToStr(magnitude), APrecision);
+        if (negative) digits.insert(digits.begin(), '-');
+        return digits;
       }
       case 'U':
         if (!isInt) Invalid();
