@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "logging/QUVLoggingCore.h"
 
@@ -160,26 +161,34 @@ void Spdlog_TextFile(benchmark::State& AState) {
   std::filesystem::remove(file);
 }
 
-BENCHMARK(Logger_InfoInteger);
-BENCHMARK(Spdlog_InfoInteger);
-BENCHMARK(SpdlogNullSink_InfoInteger);
-BENCHMARK(Logger_InfoString);
-BENCHMARK(Spdlog_InfoString);
-BENCHMARK(SpdlogNullSink_InfoString);
-BENCHMARK(Logger_TextFile);
-BENCHMARK(Spdlog_TextFile);
+// Each side runs in short repetitions that interleave with the other's (see main), and the
+// ratios compare medians: the machine's load moves during a run.
+#define QUV_COMPARED_BENCHMARK(F) BENCHMARK(F)->Repetitions(15)->MinTime(0.1)->ReportAggregatesOnly(true)
+QUV_COMPARED_BENCHMARK(Logger_InfoInteger);
+QUV_COMPARED_BENCHMARK(Spdlog_InfoInteger);
+QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoInteger);
+QUV_COMPARED_BENCHMARK(Logger_InfoString);
+QUV_COMPARED_BENCHMARK(Spdlog_InfoString);
+QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoString);
+QUV_COMPARED_BENCHMARK(Logger_TextFile);
+QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
 
 // --- Ratios -------------------------------------------------------------------------------------
 
 // Shows the runs as the console reporter does and keeps each run's time per entry.
+// Shows the runs as the console reporter does and keeps each benchmark's time per entry: the
+// median of its repetitions.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> TimePerEntry;
 
   void ReportRuns(const std::vector<Run>& AReports) override {
-    for (const Run& run : AReports)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        TimePerEntry[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : AReports) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || (run.run_type == Run::RT_Iteration && run.iterations > 0 &&
+                     !TimePerEntry.count(run.run_name.function_name)))
+        TimePerEntry[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(AReports);
   }
 };
@@ -230,8 +239,13 @@ void PrintSampleLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions of different benchmarks interleave unless the command line says otherwise.
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> arguments(argv, argv + argc);
+  arguments.insert(arguments.begin() + 1, interleave.data());
+  int count = int(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   PrintSampleLines();
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

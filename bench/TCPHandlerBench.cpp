@@ -236,10 +236,11 @@ void RawSocket(benchmark::State& AState) {
   ::close(listener);
 }
 
-BENCHMARK(LoggerToTCPServerHandler)->UseRealTime();
-BENCHMARK(RawSocket)->UseRealTime();
+// The compared lines run in repetitions that interleave (see main); the ratios take medians.
+BENCHMARK(LoggerToTCPServerHandler)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(RawSocket)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TCPServerHandlerWithoutLogger)->UseRealTime();
-BENCHMARK(TCPServerHandlerWithPause)->UseRealTime();
+BENCHMARK(TCPServerHandlerWithPause)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(LoggerWithoutNetwork)->UseRealTime();
 
 // --- Ratios -------------------------------------------------------------------------------------
@@ -284,8 +285,13 @@ void PrintRatio(const TRateReporter& AReporter, const std::string& AOurs, double
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions of different benchmarks interleave unless the command line says otherwise.
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> arguments(argv, argv + argc);
+  arguments.insert(arguments.begin() + 1, interleave.data());
+  int count = int(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   TRateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
