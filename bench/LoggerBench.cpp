@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "InterleavedRuns.h"
 #include "logging/QUVLoggingCore.h"
 
 namespace {
@@ -239,13 +240,7 @@ void PrintSampleLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of different benchmarks interleave unless the command line says otherwise.
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> arguments(argv, argv + argc);
-  arguments.insert(arguments.begin() + 1, interleave.data());
-  int count = int(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+  if (!InitializeInterleavedRuns(argc, argv)) return 1;
   PrintSampleLines();
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "InterleavedRuns.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
 
 namespace {
@@ -285,13 +286,7 @@ void PrintRatio(const TRateReporter& AReporter, const std::string& AOurs, double
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of different benchmarks interleave unless the command line says otherwise.
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> arguments(argv, argv + argc);
-  arguments.insert(arguments.begin() + 1, interleave.data());
-  int count = int(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+  if (!InitializeInterleavedRuns(argc, argv)) return 1;
   TRateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "platform/os/Stopwatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ThreadSpare.h"
@@ -82,15 +81,7 @@ namespace {
 
 // A time in AFrom units as AInto units (whole units, rounded toward zero).
 int64_t ConvertTimerUnits(int64_t ATime, TQUVLoggerTimerMode AFrom, TQUVLoggerTimerMode AInto) {
-  auto perUnit = [](TQUVLoggerTimerMode AMode) -> int64_t {
-    switch (AMode) {
-      case lsmMicroseconds: return os::TStopwatch::Frequency / 1'000'000;
-      case lsmMilliseconds: return os::TStopwatch::Frequency / 1'000;
-      case lsmTicks: break;
-    }
-    return 1;
-  };
-  return ATime * perUnit(AFrom) / perUnit(AInto);
+  return ATime * TQUVLoggerAtomicStopwatch::TicksPerUnit(AFrom) / TQUVLoggerAtomicStopwatch::TicksPerUnit(AInto);
 }
 
 }  // namespace

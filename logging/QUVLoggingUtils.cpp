@@ -229,13 +229,7 @@ void TQUVLoggerAtomicStopwatch::Restart() { FStart.store(os::TStopwatch::GetTime
 QUV_HOT_PATH
 int64_t TQUVLoggerAtomicStopwatch::Reading(int64_t AStart, TQUVLoggerTimerMode AMode) {
   if (AStart == kStopped) return 0;
-  const int64_t ticks = os::TStopwatch::GetTimeStamp() - AStart;
-  switch (AMode) {
-    case lsmTicks: return ticks;
-    case lsmMicroseconds: return ticks / 1'000;
-    case lsmMilliseconds: return ticks / 1'000'000;
-  }
-  return 0;
+  return (os::TStopwatch::GetTimeStamp() - AStart) / TicksPerUnit(AMode);
 }
 
 void TQUVLoggerUtils::StartTimer() { ProcessTimer().Restart(); }

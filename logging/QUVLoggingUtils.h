@@ -152,6 +152,10 @@ class TQUVLoggerAtomicStopwatch {
   int64_t Elapsed(TQUVLoggerTimerMode AMode) const { return Reading(FStart.load(), AMode); }
   // The reading of Elapsed, taken as the stopwatch stops.
   int64_t ElapsedAndStop(TQUVLoggerTimerMode AMode) { return Reading(FStart.exchange(kStopped), AMode); }
+  // Stopwatch ticks (nanoseconds) in one unit of AMode.
+  static constexpr int64_t TicksPerUnit(TQUVLoggerTimerMode AMode) {
+    return AMode == lsmMilliseconds ? 1'000'000 : AMode == lsmMicroseconds ? 1'000 : 1;
+  }
 
  private:
   static constexpr int64_t kStopped = std::numeric_limits<int64_t>::min();
