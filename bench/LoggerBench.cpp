@@ -44,10 +44,10 @@ class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
   using TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler;
 
  protected:
-  std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) override {
-    std::string line = TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0));
-    line += "\r\n";
-    return line;
+  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
+    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
+    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
+    AText += "\r\n";
   }
 };
 
@@ -176,7 +176,6 @@ QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
 
 // --- Ratios -------------------------------------------------------------------------------------
 
-// Shows the runs as the console reporter does and keeps each run's time per entry.
 // Shows the runs as the console reporter does and keeps each benchmark's time per entry: the
 // median of its repetitions.
 class TRatioReporter : public benchmark::ConsoleReporter {

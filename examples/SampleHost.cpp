@@ -16,9 +16,10 @@ class TSampleTextFileHandler : public TQUVLoggerCustomFileOutputHandler {
   QUV_CLASS(TSampleTextFileHandler, TQUVLoggerCustomFileOutputHandler)
 
  protected:
-  std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) override {
-    return TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0)) +
-           "\r\n";
+  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
+    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
+    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
+    AText += "\r\n";
   }
 };
 

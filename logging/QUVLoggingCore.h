@@ -97,6 +97,8 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
     uint32_t SpecBegin = 0, SpecLength = 0;
     // The spec is "%s", which shows a text as it is.
     bool PlainText = false;
+    // The spec is "%dt", the default date and time text.
+    bool DefaultDateTime = false;
     std::string_view Prefix() const { return {Text.data(), SpecBegin - 1}; }
     std::string_view Spec() const { return {Text.data() + SpecBegin, SpecLength}; }
     std::string_view Suffix() const {
@@ -185,7 +187,8 @@ class TQUVLoggerConsoleOutputHandler : public TQUVLoggerBaseOutputHandler {
 // Appends the text of each entry to a file, in one write that has reached the system when
 // LogOutput returns. The file stays open between entries as long as the name still leads to
 // it: a file deleted, replaced or renamed meanwhile is created again by the next entry. The
-// text comes from GetOutputText, which the concrete file handlers supply.
+// text comes from GetOutputText, which the concrete file handlers supply, into a buffer the
+// handler keeps, so that an entry's text costs no allocation.
 class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerCustomFileOutputHandler, TQUVLoggerBaseOutputHandler)
  public:
@@ -206,8 +209,9 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
 
  protected:
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
-  // The text one record adds to the file, line ends included.
-  virtual std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) = 0;
+  // Appends the text one record adds to the file, line ends included, to AText, which comes
+  // empty.
+  virtual void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) = 0;
   virtual std::string GetOutputExtension() const { return ".log"; }
   // Asked by an entry when no file is open (the first entry, after Clear), after
   // OutputFileChanged, and by the first entry of each tick of the system's coarse clock (a few
@@ -234,6 +238,10 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   uint64_t FOutputFileDevice = 0;
   uint64_t FOutputFileInode = 0;
   int64_t FNameCheckedAt = 0;
+  // The text of the entry being written, its buffer kept for the next one; an entry that a
+  // handler's GetOutputText logs meanwhile takes a buffer of its own.
+  std::string FOutputText;
+  bool FOutputTextInUse = false;
 };
 
 // --- Handler classes ----------------------------------------------------------------------------

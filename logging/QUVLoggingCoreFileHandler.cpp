@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/os/Stopwatch.h"
@@ -64,6 +65,10 @@ void TQUVLoggerCustomFileOutputHandler::Clear() {
     throw rtl::EInOutError("Cannot delete file \"" + file + "\". " + error.message());
 }
 
+namespace {
+constexpr size_t kKeptCapacity = 64 * 1024;
+}
+
 QUV_HOT_PATH
 void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
   // The file is settled before the text is built: a file that cannot be opened leaves the
@@ -86,7 +91,23 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
     }
     FNameCheckedAt = now;
   }
-  std::string text = GetOutputText(AOutputInformation);
+  // An entry that GetOutputText itself logs to this handler (its lock is reentrant) builds its
+  // text in a buffer of its own.
+  std::string nestedText;
+  const bool nested = std::exchange(FOutputTextInUse, true);
+  std::string& text = nested ? nestedText : FOutputText;
+  const struct TTextRelease {
+    TQUVLoggerCustomFileOutputHandler* Handler;
+    bool Nested;
+    ~TTextRelease() {
+      if (Nested) return;
+      Handler->FOutputTextInUse = false;
+      // A long entry's buffer is not kept for the short ones after it.
+      if (Handler->FOutputText.capacity() > kKeptCapacity) std::string().swap(Handler->FOutputText);
+    }
+  } release{this, nested};
+  text.clear();
+  GetOutputText(AOutputInformation, text);
   // Appends are atomic for other writers of the file; a short write goes on with the rest.
   for (size_t written = 0; written < text.size();) {
     ssize_t n = ::write(FOutputFile, text.data() + written, text.size() - written);

@@ -125,32 +125,40 @@ std::string SizeText(std::string_view ASpec, const TValue& AValue) {
   return FormatSize(unit, number, size);
 }
 
-// The default date and time text. Entries come many to a second, so each thread keeps the
-// text of the last second it wrote, found by the millisecond count that decoding rounds the
-// value to; a time at or before day 0 or exactly at midnight (whose text has no time) is not
-// kept. The cache is plain data, so it is still there for entries written while the thread
-// ends.
+// The default date and time text between APrefix and ASuffix. Entries come many to a second,
+// so each thread keeps the text of the last second it wrote, found by the millisecond count
+// that decoding rounds the value to and by AKey, which names the prefix and the suffix (0 for
+// none; the time-stamp column passes its formats' stamp). A time at or before day 0 or exactly
+// at midnight (whose text has no time) is not kept. The cache is plain data, so it is still
+// there for entries written while the thread ends.
 QUV_HOT_PATH
-void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue) {
+void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue, std::string_view APrefix = {},
+                               std::string_view ASuffix = {}, uint64_t AKey = 0) {
   struct TCache {
+    uint64_t Key;
     int64_t Second;  // since day 0
     uint8_t Length;  // 0 while empty
-    char Text[63];
+    char Text[111];
   };
   thread_local TCache tCache{};
   const int64_t msec = static_cast<int64_t>(std::nearbyint(AValue.Value * double(rtl::MSecsPerDay)));
   const bool kept = msec > 0 && msec % rtl::MSecsPerDay != 0;
-  if (kept && tCache.Length > 0 && tCache.Second == msec / 1000) {
+  if (kept && tCache.Length > 0 && tCache.Second == msec / 1000 && tCache.Key == AKey) {
     AResult.append(tCache.Text, tCache.Length);
     return;
   }
-  std::string text = rtl::DateTimeToStr(AValue);
-  if (kept && !text.empty() && text.size() <= sizeof(tCache.Text)) {
+  const size_t start = AResult.size();
+  AResult += APrefix;
+  AResult += rtl::DateTimeToStr(AValue);
+  AResult += ASuffix;
+  const size_t length = AResult.size() - start;
+  tCache.Length = 0;
+  if (kept && length <= sizeof(tCache.Text)) {
+    tCache.Key = AKey;
     tCache.Second = msec / 1000;
-    tCache.Length = uint8_t(text.size());
-    std::memcpy(tCache.Text, text.data(), text.size());
+    tCache.Length = uint8_t(length);
+    std::memcpy(tCache.Text, AResult.data() + start, length);
   }
-  AResult += text;
 }
 
 QUV_HOT_PATH
@@ -267,6 +275,7 @@ void TQUVLoggerOutputFormats::TColumnFormat::Parse(std::string AText) {
   SpecBegin = single ? uint32_t(single->Prefix.size() + 1) : 0;
   SpecLength = single ? uint32_t(single->Spec.size()) : 0;
   PlainText = single && single->Spec == "%s";
+  DefaultDateTime = single && single->Spec == "%dt";
 }
 
 TQUVLoggerOutputFormats::TQUVLoggerOutputFormats() : FStamp(NewFormatsStamp()) {}
@@ -486,10 +495,14 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   };
   if (const TColumnFormat* format = columns[loTimeStamp]) {
     info.TimeStampOutput.clear();
-    if (FTimeStampOutputMode.load(std::memory_order_relaxed) == tsomDateTime)
-      apply(info.TimeStampOutput, *format, info.TimeStamp.Value);
-    else
+    if (FTimeStampOutputMode.load(std::memory_order_relaxed) != tsomDateTime)
       apply(info.TimeStampOutput, *format, int64_t(FTime.load(std::memory_order_relaxed)));
+    else if (!ownParse && format->DefaultDateTime)
+      // The whole column is the same for every entry of a second.
+      AppendDefaultDateTimeText(info.TimeStampOutput, info.TimeStamp, format->Prefix(), format->Suffix(),
+                                snapshot->Stamp);
+    else
+      apply(info.TimeStampOutput, *format, info.TimeStamp.Value);
   }
   if (const TColumnFormat* format = columns[loProcessID]) {
     info.ProcessIDOutput.clear();

@@ -327,6 +327,15 @@ std::string TQUVLoggerUtils::GetIndent(int AIndent) {
 QUV_HOT_PATH
 std::string TQUVLoggerUtils::GetConcatenatedLogMessage(
     const TQUVLoggerOutputInformation& AOutputInformation, bool AIndent, char32_t ADelimiter) {
+  std::string result;
+  AppendConcatenatedLogMessage(result, AOutputInformation, AIndent, ADelimiter);
+  return result;
+}
+
+QUV_HOT_PATH
+void TQUVLoggerUtils::AppendConcatenatedLogMessage(std::string& AResult,
+                                                   const TQUVLoggerOutputInformation& AOutputInformation,
+                                                   bool AIndent, char32_t ADelimiter) {
   const auto& info = AOutputInformation;
   std::string delimiter;
   if (ADelimiter != 0) rtl::AppendCodePoint(delimiter, ADelimiter);
@@ -335,17 +344,16 @@ std::string TQUVLoggerUtils::GetConcatenatedLogMessage(
   for (const auto& [column, text] : ColumnTexts)
     if (info.Outputs.Contains(column)) size += (info.*text).size() + (column != loType ? delimiter.size() : 0);
   // The pieces are copied into their places; room is left for the line end the line handlers add.
-  std::string result;
-  result.reserve(size + 2);
-  result.resize(size, ' ');
-  char* out = result.data() + indent;
+  const size_t start = AResult.size();
+  AResult.reserve(start + size + 2);
+  AResult.resize(start + size, ' ');
+  char* out = AResult.data() + start + indent;
   for (const auto& [column, text] : ColumnTexts) {
     if (!info.Outputs.Contains(column)) continue;
     const std::string& piece = info.*text;
     out = std::copy(piece.begin(), piece.end(), out);
     if (column != loType) out = std::copy(delimiter.begin(), delimiter.end(), out);
   }
-  return result;
 }
 
 std::string TQUVLoggerUtils::AddBackslash(std::string_view AValue) {

@@ -213,6 +213,9 @@ class TQUVLoggerUtils {
   // when ADelimiter is 0), with the entry's indentation in front when AIndent is true.
   static std::string GetConcatenatedLogMessage(const TQUVLoggerOutputInformation& AOutputInformation,
                                                bool AIndent, char32_t ADelimiter);
+  // The same text appended to AResult, whose buffer a caller may keep from entry to entry.
+  static void AppendConcatenatedLogMessage(std::string& AResult, const TQUVLoggerOutputInformation& AOutputInformation,
+                                           bool AIndent, char32_t ADelimiter);
   static std::string AddBackslash(std::string_view AValue);
   // "#RRGGBB"; alpha is dropped.
   static std::string ColorToHTML(TAlphaColor AValue);

@@ -45,9 +45,10 @@ class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
   using TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler;
 
  protected:
-  std::string GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation) override {
-    return TQUVLoggerUtils::StripHTML(TQUVLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, 0)) +
-           "\r\n";
+  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
+    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
+    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
+    AText += "\r\n";
   }
 };
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -228,6 +229,41 @@ TEST_F(HandlerTest, EightThreadsWriteEveryLineWhole) {
     seen.insert(line);
   }
   EXPECT_EQ(seen.size(), size_t(kThreads * kEntries));
+}
+
+// Logs an entry through ALogger while the text of its first line is under way.
+class TNestingFileHandler : public TLineFileHandler {
+ public:
+  TNestingFileHandler(std::string AFileName, TQUVCustomLogger& ALogger)
+      : TLineFileHandler(std::move(AFileName)), FLogger(ALogger) {}
+
+ protected:
+  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
+    AText += "(";
+    if (!std::exchange(FNested, true)) FLogger.Info("inner");
+    TLineFileHandler::GetOutputText(AOutputInformation, AText);
+  }
+
+ private:
+  TQUVCustomLogger& FLogger;
+  bool FNested = false;
+};
+
+TEST_F(HandlerTest, LinesStayWholeWhenATextLogsOrOneLineIsLong) {
+  std::filesystem::path file = FFolder / "nested.log";
+  TNestingFileHandler handler(file.string(), FLogger);
+  FLogger.RegisterOutputHandler(&handler);
+  FLogger.SetOutputs({loValue});
+  const std::string longText(100000, 'x');
+  FLogger.Info("outer");
+  FLogger.Info(longText);
+  FLogger.Info("after");
+  const std::string written = ReadFile(file);
+  const std::string expected =
+      "([Value: inner]\r\n([Value: outer]\r\n([Value: " + longText + "]\r\n([Value: after]\r\n";
+  // The long line is not printed when they differ.
+  EXPECT_TRUE(written == expected) << written.substr(0, 80) << " ... "
+                                   << written.substr(written.size() - std::min<size_t>(written.size(), 40));
 }
 
 // --- Configuration keys -------------------------------------------------------------------------

@@ -267,6 +267,22 @@ TEST(EntryTexts, EveryColumnWithItsFormat) {
   EXPECT_EQ(info.TypeOutput, "[Type: string]");
 }
 
+TEST(EntryTexts, TimeStampColumnFollowsItsFormatAndTheSecond) {
+  TPlaceholderLogger logger, other;
+  other.OutputFormats()->SetTimeStampFormat("<{%dt}>");
+  auto info = Record({42}, {}, "");
+  const auto timeStamp = [&](TPlaceholderLogger& ALogger) {
+    ALogger.ParseOutputResult(info);
+    return info.TimeStampOutput;
+  };
+  EXPECT_EQ(timeStamp(logger), "[12/14/2026 16:20:05]");
+  EXPECT_EQ(timeStamp(other), "<12/14/2026 16:20:05>");
+  logger.OutputFormats()->SetTimeStampFormat("({%dt})");
+  EXPECT_EQ(timeStamp(logger), "(12/14/2026 16:20:05)");
+  info.TimeStamp = rtl::TDateTime{kDate.Value + 1000.0 / double(rtl::MSecsPerDay)};
+  EXPECT_EQ(timeStamp(logger), "(12/14/2026 16:20:06)");
+}
+
 TEST(EntryTexts, LevelAllHasNoLevelTextAndEmptyNamesNoNameText) {
   TPlaceholderLogger logger;
   auto info = Record({42}, {""}, "", TQUVLoggerLogLevel::All);
