@@ -106,13 +106,16 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
     }
   };
 
-  // A copy of the eight formats, by column (TQUVLoggerOutput), as they were at Stamp.
+  // A copy of the eight formats, by column (TQUVLoggerOutput), as they were at Stamp, and the
+  // level column of each level when the level format shows the name as it is.
   struct TSnapshot {
     uint64_t Stamp = 0;
     std::array<TColumnFormat, 8> Columns;
+    std::array<std::string, 8> LogLevelTexts;
   };
   // Copies the formats into ASnapshot unless it holds them as they are.
   void Refresh(TSnapshot& ASnapshot) const;
+  void Copy(TSnapshot& ASnapshot) const;
 
   std::string Get(const TColumnFormat& AField) const {
     std::shared_lock lock(FGuard);

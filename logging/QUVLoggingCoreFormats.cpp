@@ -288,11 +288,23 @@ void TQUVLoggerOutputFormats::Set(TColumnFormat& AField, std::string AValue) {
 
 QUV_HOT_PATH
 void TQUVLoggerOutputFormats::Refresh(TSnapshot& ASnapshot) const {
-  if (ASnapshot.Stamp == FStamp.load(std::memory_order_acquire)) return;
+  if (ASnapshot.Stamp != FStamp.load(std::memory_order_acquire)) Copy(ASnapshot);
+}
+
+void TQUVLoggerOutputFormats::Copy(TSnapshot& ASnapshot) const {
   std::shared_lock lock(FGuard);
   ASnapshot.Columns = {FTimeStampFormat, FProcessIDFormat, FThreadIDFormat, FMemoryUsageFormat,
                        FLogLevelFormat,  FNameFormat,      FValueFormat,    FTypeFormat};
   ASnapshot.Stamp = FStamp.load(std::memory_order_relaxed);
+  const TColumnFormat& level = ASnapshot.Columns[loLogLevel];
+  for (size_t i = 0; i < ASnapshot.LogLevelTexts.size(); ++i) {
+    std::string& text = ASnapshot.LogLevelTexts[i];
+    text.clear();
+    if (!level.PlainText) continue;
+    text += level.Prefix();
+    text += TQUVLoggerLogLevelHelper::Name(TQUVLoggerLogLevel(i));
+    text += level.Suffix();
+  }
 }
 
 void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
@@ -517,8 +529,13 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     apply(info.MemoryUsageOutput, *format, int64_t(info.MemoryUsage));
   }
   if (const TColumnFormat* format = columns[loLogLevel]; format && info.LogLevel != TQUVLoggerLogLevel::All) {
-    info.LogLevelOutput.clear();
-    applyText(info.LogLevelOutput, *format, TQUVLoggerLogLevelHelper::Name(info.LogLevel));
+    const size_t level = size_t(info.LogLevel);
+    if (!ownParse && format->PlainText && level < snapshot->LogLevelTexts.size()) {
+      info.LogLevelOutput = snapshot->LogLevelTexts[level];
+    } else {
+      info.LogLevelOutput.clear();
+      applyText(info.LogLevelOutput, *format, TQUVLoggerLogLevelHelper::Name(info.LogLevel));
+    }
   }
   TIntegerDigits digits;
   for (size_t i = 0; i < info.Values.size(); ++i) {

@@ -367,11 +367,11 @@ std::string TQUVLoggerUtils::ColorToHTML(TAlphaColor AValue) {
   return result;
 }
 
-QUV_HOT_PATH
-std::string TQUVLoggerUtils::StripHTML(std::string AValue) {
-  // Without "<" there is no tag, and without "&" the protection of spaced comparison signs
-  // below undoes itself exactly: such a text comes back as it is.
-  if (AValue.find('<') == std::string::npos && AValue.find('&') == std::string::npos) return AValue;
+namespace {
+
+// StripHTML for a text that has mark-up or entities; kept apart so that the check every entry
+// makes stays small.
+[[gnu::noinline]] std::string StripMarkUp(const std::string& AValue) {
   std::string text = ReplaceBreakTags(AValue);
   // Spaced comparison signs are text, not tags.
   text = rtl::ReplaceStr(text, " < ", " &lt; ");
@@ -390,6 +390,16 @@ std::string TQUVLoggerUtils::StripHTML(std::string AValue) {
   result.append(text, from, std::string::npos);
   result = rtl::ReplaceStr(result, " &lt; ", " < ");
   return rtl::ReplaceStr(result, " &gt; ", " > ");
+}
+
+}  // namespace
+
+QUV_HOT_PATH
+std::string TQUVLoggerUtils::StripHTML(std::string AValue) {
+  // Without "<" there is no tag, and without "&" the protection of spaced comparison signs
+  // undoes itself exactly: such a text comes back as it is.
+  if (AValue.find('<') == std::string::npos && AValue.find('&') == std::string::npos) return AValue;
+  return StripMarkUp(AValue);
 }
 
 std::string TQUVLoggerUtils::ExtractPicture(std::string_view AValue) {

@@ -70,6 +70,10 @@ TTypeInfo::TTypeInfo(std::string AName, TTypeKind AKind) : FName(std::move(AName
 QUV_HOT_PATH
 std::string TTypeInfo::Name() const {
   if (!FName.empty() || !FElementType) return FName;
+  return ElementTypeName();
+}
+
+std::string TTypeInfo::ElementTypeName() const {
   switch (FKind) {
     case tkDynArray:
       return "TArray<" + FElementType->Name() + ">";

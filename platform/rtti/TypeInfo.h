@@ -200,6 +200,8 @@ class TTypeInfo {
 
  private:
   std::vector<const TRttiMember*> CollectMembers(TMemberKind AKind) const;
+  // The name of an array or set without a registered name.
+  std::string ElementTypeName() const;
 
   std::string FName;
   TTypeKind FKind;

@@ -267,7 +267,8 @@ TEST(EntryTexts, EveryColumnWithItsFormat) {
   EXPECT_EQ(info.TypeOutput, "[Type: string]");
 }
 
-TEST(EntryTexts, TimeStampColumnFollowsItsFormatAndTheSecond) {
+// The time-stamp and level columns are kept between entries while their formats stay.
+TEST(EntryTexts, KeptColumnsFollowTheirFormatsAndTheSecond) {
   TPlaceholderLogger logger, other;
   other.OutputFormats()->SetTimeStampFormat("<{%dt}>");
   auto info = Record({42}, {}, "");
@@ -281,6 +282,14 @@ TEST(EntryTexts, TimeStampColumnFollowsItsFormatAndTheSecond) {
   EXPECT_EQ(timeStamp(logger), "(12/14/2026 16:20:05)");
   info.TimeStamp = rtl::TDateTime{kDate.Value + 1000.0 / double(rtl::MSecsPerDay)};
   EXPECT_EQ(timeStamp(logger), "(12/14/2026 16:20:06)");
+
+  info.LogLevel = TQUVLoggerLogLevel::Error;
+  logger.OutputFormats()->SetLogLevelFormat("<{%s}>");
+  logger.ParseOutputResult(info);
+  EXPECT_EQ(info.LogLevelOutput, "<Error>");
+  logger.OutputFormats()->SetLogLevelFormat("[{%7s}]");
+  logger.ParseOutputResult(info);
+  EXPECT_EQ(info.LogLevelOutput, "[  Error]");
 }
 
 TEST(EntryTexts, LevelAllHasNoLevelTextAndEmptyNamesNoNameText) {
