@@ -115,6 +115,7 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
   };
   // Copies the formats into ASnapshot unless it holds them as they are.
   void Refresh(TSnapshot& ASnapshot) const;
+  // The copy Refresh makes, apart from the check every entry runs.
   void Copy(TSnapshot& ASnapshot) const;
 
   std::string Get(const TColumnFormat& AField) const {
