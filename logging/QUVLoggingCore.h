@@ -242,10 +242,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   uint64_t FOutputFileDevice = 0;
   uint64_t FOutputFileInode = 0;
   int64_t FNameCheckedAt = 0;
-  // The text of the entry being written, its buffer kept for the next one; an entry that a
-  // handler's GetOutputText logs meanwhile takes a buffer of its own.
+  // The buffer of the last entry's text, kept for the next one.
   std::string FOutputText;
-  bool FOutputTextInUse = false;
 };
 
 // --- Handler classes ----------------------------------------------------------------------------

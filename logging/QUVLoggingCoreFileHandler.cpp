@@ -91,21 +91,9 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
     }
     FNameCheckedAt = now;
   }
-  // An entry that GetOutputText itself logs to this handler (its lock is reentrant) builds its
-  // text in a buffer of its own.
-  std::string nestedText;
-  const bool nested = std::exchange(FOutputTextInUse, true);
-  std::string& text = nested ? nestedText : FOutputText;
-  const struct TTextRelease {
-    TQUVLoggerCustomFileOutputHandler* Handler;
-    bool Nested;
-    ~TTextRelease() {
-      if (Nested) return;
-      Handler->FOutputTextInUse = false;
-      // A long entry's buffer is not kept for the short ones after it.
-      if (Handler->FOutputText.capacity() > kKeptCapacity) std::string().swap(Handler->FOutputText);
-    }
-  } release{this, nested};
+  // The kept buffer is borrowed for this entry: an entry that GetOutputText itself logs to
+  // this handler (its lock is reentrant) finds none and builds its text in a new one.
+  std::string text = std::exchange(FOutputText, {});
   text.clear();
   GetOutputText(AOutputInformation, text);
   // Appends are atomic for other writers of the file; a short write goes on with the rest.
@@ -120,6 +108,8 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
     }
     written += size_t(n);
   }
+  // A long entry's buffer is not kept for the short ones after it.
+  if (text.capacity() <= kKeptCapacity) FOutputText = std::move(text);
 }
 
 void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile) {

@@ -161,14 +161,18 @@ void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue, std:
   }
 }
 
+// A number outside the years 1 to 9999 (or no number) is no date to show; the logged value
+// never makes the logging call fail.
+bool IsCalendarDay(long double ADays) {
+  constexpr long double kFirstDay = -693593.0L, kDayAfterLast = 2958466.0L;
+  return ADays >= kFirstDay && ADays < kDayAfterLast;
+}
+
 QUV_HOT_PATH
 void AppendDateTimeText(std::string& AResult, std::string_view ASpec, const TValue& AValue) {
   if (!AValue.IsDateTime()) return;
-  // A number outside the years 1 to 9999 is no date to show; the logged value never makes
-  // the logging call fail.
-  constexpr long double kFirstDay = -693593.0L, kDayAfterLast = 2958466.0L;
   long double days = AValue.AsExtended();
-  if (!(days >= kFirstDay && days < kDayAfterLast)) return;
+  if (!IsCalendarDay(days)) return;
   std::string_view pattern = QuotedPart(ASpec);
   rtl::TDateTime value{double(days)};
   if (pattern.empty())
@@ -509,7 +513,7 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     info.TimeStampOutput.clear();
     if (FTimeStampOutputMode.load(std::memory_order_relaxed) != tsomDateTime)
       apply(info.TimeStampOutput, *format, int64_t(FTime.load(std::memory_order_relaxed)));
-    else if (!ownParse && format->DefaultDateTime)
+    else if (!ownParse && format->DefaultDateTime && IsCalendarDay(info.TimeStamp.Value))
       // The whole column is the same for every entry of a second.
       AppendDefaultDateTimeText(info.TimeStampOutput, info.TimeStamp, format->Prefix(), format->Suffix(),
                                 snapshot->Stamp);

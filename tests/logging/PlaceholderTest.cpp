@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -282,6 +283,11 @@ TEST(EntryTexts, KeptColumnsFollowTheirFormatsAndTheSecond) {
   EXPECT_EQ(timeStamp(logger), "(12/14/2026 16:20:05)");
   info.TimeStamp = rtl::TDateTime{kDate.Value + 1000.0 / double(rtl::MSecsPerDay)};
   EXPECT_EQ(timeStamp(logger), "(12/14/2026 16:20:06)");
+  // A time stamp outside the calendar, as a derived logger's record may carry, shows no date.
+  for (double days : {3000000.0, -700000.0, std::nan("")}) {
+    info.TimeStamp = rtl::TDateTime{days};
+    EXPECT_EQ(timeStamp(logger), "()") << days;
+  }
 
   info.LogLevel = TQUVLoggerLogLevel::Error;
   logger.OutputFormats()->SetLogLevelFormat("<{%s}>");
