@@ -305,7 +305,9 @@ void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TV
                                   const std::string* AName, const TParameters& AOutputParameters,
                                   std::string_view AFormat, const std::string& AID,
                                   TQUVLoggerLogLevel ALogLevel) const {
-  ARecord.Values.assign(AValues, AValues + ACount);
+  // The returned record holds no values: each is copied in, none assigned over.
+  ARecord.Values.clear();
+  ARecord.Values.insert(ARecord.Values.end(), AValues, AValues + ACount);
   if (AName)
     ARecord.ValueNames.assign(1, *AName);
   else
