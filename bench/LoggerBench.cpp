@@ -163,8 +163,9 @@ void Spdlog_TextFile(benchmark::State& AState) {
 }
 
 // Each side runs in short repetitions that interleave with the other's (see main), and the
-// ratios compare medians: the machine's load moves during a run.
-#define QUV_COMPARED_BENCHMARK(F) BENCHMARK(F)->Repetitions(15)->MinTime(0.1)->ReportAggregatesOnly(true)
+// ratios compare medians: the machine's load moves during a run. Fewer than about 25 leave the
+// file ratio a few per cent to chance.
+#define QUV_COMPARED_BENCHMARK(F) BENCHMARK(F)->Repetitions(25)->MinTime(0.1)->ReportAggregatesOnly(true)
 QUV_COMPARED_BENCHMARK(Logger_InfoInteger);
 QUV_COMPARED_BENCHMARK(Spdlog_InfoInteger);
 QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoInteger);
