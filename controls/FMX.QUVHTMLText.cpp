@@ -190,13 +190,9 @@ void TQUVFMXHTMLText::ApplyFMXStyle() {
 
 void TQUVFMXHTMLText::ApplyDefaultStyle() { FFill = TBrush(TBrushKind::Solid, TAlphaColors::Black); }
 
-void TQUVFMXHTMLText::SetFill(const TBrush& AValue) {
-  if (&AValue != &FFill) FFill = AValue;
-}
+void TQUVFMXHTMLText::SetFill(const TBrush& AValue) { FFill = AValue; }
 
-void TQUVFMXHTMLText::SetStroke(const TStrokeBrush& AValue) {
-  if (&AValue != &FStroke) FStroke = AValue;
-}
+void TQUVFMXHTMLText::SetStroke(const TStrokeBrush& AValue) { FStroke = AValue; }
 
 void TQUVFMXHTMLText::SetBitmapContainer(TQUVFMXBitmapContainer* AValue) {
   if (FBitmapContainer == AValue) return;

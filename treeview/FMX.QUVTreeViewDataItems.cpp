@@ -614,24 +614,12 @@ void TQUVFMXTreeViewHeaderItem::SetUseDefaultAppearance(bool AValue) { Store(FUs
 void TQUVFMXTreeViewHeaderItem::SetTopFontColor(fmx::TAlphaColor AValue) { Store(FTopFontColor, AValue); }
 void TQUVFMXTreeViewHeaderItem::SetBottomFontColor(fmx::TAlphaColor AValue) { Store(FBottomFontColor, AValue); }
 // The owned objects take a copy; their own change notice runs the update.
-void TQUVFMXTreeViewHeaderItem::SetTopFill(const fmx::TBrush& AValue) {
-  if (&AValue != &FTopFill) FTopFill = AValue;
-}
-void TQUVFMXTreeViewHeaderItem::SetTopStroke(const fmx::TStrokeBrush& AValue) {
-  if (&AValue != &FTopStroke) FTopStroke = AValue;
-}
-void TQUVFMXTreeViewHeaderItem::SetTopFont(const fmx::TFont& AValue) {
-  if (&AValue != &FTopFont) FTopFont = AValue;
-}
-void TQUVFMXTreeViewHeaderItem::SetBottomFill(const fmx::TBrush& AValue) {
-  if (&AValue != &FBottomFill) FBottomFill = AValue;
-}
-void TQUVFMXTreeViewHeaderItem::SetBottomStroke(const fmx::TStrokeBrush& AValue) {
-  if (&AValue != &FBottomStroke) FBottomStroke = AValue;
-}
-void TQUVFMXTreeViewHeaderItem::SetBottomFont(const fmx::TFont& AValue) {
-  if (&AValue != &FBottomFont) FBottomFont = AValue;
-}
+void TQUVFMXTreeViewHeaderItem::SetTopFill(const fmx::TBrush& AValue) { FTopFill = AValue; }
+void TQUVFMXTreeViewHeaderItem::SetTopStroke(const fmx::TStrokeBrush& AValue) { FTopStroke = AValue; }
+void TQUVFMXTreeViewHeaderItem::SetTopFont(const fmx::TFont& AValue) { FTopFont = AValue; }
+void TQUVFMXTreeViewHeaderItem::SetBottomFill(const fmx::TBrush& AValue) { FBottomFill = AValue; }
+void TQUVFMXTreeViewHeaderItem::SetBottomStroke(const fmx::TStrokeBrush& AValue) { FBottomStroke = AValue; }
+void TQUVFMXTreeViewHeaderItem::SetBottomFont(const fmx::TFont& AValue) { FBottomFont = AValue; }
 
 // ---- TQUVFMXTreeViewColumn
 
@@ -661,15 +649,9 @@ void TQUVFMXTreeViewColumn::SetFontColor(fmx::TAlphaColor AValue) { Store(FFontC
 void TQUVFMXTreeViewColumn::SetSelectedFontColor(fmx::TAlphaColor AValue) { Store(FSelectedFontColor, AValue); }
 void TQUVFMXTreeViewColumn::SetDisabledFontColor(fmx::TAlphaColor AValue) { Store(FDisabledFontColor, AValue); }
 // The owned objects take a copy; their own change notice runs the column update.
-void TQUVFMXTreeViewColumn::SetFill(const fmx::TBrush& AValue) {
-  if (&AValue != &FFill) FFill = AValue;
-}
-void TQUVFMXTreeViewColumn::SetStroke(const fmx::TStrokeBrush& AValue) {
-  if (&AValue != &FStroke) FStroke = AValue;
-}
-void TQUVFMXTreeViewColumn::SetFont(const fmx::TFont& AValue) {
-  if (&AValue != &FFont) FFont = AValue;
-}
+void TQUVFMXTreeViewColumn::SetFill(const fmx::TBrush& AValue) { FFill = AValue; }
+void TQUVFMXTreeViewColumn::SetStroke(const fmx::TStrokeBrush& AValue) { FStroke = AValue; }
+void TQUVFMXTreeViewColumn::SetFont(const fmx::TFont& AValue) { FFont = AValue; }
 
 void TQUVFMXTreeViewColumn::UpdateWidth(double AWidth) { FWidth = AWidth; }
 
