@@ -198,12 +198,16 @@ void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue&
   // The number is taken before the entry is built, so entries of concurrent threads never
   // share one.
   int32_t id = FRootID.fetch_add(1);
+  // A call made while another walks objects (from a handler) walks on its own.
+  TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
     LogInternal(AValue, "", ALogLevel, AOutputParameters, APropertyNames, AValidations, rtl::IntToStr(id));
   } catch (...) {
+    FCurrentWalk = outerWalk;
     ReturnID(id);
     throw;
   }
+  FCurrentWalk = outerWalk;
   SaveTimeCall();
 }
 
@@ -214,12 +218,15 @@ void TQUVCustomLogger::LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::s
   if (!PassesGate(ALogLevel)) return;
   SaveTime();
   int32_t id = FRootID.fetch_add(1);
+  TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
     LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, rtl::IntToStr(id));
   } catch (...) {
+    FCurrentWalk = outerWalk;
     ReturnID(id);
     throw;
   }
+  FCurrentWalk = outerWalk;
   SaveTimeCall();
 }
 
@@ -249,22 +256,13 @@ void TQUVCustomLogger::LogInternal(const TValue& AValue, const std::string& ANam
   }
 }
 
-void TQUVCustomLogger::LogObject(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
-                                 const TParameters& AOutputParameters, const TNames&,
-                                 const TValidations& AValidations, const std::string& AID) {
-  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
-}
+constinit thread_local TQUVCustomLogger::TMemberWalk* TQUVCustomLogger::FCurrentWalk = nullptr;
 
-void TQUVCustomLogger::LogRecord(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
-                                 const TParameters& AOutputParameters, const TNames&,
-                                 const TValidations& AValidations, const std::string& AID) {
-  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
-}
-
-void TQUVCustomLogger::LogArray(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
-                                const TParameters& AOutputParameters, const TNames&,
-                                const TValidations& AValidations, const std::string& AID) {
-  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
+QUV_HOT_PATH
+int32_t TQUVCustomLogger::EntryIndent() const {
+  const TMemberWalk* walk = FCurrentWalk;
+  if (walk && walk->Logger == this) return walk->BaseIndent + walk->Depth;
+  return FIndent.load(std::memory_order_relaxed);
 }
 
 namespace {
@@ -315,7 +313,7 @@ void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TV
   ARecord.OutputParameters = AOutputParameters;
   ARecord.Format.assign(AFormat);
   ARecord.Outputs = FOutputs.load(std::memory_order_relaxed);
-  ARecord.Indent = FIndent.load(std::memory_order_relaxed);
+  ARecord.Indent = EntryIndent();
   ARecord.TimeStamp = rtl::Now();
   ARecord.ProcessID = TQUVLoggerUtils::GetProcessID();
   ARecord.ThreadID = TQUVLoggerUtils::GetThreadID();
