@@ -329,11 +329,20 @@ QUV_HOT_PATH
 void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
                                 const TParameters& AOutputParameters, const TValidations& AValidations,
                                 const std::string& AID) {
-  // Every validation contributes its format; once one refuses, the later ones are not asked.
+  // Every validation contributes its format followed by a blank, the blanks at both ends
+  // taken off; once one refuses, the later ones are not asked. Blanks are written only between
+  // formats, so validations without formats cost no text.
   std::string format;
+  size_t blanks = 0;
   bool passed = true;
   for (const QUVLoggerBaseValidation* validation : AValidations) {
-    format += validation->GetFormat(AValue) + " ";
+    const std::string own = validation->GetFormat(AValue);
+    if (!own.empty()) {
+      if (!format.empty()) format.append(blanks, ' ');
+      format += own;
+      blanks = 0;
+    }
+    ++blanks;
     if (passed) passed = ValidateValue(AValue, ALogLevel, validation);
   }
   if (!passed) return;

@@ -2,6 +2,8 @@
 // walked, the depth) belongs to one logging call on one thread, so that calls on other threads
 // through the same logger neither skip each other's objects nor indent each other's entries.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
 
 #include "logging/QUVLoggingCore.h"
@@ -97,18 +99,47 @@ bool PassesVisibilityFilter(const rtti::TRttiMember& AMember, TQUVLoggerFilters 
 }
 
 std::string MemberID(const std::string& AID, size_t ANumber) {
+  char digits[24];
+  char* const end = std::to_chars(digits, digits + sizeof(digits), ANumber).ptr;
   std::string id;
-  id.reserve(AID.size() + 4);
-  id.append(AID).append(1, '.').append(rtl::UIntToStr(ANumber));
+  id.reserve(AID.size() + 1 + static_cast<size_t>(end - digits));
+  id.append(AID).append(1, '.').append(digits, static_cast<size_t>(end - digits));
   return id;
 }
+
+// The names of the members logged so far in one walk of properties, on the stack for the
+// usual few.
+class TLoggedNames {
+ public:
+  void Add(const std::string& AName) {
+    if (FCount < FInline.size())
+      FInline[FCount] = &AName;
+    else
+      FMore.push_back(&AName);
+    ++FCount;
+  }
+  bool Contains(const std::string& AName) const {
+    for (size_t i = 0; i < FCount; ++i)
+      if (rtl::SameText(i < FInline.size() ? *FInline[i] : *FMore[i - FInline.size()], AName)) return true;
+    return false;
+  }
+
+ private:
+  std::array<const std::string*, 32> FInline;
+  std::vector<const std::string*> FMore;
+  size_t FCount = 0;
+};
 
 }  // namespace
 
 // --- Member tests -------------------------------------------------------------------------------
 
 bool TQUVCustomLogger::IsUnsupportedPropertyName(const std::string& AName) {
-  return rtl::SameText(AName, "PARENT") || rtl::SameText(AName, "OWNER") || rtl::SameText(AName, "TOUCH");
+  switch (AName.size()) {
+    case 5: return rtl::SameText(AName, "OWNER") || rtl::SameText(AName, "TOUCH");
+    case 6: return rtl::SameText(AName, "PARENT");
+    default: return false;
+  }
 }
 
 bool TQUVCustomLogger::CanLogField(const rtti::TRttiMember* AField, bool AUseFilters, TQUVLoggerFilters AFilters) {
@@ -208,20 +239,19 @@ void TQUVCustomLogger::LogMembers(const TValue& AValue, const std::vector<const 
                                   const TNames& APropertyNames, const TValidations& AValidations,
                                   const std::string& AID, bool AUseFilters, TQUVLoggerFilters AFilters) {
   const TQUVLoggerFilters loggerFilters = FFilters.load();
-  // The names logged so far: a property redeclared in a descendant is logged once.
-  std::vector<const std::string*> logged;
+  // A property redeclared in a descendant is logged once: an inherited property is looked up
+  // among those logged before it.
+  TLoggedNames logged;
+  const rtti::TTypeInfo* ownType = AMembers.empty() ? nullptr : &AMembers.front()->Parent();
   size_t number = 0;
   for (const rtti::TRttiMember* member : AMembers) {
-    if (AProperties && std::any_of(logged.begin(), logged.end(), [&](const std::string* AName) {
-          return rtl::SameText(*AName, member->Name());
-        }))
-      continue;
+    if (AProperties && &member->Parent() != ownType && logged.Contains(member->Name())) continue;
     const bool loggable =
         AProperties ? CanLogProperty(member, AUseFilters, AFilters) : CanLogField(member, AUseFilters, AFilters);
     if (!loggable || !PassesVisibilityFilter(*member, loggerFilters, AUseFilters, AFilters)) continue;
     LogInternalValue(member->GetValue(AValue), member->Name(), ALogLevel, AOutputParameters, APropertyNames,
                      AValidations, member->Attributes(), MemberID(AID, number));
-    if (AProperties) logged.push_back(&member->Name());
+    if (AProperties) logged.Add(member->Name());
     ++number;
   }
 }
