@@ -718,6 +718,12 @@ class TQUVCustomLogger : public rtl::TPersistent {
   static constinit thread_local TMemberWalk* FCurrentWalk;
   // The indentation of an entry built now: its walk's, else the logger's.
   int32_t EntryIndent() const;
+  // The type's formatter, then the value's own entry unless the formatter stands for it; false
+  // when nothing more of the value is logged.
+  bool LogFormatterAndValue(const TValue& AValue, const rtti::TTypeInfo& AType, const std::string& AName,
+                            TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters,
+                            const TValidations& AValidations, const std::string& AID, bool& AUseFilters,
+                            TQUVLoggerFilters& AFilters);
   // Walks the properties or fields of an object or record after its formatter.
   void LogMembers(const TValue& AValue, const std::vector<const rtti::TRttiMember*>& AMembers, bool AProperties,
                   TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters, const TNames& APropertyNames,

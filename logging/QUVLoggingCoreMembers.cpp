@@ -189,13 +189,10 @@ void TQUVCustomLogger::LogObject(const TValue& AValue, const std::string& AName,
   const TWalkedClass walked(walk.Classes, objectClass);
   const rtti::TTypeInfo& type = *AValue.TypeInfo();
   if (IsUnsupportedPropertyName(type.Name())) return;
-  bool logValue = true;
   bool useFilters = false;
   TQUVLoggerFilters filters;
-  if (!LogFormatter(AValue, ALogLevel, AOutputParameters, AValidations, AID, type.Attributes(), logValue, useFilters,
-                    filters))
+  if (!LogFormatterAndValue(AValue, type, AName, ALogLevel, AOutputParameters, AValidations, AID, useFilters, filters))
     return;
-  if (logValue) LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
   LogMembers(AValue, type.GetProperties(), true, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID,
              useFilters, filters);
 }
@@ -205,13 +202,10 @@ void TQUVCustomLogger::LogRecord(const TValue& AValue, const std::string& AName,
                                  const TValidations& AValidations, const std::string& AID) {
   const TMemberWalkScope scope(*this);
   const rtti::TTypeInfo& type = *AValue.TypeInfo();
-  bool logValue = true;
   bool useFilters = false;
   TQUVLoggerFilters filters;
-  if (!LogFormatter(AValue, ALogLevel, AOutputParameters, AValidations, AID, type.Attributes(), logValue, useFilters,
-                    filters))
+  if (!LogFormatterAndValue(AValue, type, AName, ALogLevel, AOutputParameters, AValidations, AID, useFilters, filters))
     return;
-  if (logValue) LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
   LogMembers(AValue, type.GetFields(), false, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID,
              useFilters, filters);
 }
@@ -220,18 +214,28 @@ void TQUVCustomLogger::LogArray(const TValue& AValue, const std::string& AName, 
                                 const TParameters& AOutputParameters, const TNames& APropertyNames,
                                 const TValidations& AValidations, const std::string& AID) {
   const TMemberWalkScope scope(*this);
-  bool logValue = true;
   bool useFilters = false;
   TQUVLoggerFilters filters;
-  if (!LogFormatter(AValue, ALogLevel, AOutputParameters, AValidations, AID, AValue.TypeInfo()->Attributes(),
-                    logValue, useFilters, filters))
+  if (!LogFormatterAndValue(AValue, *AValue.TypeInfo(), AName, ALogLevel, AOutputParameters, AValidations, AID,
+                            useFilters, filters))
     return;
-  if (logValue) LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
   static const rtti::TAttributeList noAttributes;
   static const std::string noName;
   for (size_t i = 0; i < AValue.ArrayLength(); ++i)
     LogInternalValue(AValue.ArrayElement(i), noName, ALogLevel, AOutputParameters, APropertyNames, AValidations,
                      noAttributes, MemberID(AID, i));
+}
+
+bool TQUVCustomLogger::LogFormatterAndValue(const TValue& AValue, const rtti::TTypeInfo& AType, const std::string& AName,
+                                            TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters,
+                                            const TValidations& AValidations, const std::string& AID,
+                                            bool& AUseFilters, TQUVLoggerFilters& AFilters) {
+  bool logValue = true;
+  if (!LogFormatter(AValue, ALogLevel, AOutputParameters, AValidations, AID, AType.Attributes(), logValue, AUseFilters,
+                    AFilters))
+    return false;
+  if (logValue) LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
+  return true;
 }
 
 void TQUVCustomLogger::LogMembers(const TValue& AValue, const std::vector<const rtti::TRttiMember*>& AMembers,

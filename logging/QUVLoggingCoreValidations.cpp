@@ -8,11 +8,13 @@
 
 namespace {
 
-// The text a test reads: a string, or an enumeration value's name; none for other values.
-std::optional<std::string> ValueText(const rtti::TValue& AValue) {
+// The text a test reads: a string, or an enumeration value's name (kept in AName); none for
+// other values.
+std::optional<std::string_view> ValueText(const rtti::TValue& AValue, std::string& AName) {
   if (AValue.IsString()) return AValue.AsString();
-  if (AValue.IsEnumeration()) return AValue.EnumName();
-  return std::nullopt;
+  if (!AValue.IsEnumeration()) return std::nullopt;
+  AName = AValue.EnumName();
+  return AName;
 }
 
 }  // namespace
@@ -46,7 +48,8 @@ std::shared_ptr<const rtl::TRegEx> QUVLoggerRegularExpressionValidation::Compile
 }
 
 bool QUVLoggerRegularExpressionValidation::Validate(const rtti::TValue& AValue) const {
-  const std::optional<std::string> text = ValueText(AValue);
+  std::string name;
+  const std::optional<std::string_view> text = ValueText(AValue, name);
   const std::shared_ptr<const rtl::TRegEx> regex = Compiled();
   return text && regex->IsMatch(*text);
 }
@@ -74,7 +77,8 @@ QUVLoggerStringValidation::QUVLoggerStringValidation(std::string AValue,
       FValidationType(AValidationType) {}
 
 bool QUVLoggerStringValidation::Validate(const rtti::TValue& AValue) const {
-  const std::optional<std::string> text = ValueText(AValue);
+  std::string name;
+  const std::optional<std::string_view> text = ValueText(AValue, name);
   if (!text) return false;
   return FValidationType == svtEquals ? *text == FValue : text->find(FValue) != std::string::npos;
 }
@@ -89,7 +93,8 @@ QUVLoggerStringLengthValidation::QUVLoggerStringLengthValidation(
       FValueRelationShips(AValueRelationShips) {}
 
 bool QUVLoggerStringLengthValidation::Validate(const rtti::TValue& AValue) const {
-  const std::optional<std::string> text = ValueText(AValue);
+  std::string name;
+  const std::optional<std::string_view> text = ValueText(AValue, name);
   if (!text) return false;
   const int64_t length = static_cast<int64_t>(rtl::Utf8Length(*text));
   const TQUVLoggerStringLengthValidationValueRelationShip relation =
