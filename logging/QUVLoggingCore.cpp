@@ -15,8 +15,17 @@ std::string QUVLoggerBaseValidation::GetFormat(const rtti::TValue&) const { retu
 
 // --- Output handlers ----------------------------------------------------------------------------
 
+namespace {
+// Open loading brackets of this thread.
+thread_local int LoadingDepth = 0;
+}  // namespace
+
 TQUVLoggerBaseOutputHandler::TQUVLoggerBaseOutputHandler()
-    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()) {}
+    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()), FLoading(LoadingDepth > 0) {}
+
+void TQUVLoggerBaseOutputHandler::BeginLoading() { ++LoadingDepth; }
+
+void TQUVLoggerBaseOutputHandler::EndLoading() { --LoadingDepth; }
 
 TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() = default;
 

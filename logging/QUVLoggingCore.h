@@ -18,6 +18,7 @@
 
 #include "logging/QUVLoggingUtils.h"
 #include "platform/rtl/ClassRegistry.h"
+#include "platform/rtl/Component.h"
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
@@ -159,6 +160,20 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   virtual void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection);
   virtual void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection);
 
+  // The handler's own configuration in the INI file AFile, section ConfigurationSection(ASection).
+  virtual void SaveConfigurationToFile(const std::string& AFile, const std::string& ASection);
+  virtual void LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection);
+  // APrefix, ".", the class name, and "." with Name behind it when Name is not empty.
+  std::string ConfigurationSection(const std::string& APrefix) const;
+
+  // The loading bracket of a configuration load: a handler constructed on this thread between
+  // BeginLoading and EndLoading is Loading, so it starts nothing (no listening, no connecting)
+  // until Loaded, which the load calls once the handler's values are read.
+  static void BeginLoading();
+  static void EndLoading();
+  bool Loading() const { return FLoading; }
+  virtual void Loaded() { FLoading = false; }
+
   bool Active() const { return FActive; }
   bool ApplyOutputParameters() const { return FApplyOutputParameters; }
   void SetApplyOutputParameters(bool AValue) { FApplyOutputParameters = AValue; }
@@ -177,6 +192,7 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   std::string FName;
   std::atomic<bool> FApplyOutputParameters{true};
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
+  bool FLoading;
 };
 
 // Writes each entry as one plain console line: the column texts, three blanks per indent
@@ -414,6 +430,14 @@ class TQUVCustomLogger : public rtl::TPersistent {
   virtual void DeactivateAllOutputHandlers();
   std::vector<TQUVLoggerBaseOutputHandler*> OutputHandlers() const;
   std::vector<TQUVLoggerBaseOutputHandler*> ManagedOutputHandlers() const;
+
+  // Configuration: the logger's settings and its handlers, saved into and loaded from an INI
+  // file (empty AFile: the documents folder, the program's name and ".config"). A save replaces
+  // the logger's own sections; a load adds handlers (managed ones created by class, handed
+  // AOwner when their class takes an owner) and fills the unmanaged ones it has by name and
+  // class. Handlers a load creates start only once their values are read.
+  virtual void SaveConfigurationToFile(const std::string& AFile);
+  virtual void LoadConfigurationFromFile(rtl::TComponent* AOwner, const std::string& AFile);
 
   // Settings.
   bool Active() const { return FActive; }

@@ -133,6 +133,7 @@ TQUVLoggerTCPOutputHandler::TQUVLoggerTCPOutputHandler(TQUVLoggerTCPOutputHandle
                                                        rtl::TComponent* AOwner, std::string AHost,
                                                        int32_t APort)
     : FOwner(AOwner), FPort(APort), FMode(AMode), FHost(std::move(AHost)) {
+  if (Loading()) return;
   const std::lock_guard config(FConfigGuard);
   try {
     ConfigureServer(FOwner.load());
@@ -155,7 +156,7 @@ std::string TQUVLoggerTCPOutputHandler::Host() const {
 void TQUVLoggerTCPOutputHandler::SetPort(int32_t AValue) {
   const std::lock_guard config(FConfigGuard);
   FPort.store(AValue);
-  ConfigureServer(FOwner.load());
+  if (!Loading()) ConfigureServer(FOwner.load());
 }
 
 void TQUVLoggerTCPOutputHandler::SetHost(std::string AValue) {
@@ -164,13 +165,13 @@ void TQUVLoggerTCPOutputHandler::SetHost(std::string AValue) {
     const std::lock_guard lock(FHostGuard);
     FHost = std::move(AValue);
   }
-  ConfigureServer(FOwner.load());
+  if (!Loading()) ConfigureServer(FOwner.load());
 }
 
 void TQUVLoggerTCPOutputHandler::SetMode(TQUVLoggerTCPOutputHandlerMode AValue) {
   const std::lock_guard config(FConfigGuard);
   FMode.store(AValue);
-  ConfigureServer(FOwner.load());
+  if (!Loading()) ConfigureServer(FOwner.load());
 }
 
 TQUVLoggerTCPServer* TQUVLoggerTCPOutputHandler::Server() const {
@@ -193,6 +194,17 @@ void TQUVLoggerTCPOutputHandler::SetActive(bool AValue) {
       client->Disconnect();
     else if (!client->Connected())
       client->Connect();
+  }
+}
+
+void TQUVLoggerTCPOutputHandler::Loaded() {
+  TQUVLoggerBaseOutputHandler::Loaded();
+  const std::lock_guard config(FConfigGuard);
+  try {
+    ConfigureServer(FOwner.load());
+  } catch (const net::ESocketError&) {
+    // As after a setter: the server stays inactive, the client unconnected and dropping
+    // records, until Active is set again; the loaded handler is kept.
   }
 }
 
