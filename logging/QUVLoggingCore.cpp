@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/os/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ThreadSpare.h"
@@ -47,6 +48,16 @@ void TQUVLoggerBaseOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFil
 void TQUVLoggerBaseOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
   SetActive(AIniFile.ReadBool(ASection, "Active", true));
   SetApplyOutputParameters(AIniFile.ReadBool(ASection, "ApplyOutputParameters", true));
+}
+
+void TQUVLoggerBaseOutputHandler::WriteValuesToRegistry(os::TRegistry& ARegistry) {
+  ARegistry.WriteBool("Active", FActive);
+  ARegistry.WriteBool("ApplyOutputParameters", FApplyOutputParameters);
+}
+
+void TQUVLoggerBaseOutputHandler::ReadValuesFromRegistry(os::TRegistry& ARegistry) {
+  SetActive(ARegistry.ReadBool("Active"));
+  SetApplyOutputParameters(ARegistry.ReadBool("ApplyOutputParameters"));
 }
 
 void TQUVLoggerConsoleOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {

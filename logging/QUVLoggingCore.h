@@ -23,6 +23,10 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
 
+namespace os {
+class TRegistry;
+}
+
 // --- Validations --------------------------------------------------------------------------------
 
 enum TQUVLoggerStringValidationType : uint8_t { svtContains, svtEquals };
@@ -159,7 +163,16 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   // The handler's keys in one INI section; a derived handler adds its own after these.
   virtual void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection);
   virtual void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection);
+  // The same keys as values of the registry key that is open; reading a missing integer raises
+  // os::ERegistryException, a missing string reads empty.
+  virtual void WriteValuesToRegistry(os::TRegistry& ARegistry);
+  virtual void ReadValuesFromRegistry(os::TRegistry& ARegistry);
 
+  // The handler's own configuration under HKEY_CURRENT_USER, key ConfigurationSection(AKey).
+  // A key that cannot be opened or created raises os::ERegistryException on a save; a missing
+  // key loads nothing.
+  virtual void SaveConfigurationToRegistry(const std::string& AKey);
+  virtual void LoadConfigurationFromRegistry(const std::string& AKey);
   // The handler's own configuration in the INI file AFile, section ConfigurationSection(ASection).
   virtual void SaveConfigurationToFile(const std::string& AFile, const std::string& ASection);
   virtual void LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection);
@@ -226,6 +239,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   void Clear() override;
   void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
   void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void WriteValuesToRegistry(os::TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(os::TRegistry& ARegistry) override;
 
  protected:
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
@@ -431,11 +446,16 @@ class TQUVCustomLogger : public rtl::TPersistent {
   std::vector<TQUVLoggerBaseOutputHandler*> OutputHandlers() const;
   std::vector<TQUVLoggerBaseOutputHandler*> ManagedOutputHandlers() const;
 
-  // Configuration: the logger's settings and its handlers, saved into and loaded from an INI
-  // file (empty AFile: the documents folder, the program's name and ".config"). A save replaces
-  // the logger's own sections; a load adds handlers (managed ones created by class, handed
-  // AOwner when their class takes an owner) and fills the unmanaged ones it has by name and
-  // class. Handlers a load creates start only once their values are read.
+  // Configuration: the logger's settings and its handlers, saved into and loaded from a key of
+  // the registry store under HKEY_CURRENT_USER ("\SOFTWARE\" AKey "\", or for an empty AKey
+  // "\SOFTWARE\halvoria\quvlogging\" and the program's file name) or an INI file (empty AFile:
+  // the documents folder, the program's name and ".config"). A save replaces the logger's own
+  // sections or subkeys; a load adds handlers (managed ones created by class, handed AOwner
+  // when their class takes an owner) and fills the unmanaged ones it has by name and class.
+  // Handlers a load creates start only once their values are read; one that cannot read them
+  // is freed before the error passes on.
+  virtual void SaveConfigurationToRegistry(const std::string& AKey);
+  virtual void LoadConfigurationFromRegistry(rtl::TComponent* AOwner, const std::string& AKey);
   virtual void SaveConfigurationToFile(const std::string& AFile);
   virtual void LoadConfigurationFromFile(rtl::TComponent* AOwner, const std::string& AFile);
 

@@ -1,11 +1,17 @@
 // Saving and loading a logger's configuration and a handler's own.
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/os/ProcessInfo.h"
+#include "platform/os/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
@@ -100,6 +106,18 @@ std::string TQUVLoggerBaseOutputHandler::ConfigurationSection(const std::string&
   return section;
 }
 
+void TQUVLoggerBaseOutputHandler::SaveConfigurationToRegistry(const std::string& AKey) {
+  os::TRegistry registry;
+  const std::string key = ConfigurationSection(AKey);
+  if (!registry.OpenKey(key, true)) throw os::ERegistryException("Cannot open or create the registry key \"" + key + "\"");
+  WriteValuesToRegistry(registry);
+}
+
+void TQUVLoggerBaseOutputHandler::LoadConfigurationFromRegistry(const std::string& AKey) {
+  os::TRegistry registry;
+  if (registry.OpenKeyReadOnly(ConfigurationSection(AKey))) ReadValuesFromRegistry(registry);
+}
+
 void TQUVLoggerBaseOutputHandler::SaveConfigurationToFile(const std::string& AFile, const std::string& ASection) {
   rtl::TMemIniFile ini(AFile);
   try {
@@ -174,11 +192,92 @@ class THandlerLoad {
   std::vector<TQUVLoggerBaseOutputHandler*> FLoaded;
 };
 
+std::string LoggerKey(const std::string& AKey) {
+  if (!AKey.empty()) return "\\SOFTWARE\\" + AKey + "\\";
+  return "\\SOFTWARE\\halvoria\\quvlogging\\" + std::filesystem::path(os::GetProgramFileName()).filename().string() + "\\";
+}
+
+// The handler subkeys of a logger key in the order they were saved: the unmanaged list, then
+// the managed one, each by its index (the store lists "Managed.10..." before "Managed.2...").
+std::vector<std::pair<std::string, THandlerKey>> SavedOrder(const std::vector<std::string>& ANames) {
+  std::vector<std::tuple<bool, int64_t, std::string, THandlerKey>> keys;
+  for (const std::string& name : ANames) {
+    const std::optional<THandlerKey> key = ParseHandlerKey(name);
+    if (!key) continue;
+    const size_t first = name.find('.') + 1;
+    const std::optional<int64_t> index = rtl::TryStrToInt64(name.substr(first, name.find('.', first) - first));
+    keys.emplace_back(key->Managed, index.value_or(INT64_MAX), name, *key);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& A, const auto& B) {
+    return std::tie(std::get<0>(A), std::get<1>(A)) < std::tie(std::get<0>(B), std::get<1>(B));
+  });
+  std::vector<std::pair<std::string, THandlerKey>> result;
+  for (auto& [managed, index, name, key] : keys) result.emplace_back(std::move(name), std::move(key));
+  return result;
+}
+
 std::string ConfigurationFileName(const std::string& AFile, std::string_view AExtension) {
   return AFile.empty() ? TQUVLoggerUtils::GetDefaultOutputFileName() + std::string(AExtension) : AFile;
 }
 
 }  // namespace
+
+void TQUVCustomLogger::SaveConfigurationToRegistry(const std::string& AKey) {
+  const std::string loggerKey = LoggerKey(AKey);
+  os::TRegistry registry;
+  const auto open = [&registry](const std::string& AOpenKey) {
+    if (!registry.OpenKey(AOpenKey, true))
+      throw os::ERegistryException("Cannot open or create the registry key \"" + AOpenKey + "\"");
+  };
+  open(loggerKey);
+  for (const std::string& name : registry.GetKeyNames())
+    if (IsLoggerSection(name)) registry.DeleteKey(name);
+  registry.WriteBool("Active", Active());
+  registry.WriteBool("ExceptionHandling", ExceptionHandling());
+  registry.WriteInteger("TimeStampOutputMode", TimeStampOutputMode());
+  registry.WriteString("Filters", SetText(Filters()));
+  registry.WriteString("LogLevelFilters", SetText(LogLevelFilters()));
+  registry.WriteString("Outputs", SetText(Outputs()));
+  registry.WriteString("TimeStampFormat", FOutputFormats->TimeStampFormat());
+  registry.WriteString("LogLevelFormat", FOutputFormats->LogLevelFormat());
+  registry.WriteString("NameFormat", FOutputFormats->NameFormat());
+  registry.WriteString("ValueFormat", FOutputFormats->ValueFormat());
+  registry.WriteString("TypeFormat", FOutputFormats->TypeFormat());
+  const auto saveList = [&](std::string_view APrefix, const std::vector<TQUVLoggerBaseOutputHandler*>& AList) {
+    for (size_t i = 0; i < AList.size(); ++i) {
+      open(AList[i]->ConfigurationSection(loggerKey + std::string(APrefix) + std::to_string(i)));
+      AList[i]->WriteValuesToRegistry(registry);
+    }
+  };
+  saveList(UnmanagedPrefix, OutputHandlers());
+  saveList(ManagedPrefix, ManagedOutputHandlers());
+}
+
+void TQUVCustomLogger::LoadConfigurationFromRegistry(rtl::TComponent* AOwner, const std::string& AKey) {
+  const std::string loggerKey = LoggerKey(AKey);
+  os::TRegistry registry;
+  if (!registry.OpenKeyReadOnly(loggerKey)) return;
+  SetActive(registry.ReadBool("Active"));
+  SetExceptionHandling(registry.ReadBool("ExceptionHandling"));
+  const int32_t mode = registry.ReadInteger("TimeStampOutputMode");
+  if (OrdinalOrDefault(mode, tsomTicksDelta + 1, -1) < 0)
+    throw os::ERegistryException("Invalid data type for 'TimeStampOutputMode'");
+  SetTimeStampOutputMode(static_cast<TQUVLoggerTimeStampOutputMode>(mode));
+  SetFilters(ParseSetText<TQUVLoggerFilters>(registry.ReadString("Filters"), lfPublishedWithAttributes));
+  SetLogLevelFilters(ParseSetText<TQUVLoggerLogLevelFilters>(registry.ReadString("LogLevelFilters"), 7));
+  SetOutputs(ParseSetText<TQUVLoggerOutputs>(registry.ReadString("Outputs"), 7));
+  FOutputFormats->SetTimeStampFormat(registry.ReadString("TimeStampFormat"));
+  FOutputFormats->SetLogLevelFormat(registry.ReadString("LogLevelFormat"));
+  FOutputFormats->SetNameFormat(registry.ReadString("NameFormat"));
+  FOutputFormats->SetValueFormat(registry.ReadString("ValueFormat"));
+  FOutputFormats->SetTypeFormat(registry.ReadString("TypeFormat"));
+  THandlerLoad load(*this, AOwner);
+  for (const auto& [name, key] : SavedOrder(registry.GetKeyNames()))
+    load.Load(key.ClassName, key.Name, key.Managed, [&](TQUVLoggerBaseOutputHandler& AHandler) {
+      os::TRegistry handlerKey;
+      if (handlerKey.OpenKeyReadOnly(loggerKey + name)) AHandler.ReadValuesFromRegistry(handlerKey);
+    });
+}
 
 void TQUVCustomLogger::SaveConfigurationToFile(const std::string& AFile) {
   rtl::TMemIniFile ini(ConfigurationFileName(AFile, ".config"));

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/os/Registry.h"
+
 namespace {
 
 using TCodec = TQUVLoggerTCPOutputInformationHandler;
@@ -221,7 +223,24 @@ void TQUVLoggerTCPOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFil
   TQUVLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
   SetPort(AIniFile.ReadInteger(ASection, "Port", Port()));
   SetHost(AIniFile.ReadString(ASection, "Host", Host()));
-  SetMode(static_cast<TQUVLoggerTCPOutputHandlerMode>(AIniFile.ReadInteger(ASection, "Mode", Mode())));
+  const int32_t mode = AIniFile.ReadInteger(ASection, "Mode", Mode());
+  SetMode(mode == tcpohmServer || mode == tcpohmClient ? static_cast<TQUVLoggerTCPOutputHandlerMode>(mode) : Mode());
+}
+
+void TQUVLoggerTCPOutputHandler::WriteValuesToRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerBaseOutputHandler::WriteValuesToRegistry(ARegistry);
+  ARegistry.WriteInteger("Port", Port());
+  ARegistry.WriteString("Host", Host());
+  ARegistry.WriteInteger("Mode", Mode());
+}
+
+void TQUVLoggerTCPOutputHandler::ReadValuesFromRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerBaseOutputHandler::ReadValuesFromRegistry(ARegistry);
+  SetPort(ARegistry.ReadInteger("Port"));
+  SetHost(ARegistry.ReadString("Host"));
+  const int32_t mode = ARegistry.ReadInteger("Mode");
+  if (mode != tcpohmServer && mode != tcpohmClient) throw os::ERegistryException("Invalid data type for 'Mode'");
+  SetMode(static_cast<TQUVLoggerTCPOutputHandlerMode>(mode));
 }
 
 void TQUVLoggerTCPOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {

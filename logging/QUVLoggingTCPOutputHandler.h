@@ -140,6 +140,8 @@ class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
   // Keys "Port", "Host", "Mode" after the base keys; reading applies them through the setters.
   void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
   void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void WriteValuesToRegistry(os::TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(os::TRegistry& ARegistry) override;
 
  protected:
   TQUVLoggerTCPOutputHandler(TQUVLoggerTCPOutputHandlerMode AMode, rtl::TComponent* AOwner,

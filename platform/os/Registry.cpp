@@ -63,6 +63,16 @@ TStoredValue* FindValue(TStoredKey& AKey, const std::string& AName) {
   return nullptr;
 }
 
+// A value replacing one of the same name keeps that one's spelling.
+void StoreValue(TStoredKey& AKey, TStoredValue AValue) {
+  if (TStoredValue* existing = FindValue(AKey, AValue.Name)) {
+    AValue.Name = std::move(existing->Name);
+    *existing = std::move(AValue);
+  } else {
+    AKey.Values.push_back(std::move(AValue));
+  }
+}
+
 // --- The file's text ---------------------------------------------------------------------------
 
 std::string Quoted(const std::string& AText) {
@@ -177,10 +187,7 @@ TStore ParseStore(const std::string& AText) {
       if (!text) continue;
       value.Text = *text;
     }
-    if (TStoredValue* existing = FindValue(*current, value.Name))
-      *existing = std::move(value);
-    else
-      current->Values.push_back(std::move(value));
+    StoreValue(*current, std::move(value));
   }
   return store;
 }
@@ -423,24 +430,14 @@ void TRegistry::RequireWritable() const {
 void TRegistry::WriteInteger(const std::string& AName, int32_t AValue) {
   RequireWritable();
   TLockedStore store(FileName(FRoot), true);
-  TStoredKey& key = store.Store().Create(FPath);
-  TStoredValue value{AName, true, static_cast<uint32_t>(AValue), {}};
-  if (TStoredValue* existing = FindValue(key, AName))
-    *existing = std::move(value);
-  else
-    key.Values.push_back(std::move(value));
+  StoreValue(store.Store().Create(FPath), TStoredValue{AName, true, static_cast<uint32_t>(AValue), {}});
   store.Save();
 }
 
 void TRegistry::WriteString(const std::string& AName, const std::string& AValue) {
   RequireWritable();
   TLockedStore store(FileName(FRoot), true);
-  TStoredKey& key = store.Store().Create(FPath);
-  TStoredValue value{AName, false, 0, AValue};
-  if (TStoredValue* existing = FindValue(key, AName))
-    *existing = std::move(value);
-  else
-    key.Values.push_back(std::move(value));
+  StoreValue(store.Store().Create(FPath), TStoredValue{AName, false, 0, AValue});
   store.Save();
 }
 

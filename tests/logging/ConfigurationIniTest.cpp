@@ -15,57 +15,10 @@
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "platform/os/ProcessInfo.h"
 #include "platform/rtl/Exceptions.h"
-#include "tests/logging/LoggingTestHandlers.h"
+#include "tests/logging/ConfigurationTestSupport.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::filesystem::path& APath, const std::string& AText) {
-  std::ofstream(APath, std::ios::binary) << AText;
-}
-
-// A recording handler registered by class, so that configurations find it.
-class TKeptHandler : public TRecordingHandler {
-  QUV_CLASS(TKeptHandler, TRecordingHandler)
-};
-
-// A handler whose INI section cannot be read.
-class TUnreadableHandler : public TRecordingHandler {
-  QUV_CLASS(TUnreadableHandler, TRecordingHandler)
- public:
-  void ReadValuesFromFile(rtl::TCustomIniFile&, const std::string&) override { throw rtl::EReadError("unreadable"); }
-};
-
-// A registered class that is no handler.
-class TNotAHandler : public rtl::TPersistent {
-  QUV_CLASS(TNotAHandler, rtl::TPersistent)
-};
-
-[[maybe_unused]] const bool ClassesRegistered = [] {
-  rtl::RegisterClass<TNotAHandler>();
-  TQUVLoggerOutputHandlerClasses::Register<TLineFileHandler>(TQUVLoggerConstructor<>{},
-                                                             TQUVLoggerConstructor<std::string>{});
-  TQUVLoggerOutputHandlerClasses::Register<TKeptHandler>(TQUVLoggerConstructor<>{});
-  TQUVLoggerOutputHandlerClasses::Register<TUnreadableHandler>(TQUVLoggerConstructor<>{});
-  return true;
-}();
-
-// A TCP handler that has built no component yet, as a load makes it, so that saving it needs
-// no network.
-template <class T>
-std::unique_ptr<T> UnstartedHandler() {
-  TQUVLoggerBaseOutputHandler::BeginLoading();
-  auto handler = std::make_unique<T>();
-  TQUVLoggerBaseOutputHandler::EndLoading();
-  return handler;
-}
 
 // The documents folder in a temporary folder.
 class IniConfiguration : public ::testing::Test {
