@@ -22,6 +22,7 @@
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
+#include "platform/rtl/Streams.h"
 
 namespace os {
 class TRegistry;
@@ -173,9 +174,16 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   // key loads nothing.
   virtual void SaveConfigurationToRegistry(const std::string& AKey);
   virtual void LoadConfigurationFromRegistry(const std::string& AKey);
+  // One handler record of the component stream (its published properties) at the stream's
+  // position; loading an empty stream does nothing.
+  virtual void SaveConfigurationToStream(rtl::TStream& AStream);
+  virtual void LoadConfigurationFromStream(rtl::TStream& AStream);
   // The handler's own configuration in the INI file AFile, section ConfigurationSection(ASection).
   virtual void SaveConfigurationToFile(const std::string& AFile, const std::string& ASection);
   virtual void LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection);
+  // One handler record as the whole file AFile, written beside and renamed.
+  virtual void SaveConfigurationToFileStream(const std::string& AFile);
+  virtual void LoadConfigurationFromFileStream(const std::string& AFile);
   // APrefix, ".", the class name, and "." with Name behind it when Name is not empty.
   std::string ConfigurationSection(const std::string& APrefix) const;
 
@@ -456,8 +464,17 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // is freed before the error passes on.
   virtual void SaveConfigurationToRegistry(const std::string& AKey);
   virtual void LoadConfigurationFromRegistry(rtl::TComponent* AOwner, const std::string& AKey);
+  // As component-stream records: the logger's (every published property), then per handler a
+  // class record and a handler record. A damaged stream ends the load with EReadError, what was
+  // loaded staying; a handler of an unknown class or property is skipped. A file stream
+  // (empty AFile: the documents folder, the program's name and ".stream.config") is written
+  // beside and renamed.
+  virtual void SaveConfigurationToStream(rtl::TStream& AStream);
+  virtual void LoadConfigurationFromStream(rtl::TComponent* AOwner, rtl::TStream& AStream);
   virtual void SaveConfigurationToFile(const std::string& AFile);
   virtual void LoadConfigurationFromFile(rtl::TComponent* AOwner, const std::string& AFile);
+  virtual void SaveConfigurationToFileStream(const std::string& AFile);
+  virtual void LoadConfigurationFromFileStream(rtl::TComponent* AOwner, const std::string& AFile);
 
   // Settings.
   bool Active() const { return FActive; }
@@ -620,6 +637,34 @@ class TQUVCustomLogger : public rtl::TPersistent {
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
   std::atomic<bool> FExceptionHandling{false};
   std::atomic<int32_t> FCustomLogLevel{0};
+};
+
+// --- Configuration savers -----------------------------------------------------------------------
+
+// The components whose records a configuration stream holds: the logger's published properties
+// under "Logger.", a handler's class and name, and a handler's published properties under
+// "OutputHandler.".
+class TQUVLoggerSaver : public rtl::TComponent {
+  QUV_CLASS(TQUVLoggerSaver, rtl::TComponent)
+ public:
+  explicit TQUVLoggerSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
+  TQUVCustomLogger* FLogger = nullptr;
+};
+
+class TQUVLoggerBaseOutputHandlerClassSaver : public rtl::TComponent {
+  QUV_CLASS(TQUVLoggerBaseOutputHandlerClassSaver, rtl::TComponent)
+ public:
+  explicit TQUVLoggerBaseOutputHandlerClassSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
+  std::string FOutputHandlerClassName;
+  std::string FOutputHandlerName;
+  bool FManaged = false;
+};
+
+class TQUVLoggerBaseOutputHandlerSaver : public rtl::TComponent {
+  QUV_CLASS(TQUVLoggerBaseOutputHandlerSaver, rtl::TComponent)
+ public:
+  explicit TQUVLoggerBaseOutputHandlerSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
+  TQUVLoggerBaseOutputHandler* FOutputHandler = nullptr;
 };
 
 // Indents a logger for a scope: the indentation is taken back also when an exception leaves

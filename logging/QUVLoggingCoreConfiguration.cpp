@@ -14,6 +14,7 @@
 #include "platform/os/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtti/ComponentStream.h"
 
 namespace {
 
@@ -96,6 +97,64 @@ class TLoadingScope {
   TLoadingScope& operator=(const TLoadingScope&) = delete;
 };
 
+// The published properties and value names the stream form writes and reads.
+void RegisterPublishedTypes() {
+  rtti::RegisterEnum<TQUVLoggerLogLevel>("TQUVLoggerLogLevel",
+                                         {"Trace", "Debug", "Info", "Warning", "Error", "Exception", "All", "Custom"});
+  rtti::RegisterEnum<TQUVLoggerOutput>("TQUVLoggerOutput", {"loTimeStamp", "loProcessID", "loThreadID", "loMemoryUsage",
+                                                            "loLogLevel", "loName", "loValue", "loType"});
+  rtti::RegisterEnum<TQUVLoggerFilter>("TQUVLoggerFilter",
+                                       {"lfPublic", "lfPublished", "lfPublicWithAttributes", "lfPublishedWithAttributes"});
+  rtti::RegisterEnum<TQUVLoggerTimeStampOutputMode>(
+      "TQUVLoggerTimeStampOutputMode", {"tsomDateTime", "tsomMilliseconds", "tsomMicroseconds", "tsomTicks",
+                                        "tsomMillisecondsDelta", "tsomMicrosecondsDelta", "tsomTicksDelta"});
+  rtti::RegisterEnum<TQUVLoggerHTMLOutputHandlerMode>("TQUVLoggerHTMLOutputHandlerMode",
+                                                      {"ohmPlain", "ohmTable", "ohmTableFilter"});
+  rtti::RegisterSet<TQUVLoggerLogLevelFilters>("TQUVLoggerLogLevelFilters");
+  rtti::RegisterSet<TQUVLoggerOutputs>("TQUVLoggerOutputs");
+  rtti::RegisterSet<TQUVLoggerFilters>("TQUVLoggerFilters");
+
+  using F = TQUVLoggerOutputFormats;
+  rtti::RegisterClass<F>()
+      .Property("TimeStampFormat", &F::TimeStampFormat, &F::SetTimeStampFormat, rtti::mvPublished)
+      .Property("ProcessIDFormat", &F::ProcessIDFormat, &F::SetProcessIDFormat, rtti::mvPublished)
+      .Property("ThreadIDFormat", &F::ThreadIDFormat, &F::SetThreadIDFormat, rtti::mvPublished)
+      .Property("MemoryUsageFormat", &F::MemoryUsageFormat, &F::SetMemoryUsageFormat, rtti::mvPublished)
+      .Property("LogLevelFormat", &F::LogLevelFormat, &F::SetLogLevelFormat, rtti::mvPublished)
+      .Property("NameFormat", &F::NameFormat, &F::SetNameFormat, rtti::mvPublished)
+      .Property("ValueFormat", &F::ValueFormat, &F::SetValueFormat, rtti::mvPublished)
+      .Property("TypeFormat", &F::TypeFormat, &F::SetTypeFormat, rtti::mvPublished);
+  using L = TQUVCustomLogger;
+  rtti::RegisterClass<L>()
+      .Property("Active", &L::Active, &L::SetActive, rtti::mvPublished)
+      .Property("Outputs", &L::Outputs, &L::SetOutputs, rtti::mvPublished)
+      .Property("Filters", &L::Filters, &L::SetFilters, rtti::mvPublished)
+      .Property("LogLevelFilters", &L::LogLevelFilters, &L::SetLogLevelFilters, rtti::mvPublished)
+      .Property("OutputFormats", &L::OutputFormats, &L::SetOutputFormats, rtti::mvPublished)
+      .Property("TimeStampOutputMode", &L::TimeStampOutputMode, &L::SetTimeStampOutputMode, rtti::mvPublished)
+      .Property("ExceptionHandling", &L::ExceptionHandling, &L::SetExceptionHandling, rtti::mvPublished)
+      .Property("CustomLogLevel", &L::CustomLogLevel, &L::SetCustomLogLevel, rtti::mvPublished, rtti::Default(0));
+  using H = TQUVLoggerBaseOutputHandler;
+  rtti::RegisterClass<H>()
+      .Property("Active", &H::Active, &H::SetActive, rtti::mvPublished)
+      .Property("ApplyOutputParameters", &H::ApplyOutputParameters, &H::SetApplyOutputParameters, rtti::mvPublished)
+      .Property("Name", &H::Name, &H::SetName, rtti::mvPublished);
+  using FH = TQUVLoggerCustomFileOutputHandler;
+  rtti::RegisterClass<FH>().Property("FileName", &FH::FileName, &FH::SetFileName, rtti::mvPublished);
+
+  using S = TQUVLoggerSaver;
+  rtti::RegisterClass<S>().Property("Logger", &S::FLogger, &S::FLogger, rtti::mvPublished);
+  using CS = TQUVLoggerBaseOutputHandlerClassSaver;
+  rtti::RegisterClass<CS>()
+      .Property("OutputHandlerClassName", &CS::FOutputHandlerClassName, &CS::FOutputHandlerClassName, rtti::mvPublished)
+      .Property("OutputHandlerName", &CS::FOutputHandlerName, &CS::FOutputHandlerName, rtti::mvPublished)
+      .Property("Managed", &CS::FManaged, &CS::FManaged, rtti::mvPublished);
+  using HS = TQUVLoggerBaseOutputHandlerSaver;
+  rtti::RegisterClass<HS>().Property("OutputHandler", &HS::FOutputHandler, &HS::FOutputHandler, rtti::mvPublished);
+}
+
+const bool PublishedTypesRegistered = (RegisterPublishedTypes(), true);
+
 }  // namespace
 
 // --- A handler's own configuration ------------------------------------------------------------
@@ -116,6 +175,31 @@ void TQUVLoggerBaseOutputHandler::SaveConfigurationToRegistry(const std::string&
 void TQUVLoggerBaseOutputHandler::LoadConfigurationFromRegistry(const std::string& AKey) {
   os::TRegistry registry;
   if (registry.OpenKeyReadOnly(ConfigurationSection(AKey))) ReadValuesFromRegistry(registry);
+}
+
+void TQUVLoggerBaseOutputHandler::SaveConfigurationToStream(rtl::TStream& AStream) {
+  TQUVLoggerBaseOutputHandlerSaver saver;
+  saver.FOutputHandler = this;
+  rtti::WriteComponent(AStream, saver);
+}
+
+void TQUVLoggerBaseOutputHandler::LoadConfigurationFromStream(rtl::TStream& AStream) {
+  if (AStream.Size() == 0) return;
+  TQUVLoggerBaseOutputHandlerSaver saver;
+  saver.FOutputHandler = this;
+  rtti::ApplyComponentRecord(rtti::ReadComponentRecord(AStream), saver);
+}
+
+void TQUVLoggerBaseOutputHandler::SaveConfigurationToFileStream(const std::string& AFile) {
+  rtl::TStringStream stream;
+  SaveConfigurationToStream(stream);
+  rtl::ReplaceFile(AFile, stream.DataString());
+}
+
+void TQUVLoggerBaseOutputHandler::LoadConfigurationFromFileStream(const std::string& AFile) {
+  rtl::TMemoryStream stream;
+  stream.LoadFromFile(AFile);
+  LoadConfigurationFromStream(stream);
 }
 
 void TQUVLoggerBaseOutputHandler::SaveConfigurationToFile(const std::string& AFile, const std::string& ASection) {
@@ -277,6 +361,67 @@ void TQUVCustomLogger::LoadConfigurationFromRegistry(rtl::TComponent* AOwner, co
       os::TRegistry handlerKey;
       if (handlerKey.OpenKeyReadOnly(loggerKey + name)) AHandler.ReadValuesFromRegistry(handlerKey);
     });
+}
+
+void TQUVCustomLogger::SaveConfigurationToStream(rtl::TStream& AStream) {
+  TQUVLoggerSaver saver;
+  saver.FLogger = this;
+  rtti::WriteComponent(AStream, saver);
+  const auto saveList = [&AStream](bool AManaged, const std::vector<TQUVLoggerBaseOutputHandler*>& AList) {
+    for (TQUVLoggerBaseOutputHandler* handler : AList) {
+      TQUVLoggerBaseOutputHandlerClassSaver classSaver;
+      classSaver.FOutputHandlerClassName = std::string(handler->ClassType().Name);
+      classSaver.FOutputHandlerName = handler->Name();
+      classSaver.FManaged = AManaged;
+      rtti::WriteComponent(AStream, classSaver);
+      handler->SaveConfigurationToStream(AStream);
+    }
+  };
+  saveList(false, OutputHandlers());
+  saveList(true, ManagedOutputHandlers());
+}
+
+void TQUVCustomLogger::LoadConfigurationFromStream(rtl::TComponent* AOwner, rtl::TStream& AStream) {
+  if (AStream.Size() == 0) return;
+  AStream.SetPosition(0);
+  rtti::TComponentRecord record = rtti::ReadComponentRecord(AStream);
+  // The mode's setter sets its own time-stamp format: it goes first, so the stored format stays.
+  std::stable_partition(record.Properties.begin(), record.Properties.end(), [](const rtti::TStreamProperty& AEntry) {
+    return rtl::SameText(AEntry.Path, "Logger.TimeStampOutputMode");
+  });
+  TQUVLoggerSaver saver;
+  saver.FLogger = this;
+  rtti::ApplyComponentRecord(record, saver);
+  THandlerLoad load(*this, AOwner);
+  while (AStream.Position() < AStream.Size()) {
+    // A damaged record ends the load; one that cannot be applied skips its handler.
+    const rtti::TComponentRecord classRecord = rtti::ReadComponentRecord(AStream);
+    const rtti::TComponentRecord handlerRecord = rtti::ReadComponentRecord(AStream);
+    try {
+      TQUVLoggerBaseOutputHandlerClassSaver classSaver;
+      rtti::ApplyComponentRecord(classRecord, classSaver);
+      load.Load(classSaver.FOutputHandlerClassName, classSaver.FOutputHandlerName, classSaver.FManaged,
+                [&handlerRecord](TQUVLoggerBaseOutputHandler& AHandler) {
+                  TQUVLoggerBaseOutputHandlerSaver handlerSaver;
+                  handlerSaver.FOutputHandler = &AHandler;
+                  rtti::ApplyComponentRecord(handlerRecord, handlerSaver);
+                });
+    } catch (const std::exception&) {
+      // That handler is skipped; the next one loads.
+    }
+  }
+}
+
+void TQUVCustomLogger::SaveConfigurationToFileStream(const std::string& AFile) {
+  rtl::TStringStream stream;
+  SaveConfigurationToStream(stream);
+  rtl::ReplaceFile(ConfigurationFileName(AFile, ".stream.config"), stream.DataString());
+}
+
+void TQUVCustomLogger::LoadConfigurationFromFileStream(rtl::TComponent* AOwner, const std::string& AFile) {
+  rtl::TMemoryStream stream;
+  stream.LoadFromFile(ConfigurationFileName(AFile, ".stream.config"));
+  LoadConfigurationFromStream(AOwner, stream);
 }
 
 void TQUVCustomLogger::SaveConfigurationToFile(const std::string& AFile) {

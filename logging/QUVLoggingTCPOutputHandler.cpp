@@ -22,6 +22,12 @@ void RegisterHandlerClass() {
 }
 
 const bool ClassesRegistered = [] {
+  rtti::RegisterEnum<TQUVLoggerTCPOutputHandlerMode>("TQUVLoggerTCPOutputHandlerMode", {"tcpohmServer", "tcpohmClient"});
+  using H = TQUVLoggerTCPOutputHandler;
+  rtti::RegisterClass<H>()
+      .Property("Port", &H::Port, &H::SetPort, rtti::mvPublished)
+      .Property("Host", &H::Host, &H::SetHost, rtti::mvPublished)
+      .Property("Mode", &H::Mode, &H::SetMode, rtti::mvPublished, rtti::Default(tcpohmServer));
   RegisterHandlerClass<TQUVLoggerTCPOutputHandler>();
   RegisterHandlerClass<TQUVLoggerTCPServerOutputHandler>();
   RegisterHandlerClass<TQUVLoggerTCPClientOutputHandler>();
