@@ -64,20 +64,22 @@ void WriteText(rtl::TBufferedWriter& AWriter, std::string_view AText, bool AOpen
 }
 
 // An escape followed by two upper-case hexadecimal digits is that byte; any other reads as
-// itself.
-std::string Unescape(std::string_view AText) {
-  if (AText.find(kEscape) == std::string_view::npos) return std::string(AText);
-  std::string result;
-  result.reserve(AText.size());
-  for (size_t i = 0; i < AText.size(); ++i) {
-    if (AText[i] == kEscape && i + 2 < AText.size() && IsUpperHex(AText[i + 1]) && IsUpperHex(AText[i + 2])) {
-      result.push_back(static_cast<char>(HexValue(AText[i + 1]) << 4 | HexValue(AText[i + 2])));
-      i += 2;
+// itself. The text goes into ABuffer, which is returned.
+const std::string& Unescape(std::string_view AText, std::string& ABuffer) {
+  ABuffer.clear();
+  size_t from = 0;
+  for (size_t at; (at = AText.find(kEscape, from)) != std::string_view::npos;) {
+    ABuffer.append(AText.substr(from, at - from));
+    if (at + 2 < AText.size() && IsUpperHex(AText[at + 1]) && IsUpperHex(AText[at + 2])) {
+      ABuffer.push_back(static_cast<char>(HexValue(AText[at + 1]) << 4 | HexValue(AText[at + 2])));
+      from = at + 3;
     } else {
-      result.push_back(AText[i]);
+      ABuffer.push_back(kEscape);
+      from = at + 1;
     }
   }
-  return result;
+  ABuffer.append(AText.substr(from));
+  return ABuffer;
 }
 
 void WritePicture(rtl::TBufferedWriter& AWriter, const fmx::TBitmap* APicture, rtl::TBytesStream& ABytes,
@@ -144,21 +146,24 @@ class TLineApplier {
       if (part.empty()) continue;
       if (p == 0) ApplyTexts(part);
       if (p == 1) ApplyCells(part);
-      if (p == 2) ANode->SetExtended(Flag(part, ", Extended"));
-      if (p == 3) ANode->SetEnabled(Flag(part, ", Enabled"));
+      if (p == 2) ANode->SetExtended(Flag(part, -1, 2));
+      if (p == 3) ANode->SetEnabled(Flag(part, -1, 3));
     }
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& AWhere, const std::string& ACause) const {
-    ::Fail(FLineNumber, AWhere, ACause);
+  [[noreturn]] void Fail(int AColumn, int AField, const std::string& ACause) const {
+    const std::string where = AColumn >= 0 ? ", column " + std::to_string(AColumn) + ", field " + std::to_string(AField)
+                              : AField == 2 ? ", Extended"
+                                            : ", Enabled";
+    ::Fail(FLineNumber, where, ACause);
   }
 
   void ApplyTexts(std::string_view APart) {
     TPieces texts(APart, ';');
     std::string_view text;
     for (int c = 0; c < FColumnCount && texts.Next(text); ++c)
-      if (!text.empty()) FNode->SetText(c, Unescape(text));
+      if (!text.empty()) FNode->SetText(c, Unescape(text, FText));
   }
 
   void ApplyCells(std::string_view APart) {
@@ -178,23 +183,23 @@ class TLineApplier {
       case 1: {
         const auto type = AText.size() == 1 ? std::optional<int>(AText[0] - '0') : rtl::TryStrToInt(AText);
         if (!type || *type < tvntNone || *type > tvntRadioButton)
-          Fail(Where(AColumn, AField), Quoted(AText) + " is not a check type (0, 1 or 2)");
+          Fail(AColumn, AField, Quoted(AText) + " is not a check type (0, 1 or 2)");
         FNode->SetCheckType(AColumn, static_cast<TQUVFMXTreeViewNodeCheckType>(*type));
         break;
       }
       case 2:
-        FNode->SetChecked(AColumn, Flag(AText, Where(AColumn, AField)));
+        FNode->SetChecked(AColumn, Flag(AText, AColumn, AField));
         break;
       case 3:
       case 4:
-        FNode->SetExpandedIconName(AColumn, large, Unescape(AText));
+        FNode->SetExpandedIconName(AColumn, large, Unescape(AText, FText));
         break;
       case 5:
       case 6:
-        FNode->SetCollapsedIconName(AColumn, large, Unescape(AText));
+        FNode->SetCollapsedIconName(AColumn, large, Unescape(AText, FText));
         break;
       default: {
-        LoadPicture(AText, Where(AColumn, AField));
+        LoadPicture(AText, AColumn, AField);
         if (AField <= 8)
           FNode->SetExpandedIcon(AColumn, large, &FPicture);
         else
@@ -203,33 +208,32 @@ class TLineApplier {
     }
   }
 
-  void LoadPicture(std::string_view AHex, const std::string& AWhere) {
-    if (AHex.size() % 2 != 0) Fail(AWhere, "the picture has an odd number of hexadecimal digits");
+  void LoadPicture(std::string_view AHex, int AColumn, int AField) {
+    if (AHex.size() % 2 != 0) Fail(AColumn, AField, "the picture has an odd number of hexadecimal digits");
     rtl::TBytes bytes(AHex.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
       const int high = HexValue(AHex[2 * i]), low = HexValue(AHex[2 * i + 1]);
-      if (high < 0 || low < 0) Fail(AWhere, "the picture is not hexadecimal");
+      if (high < 0 || low < 0) Fail(AColumn, AField, "the picture is not hexadecimal");
       bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
     rtl::TBytesStream stream(std::move(bytes));
     try {
       FPicture.LoadFromStream(&stream);
     } catch (const fmx::EBitmapLoadingFailed& e) {
-      Fail(AWhere, e.Message());
+      Fail(AColumn, AField, e.Message());
     }
   }
 
-  bool Flag(std::string_view AText, const std::string& AWhere) const {
+  // AColumn -1: the node's flag AField, 2 Extended or 3 Enabled.
+  bool Flag(std::string_view AText, int AColumn, int AField) const {
     if (AText == "0") return false;
     if (AText == "-1") return true;
-    const std::optional<bool> value = rtl::TryStrToBool(AText);
-    if (!value) Fail(AWhere, Quoted(AText) + " is not a Boolean value");
-    return *value;
+    if (const std::optional<bool> value = rtl::TryStrToBool(AText)) return *value;
+    // Any other number too, as a fraction.
+    if (const std::optional<double> number = rtl::TryStrToFloat(AText)) return *number != 0;
+    Fail(AColumn, AField, Quoted(AText) + " is not a Boolean value");
   }
 
-  static std::string Where(int AColumn, int AField) {
-    return ", column " + std::to_string(AColumn) + ", field " + std::to_string(AField);
-  }
 
   static std::string Quoted(std::string_view AText) {
     constexpr size_t kShown = 40;
@@ -239,6 +243,7 @@ class TLineApplier {
   int FColumnCount;
   TQUVFMXTreeViewNode* FNode = nullptr;
   int FLineNumber = 0;
+  std::string FText;  // an unescaped text, kept for its capacity
   fmx::TBitmap FPicture;
 };
 

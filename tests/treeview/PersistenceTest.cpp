@@ -206,7 +206,7 @@ TEST_F(Persistence, ReadsFieldsFlagsAndDefaults) {
   Load(*tree,
        // Booleans as 0, other numbers and words in any case.
        "a;A#1;1|2;TRUE#true#FALSE\r\n"
-       "b#0;7#-1#5\r\n"
+       "b#0;7#-1#0.5\r\n"
        // Empty fields and parts, shorter lines: defaults.
        "c\r\n"
        "d#;-1|#\r\n"
