@@ -11,6 +11,7 @@
 
 #include "bench/BenchTreeView.h"
 #include "bench/InterleavedRuns.h"
+#include "tests/treeview/ViewerRows.h"
 
 namespace {
 
@@ -25,27 +26,11 @@ std::unique_ptr<TBenchTreeView> EmptyTree() {
 }
 
 std::unique_ptr<TBenchTreeView> ViewerTree(int ARows) {
-  static const char* levels[] = {"Trace", "Debug", "Info", "Warning", "Error", "Exception", "All", "Custom"};
-  static const int depths[] = {0, 1, 2, 1, 0, 0, 1, 0, 0, 0};
   auto tree = EmptyTree();
-  tree->BeginUpdate(true);
-  std::vector<TQUVFMXTreeViewNode*> path;
-  for (int i = 0; i < ARows; ++i) {
-    const size_t depth = static_cast<size_t>(depths[i % 10]);
-    path.resize(depth);
-    TQUVFMXTreeViewNode* row = tree->AddNode(depth ? path.back() : nullptr);
-    path.push_back(row);
-    const std::string n = std::to_string(i);
-    row->SetText(1, "[12/16/2026 16:20:" + std::to_string(10 + i % 50) + "]");
-    row->SetText(2, "[4711]");
-    row->SetText(3, "[140234]");
-    row->SetCollapsedIconName(4, false, levels[i % 8]);
-    row->SetExpandedIconName(4, false, levels[i % 8]);
-    row->SetText(5, "[Name: entry " + n + "]");
-    row->SetText(6, i % 10 == 0 ? "[Value: <img src=\"" + n + "\"/>]" : "[Value: value of entry number " + n + "]");
-    row->SetText(7, "[Type: string]");
-  }
-  tree->EndUpdate();
+  AddViewerRows(*tree, ARows, [](int i) {
+    return i % 10 == 0 ? "[Value: <img src=\"" + std::to_string(i) + "\"/>]"
+                       : "[Value: value of entry number " + std::to_string(i) + "]";
+  });
   return tree;
 }
 

@@ -9,7 +9,9 @@
 
 #include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Strings.h"
+#include "tests/platform/rtl/TempDir.h"
 #include "tests/treeview/TreeViewTestSupport.h"
+#include "tests/treeview/ViewerRows.h"
 
 namespace {
 
@@ -90,22 +92,6 @@ std::string Hex(const rtl::TBytes& ABytes) {
   for (uint8_t b : ABytes) hex += rtl::IntToHex(b, 2);
   return hex;
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quv_persistence_XXXXXX").string();
-    FPath = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(FPath); }
-  std::string File(const std::string& AName) const { return (FPath / AName).string(); }
-  size_t Count() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(FPath), {}));
-  }
-
- private:
-  std::filesystem::path FPath;
-};
 
 // ---- Saving
 
@@ -336,7 +322,7 @@ TEST_F(Persistence, AFailedLoadKeepsWhatWasReadAndSaysWhere) {
 }
 
 TEST_F(Persistence, FileErrorsLeaveNodesAndOldFilesAlone) {
-  TempFolder folder;
+  TempDir folder;
   auto tree = MakeTree(1);
   tree->AddNode(nullptr)->SetText(0, "kept");
   EXPECT_THROW(tree->LoadFromFile(folder.File("missing.tcplog")), rtl::EFOpenError);
@@ -356,38 +342,21 @@ TEST_F(Persistence, FileErrorsLeaveNodesAndOldFilesAlone) {
   EXPECT_THROW(tree->SaveToFile(name, false), rtl::EWriteError);
   rtl::TFileReplacement::BeforeWrite = nullptr;
   EXPECT_EQ(ReadFile(name), old);
-  EXPECT_EQ(folder.Count(), 1u);
+  EXPECT_EQ(folder.FileCount(), 1u);
 }
 
 // ---- Whole files
 
 TEST_F(Persistence, AViewerShapedFileOpensIntoAnEqualTree) {
   auto tree = MakeTree(8);
-  const char* levels[] = {"Trace", "Debug", "Info", "Warning", "Error", "Exception", "All", "Custom"};
-  tree->BeginUpdate(false);
-  TQUVFMXTreeViewNode* previous = nullptr;
-  for (int i = 0; i < 500; ++i) {
-    // Nested by the entry's indentation: every fifth entry opens a level, every seventh closes.
-    TQUVFMXTreeViewNode* parent = i % 5 == 1 && previous ? previous : previous ? previous->GetParent() : nullptr;
-    if (i % 7 == 0 && parent) parent = parent->GetParent();
-    TQUVFMXTreeViewNode* row = tree->AddNode(parent);
-    const std::string n = std::to_string(i);
-    row->SetText(1, "[12/16/2026 16:20:" + n.substr(0, 2) + "]");
-    row->SetText(2, "[4711]");
-    row->SetText(3, "[140234]");
-    row->SetCollapsedIconName(4, false, levels[i % 8]);
-    row->SetExpandedIconName(4, false, levels[i % 8]);
-    row->SetText(5, "[Name: entry " + n + "]");
-    row->SetText(6, i % 3 == 0 ? "[Value: <img src=\"" + n + "\"/>]" : "[Value: a;b#c|d " + n + "]");
-    row->SetText(7, "[Type: string]");
-    previous = row;
-  }
-  tree->EndUpdate();
-  TempFolder folder;
+  AddViewerRows(*tree, 500, [](int i) {
+    return i % 3 == 0 ? "[Value: <img src=\"" + std::to_string(i) + "\"/>]" : "[Value: a;b#c|d " + std::to_string(i) + "]";
+  });
+  TempDir folder;
   const std::string name = folder.File("rows.tcplog");
   tree->SaveToFile(name, false);
   const std::string firstLine =
-      ";[12/16/2026 16:20:0];[4711];[140234];;[Name: entry 0];[Value: <img src=\"0\"/>];[Type: string]"
+      ";[12/16/2026 16:20:10];[4711];[140234];;[Name: entry 0];[Value: <img src=\"0\"/>];[Type: string]"
       "#0;0;;;;;;;;|0;0;;;;;;;;|0;0;;;;;;;;|0;0;;;;;;;;|0;0;Trace;;Trace;;;;;|0;0;;;;;;;;|0;0;;;;;;;;|0;0;;;;;;;;"
       "#0#-1\r\n";
   EXPECT_EQ(ReadFile(name).substr(0, firstLine.size()), firstLine);

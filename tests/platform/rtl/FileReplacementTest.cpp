@@ -23,11 +23,6 @@ void WriteFile(const std::string& AName, const std::string& AText) {
   std::ofstream(AName, std::ios::binary) << AText;
 }
 
-size_t FileCount(const TempDir& ADir) {
-  const std::filesystem::path dir = std::filesystem::path(ADir.File("x")).parent_path();
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
-}
-
 struct TWriteHook {
   explicit TWriteHook(std::function<void(int64_t)> AHook) { TFileReplacement::BeforeWrite = std::move(AHook); }
   ~TWriteHook() { TFileReplacement::BeforeWrite = nullptr; }
@@ -44,11 +39,11 @@ TEST(FileReplacement, OldFileStaysUntilCommitAndKeepsItsPermissions) {
     TFileReplacement file(name);
     file.WriteBuffer("new");
     EXPECT_EQ(ReadFile(name), "old content");
-    EXPECT_EQ(FileCount(dir), 2u);
+    EXPECT_EQ(dir.FileCount(), 2u);
     file.Commit();
   }
   EXPECT_EQ(ReadFile(name), "new");
-  EXPECT_EQ(FileCount(dir), 1u);
+  EXPECT_EQ(dir.FileCount(), 1u);
   struct stat st {};
   ASSERT_EQ(::stat(name.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -77,7 +72,7 @@ TEST(FileReplacement, FailuresLeaveTheOldFileAndNoTemporaryFile) {
   }
   { TFileReplacement notCommitted(name); }
   EXPECT_EQ(ReadFile(name), "old content");
-  EXPECT_EQ(FileCount(dir), 1u);
+  EXPECT_EQ(dir.FileCount(), 1u);
 
   try {
     TFileReplacement file(dir.File("missing/data.txt"));
