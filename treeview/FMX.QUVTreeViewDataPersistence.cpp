@@ -234,7 +234,6 @@ class TLineApplier {
     Fail(AColumn, AField, Quoted(AText) + " is not a Boolean value");
   }
 
-
   static std::string Quoted(std::string_view AText) {
     constexpr size_t kShown = 40;
     return "\"" + std::string(AText.substr(0, kShown)) + (AText.size() > kShown ? "...\"" : "\"");
