@@ -341,9 +341,11 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   // Writes a temporary file beside AFileName and renames it over it; on failure the old file
   // stays and the error (EFCreateError, EWriteError, ...) propagates.
   void SaveToFile(const std::string& AFileName, bool ATextOnly);
-  // Replaces all nodes by those of the text from the stream's position, in one update
-  // bracket. A line that cannot be read ends the load with EQUVFMXTreeViewLoadError after the
-  // bracket has ended; the nodes read so far stay, the failing line's up to the bad field.
+  // Replaces all nodes by those of the text from the stream's position (UTF-8, or UTF-16 after
+  // its byte-order mark), in one update bracket. A line goes under the last node one level
+  // above it, or under the previous line's node when it is deeper still. A line that cannot
+  // be read, or one beyond the node limit, ends the load with EQUVFMXTreeViewLoadError after
+  // the bracket has ended; the nodes read so far stay, the failing line's up to the bad field.
   void LoadFromStream(rtl::TStream* AStream);
   // EFOpenError, before any node is cleared, when the file cannot be opened.
   void LoadFromFile(const std::string& AFileName);
