@@ -339,7 +339,7 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   // itself) are written as 0x10 and two upper-case hexadecimal digits; all else is kept.
   void SaveToStream(rtl::TStream* AStream, bool ATextOnly);
   // Writes a temporary file beside AFileName and renames it over it; on failure the old file
-  // stays and the error (EFCreateError, EWriteError, ...) propagates.
+  // stays and the error (EFCreateError with its cause) propagates.
   void SaveToFile(const std::string& AFileName, bool ATextOnly);
   // Replaces all nodes by those of the text from the stream's position (UTF-8, or UTF-16 after
   // its byte-order mark), in one update bracket. A line goes under the last node one level

@@ -47,7 +47,8 @@ TFileReplacement::~TFileReplacement() {
 int64_t TFileReplacement::Write(const void* Buffer, int64_t Count) {
   if (BeforeWrite) BeforeWrite(FWritten);
   const int64_t n = FStream->Write(Buffer, Count);
-  if (n > 0) FWritten += n;
+  if (n <= 0 && Count > 0) throw EFCreateError(CreateError(FFileName, errno));
+  FWritten += n;
   return n;
 }
 
@@ -56,9 +57,12 @@ void TFileReplacement::Commit() {
   struct stat old {};
   if (::stat(FFileName.c_str(), &old) == 0) ::chmod(FTemporaryName.c_str(), old.st_mode & 07777);
   const int fd = ::open(FTemporaryName.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!synced) throw EWriteError("Stream write error");
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw EFCreateError(CreateError(FFileName, error));
+  }
+  ::close(fd);
   if (::rename(FTemporaryName.c_str(), FFileName.c_str()) != 0) throw EFCreateError(CreateError(FFileName, errno));
   FCommitted = true;
 }

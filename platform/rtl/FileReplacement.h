@@ -13,7 +13,8 @@ namespace rtl {
 class TFileReplacement : public TStream {
   QUV_CLASS(TFileReplacement, TStream)
  public:
-  // EFCreateError 'Cannot create file "<AFileName>". <reason>' when the folder takes no file.
+  // EFCreateError 'Cannot create file "<AFileName>". <reason>' when the folder takes no file;
+  // a write that fails raises the same.
   explicit TFileReplacement(const std::string& AFileName);
   ~TFileReplacement() override;
   TFileReplacement(const TFileReplacement&) = delete;
@@ -26,7 +27,8 @@ class TFileReplacement : public TStream {
   void SetSize(int64_t ASize) override { FStream->SetSize(ASize); }
 
   // Puts the written bytes on disk and in the target's place, keeping the old file's
-  // permissions; EWriteError or EFCreateError when that fails (the old file then stays).
+  // permissions; EFCreateError when that fails (the old file then stays). The stream takes
+  // no more bytes after it.
   void Commit();
   const std::string& FileName() const { return FFileName; }
   const std::string& TemporaryFileName() const { return FTemporaryName; }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileReplacement.h"
 
 namespace rtl {
 
@@ -193,6 +194,12 @@ int64_t TFileStream::Size() {
 void TFileStream::SetSize(int64_t ASize) {
   if (::ftruncate(FHandle, static_cast<off_t>(ASize)) != 0) throw EWriteError("Stream write error");
   if (Position() > ASize) SetPosition(ASize);
+}
+
+void ReplaceFile(const std::string& AFileName, std::string_view ABytes) {
+  TFileReplacement file(AFileName);
+  file.WriteBuffer(ABytes);
+  file.Commit();
 }
 
 }  // namespace rtl

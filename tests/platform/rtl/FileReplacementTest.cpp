@@ -48,6 +48,11 @@ TEST(FileReplacement, OldFileStaysUntilCommitAndKeepsItsPermissions) {
   ASSERT_EQ(::stat(name.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
+  ReplaceFile(name, "bytes at hand");
+  EXPECT_EQ(ReadFile(name), "bytes at hand");
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
   // A new file.
   {
     TFileReplacement file(dir.File("fresh.txt"));
