@@ -3,8 +3,9 @@
 //     outputs through a logger whose only handler discards the record, beside spdlog writing
 //     the same line (time stamp, level, value, type) through a sink that formats and discards
 //     it, and through its plain null sink;
-//  2. one line through a text file handler that hands every line to the system at once,
-//     beside spdlog's basic file sink flushing every line, with the same line content.
+//  2. one line through the text file handler, which hands every line to the system at once,
+//     beside spdlog's basic file sink flushing every line, with the same line content; and a
+//     row of the CSV handler beside the text line.
 // After the run, one line per comparison gives the ratio of the times per entry.
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>
@@ -23,7 +24,9 @@
 #include <vector>
 
 #include "InterleavedRuns.h"
+#include "logging/QUVLoggingCSVOutputHandler.h"
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingTextOutputHandler.h"
 
 namespace {
 
@@ -34,20 +37,6 @@ class TDiscardingHandler : public TQUVLoggerBaseOutputHandler {
  protected:
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override {
     benchmark::DoNotOptimize(&AOutputInformation);
-  }
-};
-
-// A plain text log: the console's line and CR LF per entry.
-class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
-  QUV_CLASS(TLineFileHandler, TQUVLoggerCustomFileOutputHandler)
- public:
-  using TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler;
-
- protected:
-  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
-    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
-    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
-    AText += "\r\n";
   }
 };
 
@@ -139,17 +128,25 @@ void SpdlogNullSink_InfoString(benchmark::State& AState) {
 
 // --- 2. Text file -------------------------------------------------------------------------------
 
-void Logger_TextFile(benchmark::State& AState) {
-  std::string file = TempFile("quv-bench-logger");
-  std::filesystem::remove(file);
+// One Info entry through a file handler of class THandler, in a folder of its own that goes
+// afterwards (the HTML handler keeps three files).
+template <class THandler>
+void LogToFile(benchmark::State& AState, const char* AName) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quv-bench-files-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
   {
-    TLineFileHandler handler(file);
+    THandler handler((folder / AName).string());
     auto logger = LoggerWith(handler);
     for (auto _ : AState) logger->Info(42);
     logger->UnregisterAllOutputHandlers();
   }
-  std::filesystem::remove(file);
+  std::filesystem::remove_all(folder);
 }
+
+void Logger_TextFile(benchmark::State& AState) { LogToFile<TQUVLoggerTextOutputHandler>(AState, "entries.log"); }
+void Logger_CSVFile(benchmark::State& AState) { LogToFile<TQUVLoggerCSVOutputHandler>(AState, "entries.csv"); }
 
 void Spdlog_TextFile(benchmark::State& AState) {
   std::string file = TempFile("quv-bench-spdlog");
@@ -173,6 +170,7 @@ QUV_COMPARED_BENCHMARK(Logger_InfoString);
 QUV_COMPARED_BENCHMARK(Spdlog_InfoString);
 QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoString);
 QUV_COMPARED_BENCHMARK(Logger_TextFile);
+QUV_COMPARED_BENCHMARK(Logger_CSVFile);
 QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
 
 // --- Ratios -------------------------------------------------------------------------------------
@@ -214,7 +212,7 @@ void PrintSampleLines() {
   std::string file = TempFile("quv-bench-sample");
   std::filesystem::remove(file);
   {
-    TLineFileHandler handler(file);
+    TQUVLoggerTextOutputHandler handler(file);
     LoggerWith(handler)->Info(42);
   }
   std::string spdlogFile = TempFile("quv-bench-sample-spdlog");
@@ -249,6 +247,7 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "Logger_InfoInteger", "Spdlog_InfoInteger", 1.5);
   PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.5);
   PrintRatio(reporter, "Logger_TextFile", "Spdlog_TextFile", 1.0);
+  PrintRatio(reporter, "Logger_CSVFile", "Logger_TextFile", 1.1);
   // spdlog's plain null sink drops the entry before its line is formatted.
   PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
   PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 0);

@@ -7,21 +7,10 @@
 
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
+#include "logging/QUVLoggingTextOutputHandler.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
-
-// One plain line per entry, as the console shows it.
-class TSampleTextFileHandler : public TQUVLoggerCustomFileOutputHandler {
-  QUV_CLASS(TSampleTextFileHandler, TQUVLoggerCustomFileOutputHandler)
-
- protected:
-  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
-    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
-    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
-    AText += "\r\n";
-  }
-};
 
 void Tour(TQUVCustomLogger& ALogger) {
   ALogger.Info("Sample host started");
@@ -72,7 +61,7 @@ std::unique_ptr<TQUVLoggerTCPServerOutputHandler> StartTCPServer(int argc, char*
 int main(int argc, char** argv) {
   TQUVCustomLogger logger;
   logger.SetOutputs({loTimeStamp, loThreadID, loLogLevel, loName, loValue, loType});
-  TSampleTextFileHandler textFile;
+  TQUVLoggerTextOutputHandler textFile;
   textFile.Clear();  // start the file anew on every run
   logger.RegisterOutputHandler(&textFile);
   const auto tcpServer = StartTCPServer(argc, argv);
