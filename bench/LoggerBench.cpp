@@ -5,7 +5,8 @@
 //     it, and through its plain null sink;
 //  2. one line through the text file handler, which hands every line to the system at once,
 //     beside spdlog's basic file sink flushing every line, with the same line content; and a
-//     row of the CSV handler beside the text line.
+//     row of the CSV handler and a table row of the HTML handler
+//     beside the text line.
 // After the run, one line per comparison gives the ratio of the times per entry.
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>
@@ -26,6 +27,7 @@
 #include "InterleavedRuns.h"
 #include "logging/QUVLoggingCSVOutputHandler.h"
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
 
 namespace {
@@ -147,6 +149,7 @@ void LogToFile(benchmark::State& AState, const char* AName) {
 
 void Logger_TextFile(benchmark::State& AState) { LogToFile<TQUVLoggerTextOutputHandler>(AState, "entries.log"); }
 void Logger_CSVFile(benchmark::State& AState) { LogToFile<TQUVLoggerCSVOutputHandler>(AState, "entries.csv"); }
+void Logger_HTMLFile(benchmark::State& AState) { LogToFile<TQUVLoggerHTMLOutputHandler>(AState, "entries.html"); }
 
 void Spdlog_TextFile(benchmark::State& AState) {
   std::string file = TempFile("quv-bench-spdlog");
@@ -171,6 +174,7 @@ QUV_COMPARED_BENCHMARK(Spdlog_InfoString);
 QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoString);
 QUV_COMPARED_BENCHMARK(Logger_TextFile);
 QUV_COMPARED_BENCHMARK(Logger_CSVFile);
+QUV_COMPARED_BENCHMARK(Logger_HTMLFile);
 QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
 
 // --- Ratios -------------------------------------------------------------------------------------
@@ -248,6 +252,7 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.5);
   PrintRatio(reporter, "Logger_TextFile", "Spdlog_TextFile", 1.0);
   PrintRatio(reporter, "Logger_CSVFile", "Logger_TextFile", 1.1);
+  PrintRatio(reporter, "Logger_HTMLFile", "Logger_TextFile", 2.0);
   // spdlog's plain null sink drops the entry before its line is formatted.
   PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
   PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 0);

@@ -222,8 +222,9 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   // milliseconds).
   virtual std::string GetOutputFile() const { return FileName(); }
   // Makes the next entry ask GetOutputFile; SetFileName calls it, and so does a derived handler
-  // whose GetOutputFile depends on more than FileName when that changes.
-  void OutputFileChanged();
+  // whose GetOutputFile depends on more than FileName when that changes. A derived handler
+  // that keeps more files beside it hears of the change here.
+  virtual void OutputFileChanged();
   // For GetOutputText: the open file was empty when this handler opened it (new, or emptied
   // before) and the handler has written nothing to it since. Asks the system nothing.
   bool OutputFileEmpty() const { return FOutputFileEmpty; }

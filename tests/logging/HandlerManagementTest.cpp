@@ -159,7 +159,7 @@ TEST(HandlerClasses, FileHandlersCreatedByClass) {
 
 TEST(HandlerClasses, RegisteredUnderTheirNamesAndCreatedFromTheFoundClass) {
   for (const char* name : {"TQUVLoggerConsoleOutputHandler", "TQUVLoggerTextOutputHandler",
-                           "TQUVLoggerCSVOutputHandler", "TQUVLoggerTCPOutputHandler",
+                           "TQUVLoggerCSVOutputHandler", "TQUVLoggerHTMLOutputHandler", "TQUVLoggerTCPOutputHandler",
                            "TQUVLoggerTCPServerOutputHandler", "TQUVLoggerTCPClientOutputHandler"}) {
     const rtl::TClass* found = rtl::GetClass(name);
     ASSERT_NE(found, nullptr) << name;
