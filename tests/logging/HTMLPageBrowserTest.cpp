@@ -142,8 +142,8 @@ out('markup', markUp.textContent + '|' + markUp.querySelectorAll('b').length + '
   EXPECT_EQ(results["badges"], "rgb(217, 56, 15) 65px inline-block");
   EXPECT_EQ(results["coloured"], "rgb(255, 165, 0) 15px");
   // The closing script tag is text, the allowed bold stays, and no script came of it: the
-  // page's own and the data script.
-  EXPECT_EQ(results["markup"], "</script>x|1|2");
+  // page has its own three (functions, data script, writing the pieces).
+  EXPECT_EQ(results["markup"], "</script>x|1|3");
 }
 
 TEST_F(HTMLPageBrowserTest, PagesNameNoOutsideAddress) {

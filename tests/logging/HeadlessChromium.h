@@ -25,11 +25,13 @@ inline std::string HarnessPage(const std::vector<std::string>& AFrames, const st
   return page;
 }
 
-// Loads APage with a fresh profile in AProfile and returns the DOM after the load; inside a
-// network namespace where the machine allows one, as Chromium reaches out on its own.
-inline std::string DumpDom(const std::filesystem::path& APage, const std::filesystem::path& AProfile) {
+// Loads APage with a fresh profile in AProfile and returns the DOM after the load, or what
+// there is after ATimeout seconds; inside a network namespace where the machine allows one, as
+// Chromium reaches out on its own.
+inline std::string DumpDom(const std::filesystem::path& APage, const std::filesystem::path& AProfile,
+                           int ATimeout = 180) {
   static const bool isolated = std::system("unshare -rn true >/dev/null 2>&1") == 0;
-  std::string command = std::string("timeout 180 ") + (isolated ? "unshare -rn " : "") +
+  std::string command = "timeout " + std::to_string(ATimeout) + " " + (isolated ? "unshare -rn " : "") +
                         "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
                         "--disable-background-networking --disable-component-update --disable-sync "
                         "--allow-file-access-from-files --user-data-dir='" + AProfile.string() +
