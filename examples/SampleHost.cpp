@@ -1,11 +1,16 @@
-// A small host program: it creates a logger, adds a text file and a TCP server beside the
-// console, logs a short tour of what an entry can hold, and saves its configuration.
+// A small host program: it creates a logger, adds a text file, a CSV file, a web page and a
+// TCP server beside the console, logs a short tour of what an entry can hold, and saves its configuration.
 #include <cstdio>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingCSVOutputHandler.h"
+#include "logging/QUVLoggingHTMLMarkUp.h"
+#include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
 #include "platform/rtl/Strings.h"
@@ -70,14 +75,27 @@ void SaveConfiguration(TQUVCustomLogger& ALogger) {
   }
 }
 
+// The file: address of an absolute file name, each path segment percent-encoded.
+std::string FileAddress(const std::string& AFileName) {
+  std::string address = "file://";
+  for (const std::string& segment : rtl::Split(std::filesystem::absolute(AFileName).string(), "/"))
+    if (!segment.empty()) address += "/" + QUVLoggingHTMLMarkUp::PathSegment(segment);
+  return address;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   TQUVCustomLogger logger;
   logger.SetOutputs({loTimeStamp, loThreadID, loLogLevel, loName, loValue, loType});
+  // Each file is started anew on every run, in the documents folder under the program's name.
   TQUVLoggerTextOutputHandler textFile;
-  textFile.Clear();  // start the file anew on every run
-  logger.RegisterOutputHandler(&textFile);
+  TQUVLoggerCSVOutputHandler csvFile;
+  TQUVLoggerHTMLOutputHandler htmlFile;
+  for (TQUVLoggerBaseOutputHandler* file : std::initializer_list<TQUVLoggerBaseOutputHandler*>{&textFile, &csvFile, &htmlFile}) {
+    file->Clear();
+    logger.RegisterOutputHandler(file);
+  }
   const auto tcpServer = StartTCPServer(argc, argv);
   if (tcpServer) logger.RegisterOutputHandler(tcpServer.get());
 
@@ -85,7 +103,8 @@ int main(int argc, char** argv) {
   SaveConfiguration(logger);
 
   if (tcpServer) logger.UnregisterOutputHandler(tcpServer.get());
-  logger.UnregisterOutputHandler(&textFile);
-  std::printf("\nThe entries are also in the text file %s\n", textFile.FileName().c_str());
+  logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile});
+  std::printf("\nThe entries are also in the text file %s,\nthe CSV file %s\nand a web page: open %s in a browser.\n",
+              textFile.FileName().c_str(), csvFile.FileName().c_str(), FileAddress(htmlFile.FileName()).c_str());
   return 0;
 }

@@ -4,12 +4,15 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/os/Registry.h"
 #include "platform/rtl/HotPath.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
 
 const bool ClassRegistered = [] {
+  using C = TQUVLoggerCSVOutputHandler;
+  rtti::RegisterClass<C>().Property("Delimiter", &C::Delimiter, &C::SetDelimiter, rtti::mvPublished);
   TQUVLoggerOutputHandlerClasses::Register<TQUVLoggerCSVOutputHandler>(
       TQUVLoggerConstructor<>{}, TQUVLoggerConstructor<std::string>{}, TQUVLoggerConstructor<std::string, char>{});
   return true;
@@ -71,6 +74,18 @@ void TQUVLoggerCSVOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile
 void TQUVLoggerCSVOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
   TQUVLoggerCustomFileOutputHandler::ReadValuesFromFile(AIniFile, ASection);
   const std::string delimiter = AIniFile.ReadString(ASection, "Delimiter", std::string(1, FDelimiter));
+  if (!delimiter.empty()) FDelimiter = delimiter[0];
+}
+
+void TQUVLoggerCSVOutputHandler::WriteValuesToRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerCustomFileOutputHandler::WriteValuesToRegistry(ARegistry);
+  ARegistry.WriteString("Delimiter", std::string(1, FDelimiter));
+}
+
+void TQUVLoggerCSVOutputHandler::ReadValuesFromRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerCustomFileOutputHandler::ReadValuesFromRegistry(ARegistry);
+  // A missing value reads empty and leaves the delimiter as it is.
+  const std::string delimiter = ARegistry.ReadString("Delimiter");
   if (!delimiter.empty()) FDelimiter = delimiter[0];
 }
 

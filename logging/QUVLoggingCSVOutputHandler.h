@@ -22,6 +22,8 @@ class TQUVLoggerCSVOutputHandler : public TQUVLoggerCustomFileOutputHandler {
 
   void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
   void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void WriteValuesToRegistry(os::TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(os::TRegistry& ARegistry) override;
 
  protected:
   void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override;

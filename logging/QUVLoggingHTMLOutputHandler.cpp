@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "logging/QUVLoggingHTMLMarkUp.h"
+#include "platform/os/Registry.h"
 #include "platform/os/Stopwatch.h"
 #include "platform/rtl/HotPath.h"
 #include "platform/rtl/Strings.h"
@@ -13,6 +14,10 @@
 namespace {
 
 const bool ClassRegistered = [] {
+  using H = TQUVLoggerHTMLOutputHandler;
+  rtti::RegisterClass<H>()
+      .Property("DataName", &H::DataName, &H::SetDataName, rtti::mvPublished)
+      .Property("Mode", &H::Mode, &H::SetMode, rtti::mvPublished);
   TQUVLoggerOutputHandlerClasses::Register<TQUVLoggerHTMLOutputHandler>(
       TQUVLoggerConstructor<>{}, TQUVLoggerConstructor<std::string>{},
       TQUVLoggerConstructor<std::string, std::string>{},
@@ -81,7 +86,7 @@ void TQUVLoggerHTMLOutputHandler::SetDataName(std::string AValue) {
 }
 
 void TQUVLoggerHTMLOutputHandler::SetMode(TQUVLoggerHTMLOutputHandlerMode AValue) {
-  if (FMode.exchange(AValue) == AValue) return;
+  if (FMode.exchange(AValue) == AValue || Loading()) return;
   Clear();
   FViewerChanged = true;
 }
@@ -100,9 +105,23 @@ void TQUVLoggerHTMLOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFil
 void TQUVLoggerHTMLOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
   TQUVLoggerCustomFileOutputHandler::ReadValuesFromFile(AIniFile, ASection);
   SetDataName(AIniFile.ReadString(ASection, "DataName", "QUVLoggingViewer"));
-  // A number that names no mode leaves the mode as it is.
-  const int32_t mode = AIniFile.ReadInteger(ASection, "Mode", ohmPlain);
-  if (mode >= ohmPlain && mode <= ohmTableFilter) SetMode(TQUVLoggerHTMLOutputHandlerMode(mode));
+  SetStoredMode(AIniFile.ReadInteger(ASection, "Mode", ohmPlain));
+}
+
+void TQUVLoggerHTMLOutputHandler::WriteValuesToRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerCustomFileOutputHandler::WriteValuesToRegistry(ARegistry);
+  ARegistry.WriteString("DataName", DataName());
+  ARegistry.WriteInteger("Mode", FMode);
+}
+
+void TQUVLoggerHTMLOutputHandler::ReadValuesFromRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerCustomFileOutputHandler::ReadValuesFromRegistry(ARegistry);
+  SetDataName(ARegistry.ReadString("DataName"));
+  SetStoredMode(ARegistry.ReadInteger("Mode"));
+}
+
+void TQUVLoggerHTMLOutputHandler::SetStoredMode(int32_t AValue) {
+  if (AValue >= ohmPlain && AValue <= ohmTableFilter) SetMode(TQUVLoggerHTMLOutputHandlerMode(AValue));
 }
 
 std::string TQUVLoggerHTMLOutputHandler::Folder() const {
@@ -116,8 +135,9 @@ std::string TQUVLoggerHTMLOutputHandler::StyleSheetName() const {
 }
 
 std::string TQUVLoggerHTMLOutputHandler::GetOutputFile() const {
-  if (FileName().empty()) return {};
-  return Folder() + DataName();
+  const std::string dataName = DataName();
+  if (FileName().empty() || dataName.empty()) return {};
+  return Folder() + dataName;
 }
 
 void TQUVLoggerHTMLOutputHandler::CreateViewer() {

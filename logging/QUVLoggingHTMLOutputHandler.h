@@ -28,11 +28,15 @@ class TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   std::string DataName() const;
   void SetDataName(std::string AValue);
   TQUVLoggerHTMLOutputHandlerMode Mode() const { return FMode; }
-  // Another mode deletes the data script; the page is not rewritten.
+  // Another mode deletes the data script, except while the handler is loading (the data script
+  // of a loaded handler is the previous run's); the page is not rewritten.
   void SetMode(TQUVLoggerHTMLOutputHandlerMode AValue);
 
   void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
   void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  // A missing Mode raises os::ERegistryException; a missing DataName reads empty.
+  void WriteValuesToRegistry(os::TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(os::TRegistry& ARegistry) override;
 
   // The file name, without folder, of the style sheet: the page's with ".css" for its extension.
   std::string StyleSheetName() const;
@@ -41,7 +45,7 @@ class TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
   void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override;
   std::string GetOutputExtension() const override { return ".html"; }
-  // The data script: the page's folder and DataName; empty while FileName is.
+  // The data script: the page's folder and DataName; empty while FileName or DataName is.
   std::string GetOutputFile() const override;
   void OutputFileChanged() override;
   // Writes the style sheet and the page when they are missing.
@@ -50,6 +54,8 @@ class TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
  private:
   // The page's folder, ending with "/", or empty.
   std::string Folder() const;
+  // Sets a stored mode ordinal; one that names no mode leaves the mode as it is.
+  void SetStoredMode(int32_t AValue);
 
   mutable std::mutex FDataNameGuard;
   std::string FDataName;

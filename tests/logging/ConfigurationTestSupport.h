@@ -41,8 +41,6 @@ class TNotAHandler : public rtl::TPersistent {
 
 inline const bool ConfigurationClassesRegistered = [] {
   rtl::RegisterClass<TNotAHandler>();
-  TQUVLoggerOutputHandlerClasses::Register<TLineFileHandler>(TQUVLoggerConstructor<>{},
-                                                             TQUVLoggerConstructor<std::string>{});
   TQUVLoggerOutputHandlerClasses::Register<TKeptHandler>(TQUVLoggerConstructor<>{});
   TQUVLoggerOutputHandlerClasses::Register<TUnreadableHandler>(TQUVLoggerConstructor<>{});
   return true;
