@@ -10,13 +10,7 @@
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/logging/LoggingTestHandlers.h"
-
-inline std::string ReadFile(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
+#include "tests/logging/TempFolderTest.h"
 
 inline void WriteFile(const std::filesystem::path& APath, const std::string& AText) {
   std::ofstream(APath, std::ios::binary) << AText;

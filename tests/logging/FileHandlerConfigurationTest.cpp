@@ -12,32 +12,26 @@
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/Streams.h"
+#include "tests/logging/TempFolderTest.h"
 
 namespace {
 
-class FileHandlerConfiguration : public ::testing::Test {
+class FileHandlerConfiguration : public TTempFolderTest {
  protected:
   void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quv_file_config_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FFolder);
+    TTempFolderTest::SetUp();
     ::setenv("QUV_REGISTRY_DIR", FFolder.c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("QUV_REGISTRY_DIR");
-    std::filesystem::remove_all(FFolder);
+    TTempFolderTest::TearDown();
   }
-  std::string File(const char* AName) const { return (FFolder / AName).string(); }
-
   template <class T>
   static T* Find(TQUVCustomLogger& ALogger) {
     for (auto* handler : ALogger.ManagedOutputHandlers())
       if (auto* found = dynamic_cast<T*>(handler)) return found;
     return nullptr;
   }
-
-  std::filesystem::path FFolder;
 };
 
 }  // namespace

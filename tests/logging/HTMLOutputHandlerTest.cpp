@@ -11,15 +11,9 @@
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Resources.h"
+#include "tests/logging/TempFolderTest.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 std::string Resource(const char* AName) {
   const rtl::TResourceEntry* entry = rtl::FindRCData(AName);
@@ -51,19 +45,7 @@ std::string TableRow(const std::string& AStart, const std::string& ALevel, const
          std::to_string(15 * AIndent) + "px'>" + AValue + "<\\/div><\\/td>\");\r\n";
 }
 
-class HTMLHandlerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quv_html_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FFolder);
-  }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
-  std::string File(const std::string& AName) const { return (FFolder / AName).string(); }
-
-  std::filesystem::path FFolder;
-};
+using HTMLHandlerTest = TTempFolderTest;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "tests/logging/HeadlessChromium.h"
+#include "tests/logging/TempFolderTest.h"
 
 namespace {
 
@@ -38,29 +39,12 @@ void LogEntries(TQUVLoggerHTMLOutputHandler& AHandler) {
     AHandler.Log(entry);
 }
 
-std::string ReadFile(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-class HTMLPageBrowserTest : public ::testing::Test {
+class HTMLPageBrowserTest : public TTempFolderTest {
  protected:
-  void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quv_html_browser_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FFolder);
-  }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
-
   std::map<std::string, std::string> RunHarness(const std::vector<std::string>& AFrames, const std::string& AScript) {
     std::ofstream(FFolder / "harness.html", std::ios::binary) << HeadlessChromium::HarnessPage(AFrames, AScript);
     return HeadlessChromium::Results(HeadlessChromium::DumpDom(FFolder / "harness.html", FFolder / "profile"));
   }
-
-  std::filesystem::path FFolder;
 };
 
 // The harness's helpers: a row's visibility and first cell, a control's kind.

@@ -14,15 +14,9 @@
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
 #include "platform/rtl/IniFile.h"
+#include "tests/logging/TempFolderTest.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 // A record with the four text columns level, name, value, type.
 TQUVLoggerOutputInformation Row(std::string AValue, int32_t AIndent = 0, std::string AFormat = {}) {
@@ -38,19 +32,7 @@ TQUVLoggerOutputInformation Row(std::string AValue, int32_t AIndent = 0, std::st
   return info;
 }
 
-class FileHandlersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quv_text_csv_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FFolder);
-  }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
-  std::string File(const char* AName) const { return (FFolder / AName).string(); }
-
-  std::filesystem::path FFolder;
-};
+using FileHandlersTest = TTempFolderTest;
 
 }  // namespace
 
