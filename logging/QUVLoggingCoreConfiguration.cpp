@@ -83,10 +83,7 @@ bool IsLoggerSection(const std::string& AName) {
   return AName == GeneralSection || AName.starts_with(UnmanagedPrefix) || AName.starts_with(ManagedPrefix);
 }
 
-// The ordinal read, or ADefault when it names no value of an enumeration of ACount values.
-int32_t OrdinalOrDefault(int32_t AOrdinal, int32_t ACount, int32_t ADefault) {
-  return AOrdinal >= 0 && AOrdinal < ACount ? AOrdinal : ADefault;
-}
+bool IsTimeStampOutputMode(int32_t AOrdinal) { return AOrdinal >= tsomDateTime && AOrdinal <= tsomTicksDelta; }
 
 // Opens a loading bracket for the scope.
 class TLoadingScope {
@@ -344,7 +341,7 @@ void TQUVCustomLogger::LoadConfigurationFromRegistry(rtl::TComponent* AOwner, co
   SetActive(registry.ReadBool("Active"));
   SetExceptionHandling(registry.ReadBool("ExceptionHandling"));
   const int32_t mode = registry.ReadInteger("TimeStampOutputMode");
-  if (OrdinalOrDefault(mode, tsomTicksDelta + 1, -1) < 0)
+  if (!IsTimeStampOutputMode(mode))
     throw os::ERegistryException("Invalid data type for 'TimeStampOutputMode'");
   SetTimeStampOutputMode(static_cast<TQUVLoggerTimeStampOutputMode>(mode));
   SetFilters(ParseSetText<TQUVLoggerFilters>(registry.ReadString("Filters"), lfPublishedWithAttributes));
@@ -461,8 +458,8 @@ void TQUVCustomLogger::LoadConfigurationFromFile(rtl::TComponent* AOwner, const 
     if (section == GeneralSection) {
       SetActive(ini.ReadBool(section, "Active", true));
       SetExceptionHandling(ini.ReadBool(section, "ExceptionHandling", false));
-      SetTimeStampOutputMode(static_cast<TQUVLoggerTimeStampOutputMode>(
-          OrdinalOrDefault(ini.ReadInteger(section, "TimeStampOutputMode", 0), tsomTicksDelta + 1, 0)));
+      const int32_t mode = ini.ReadInteger(section, "TimeStampOutputMode", tsomDateTime);
+      SetTimeStampOutputMode(IsTimeStampOutputMode(mode) ? static_cast<TQUVLoggerTimeStampOutputMode>(mode) : tsomDateTime);
       SetFilters(ParseSetText<TQUVLoggerFilters>(ini.ReadString(section, "Filters", ""), lfPublishedWithAttributes));
       SetLogLevelFilters(ParseSetText<TQUVLoggerLogLevelFilters>(ini.ReadString(section, "LogLevelFilters", ""), 7));
       SetOutputs(ParseSetText<TQUVLoggerOutputs>(ini.ReadString(section, "Outputs", ""), 7));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -196,7 +197,10 @@ void TFileStream::SetSize(int64_t ASize) {
 }
 
 void ReplaceFile(const std::string& AFileName, std::string_view ABytes) {
-  const std::string temporary = AFileName + ".~" + std::to_string(::getpid()) + ".tmp";
+  // Unique per process and call, so that concurrent saves of one file never share it.
+  static std::atomic<uint64_t> saves{0};
+  const std::string temporary =
+      AFileName + ".~" + std::to_string(::getpid()) + "." + std::to_string(saves.fetch_add(1)) + ".tmp";
   const auto fail = [&](int AError) {
     ::unlink(temporary.c_str());
     throw EFCreateError("Cannot create file \"" + AFileName + "\". " + std::strerror(AError));

@@ -20,23 +20,9 @@
 
 namespace {
 
-// The documents folder in a temporary folder.
-class IniConfiguration : public ::testing::Test {
+class IniConfiguration : public ConfigurationTest {
  protected:
-  void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quv_ini_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FFolder);
-    ::setenv("XDG_DOCUMENTS_DIR", FFolder.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_DOCUMENTS_DIR");
-    std::filesystem::remove_all(FFolder);
-  }
   std::string File() const { return (FFolder / "test.config").string(); }
-
-  std::filesystem::path FFolder;
 };
 
 TEST_F(IniConfiguration, NewLoggerSavesUnderTheProgramsNameAndLoadsASecondConsoleHandler) {

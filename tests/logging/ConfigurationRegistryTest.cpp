@@ -18,23 +18,7 @@ namespace {
 using os::ERegistryException;
 using os::TRegistry;
 
-// The registry store in a temporary folder.
-class RegistryConfiguration : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quv_reg_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FFolder);
-    ::setenv("QUV_REGISTRY_DIR", FFolder.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("QUV_REGISTRY_DIR");
-    std::filesystem::remove_all(FFolder);
-  }
-
-  std::filesystem::path FFolder;
-};
+using RegistryConfiguration = ConfigurationTest;
 
 TEST_F(RegistryConfiguration, KeysFollowTheProgramOrTheGivenKey) {
   TQUVCustomLogger logger;

@@ -220,10 +220,10 @@ TEST(StreamConfiguration, FuzzedStreamsEndWithAnErrorOrLoad) {
   }
 }
 
-TEST(StreamConfiguration, FileStreamsTakeTheProgramsNameAndReplaceTheOldFile) {
-  const auto folder = std::filesystem::temp_directory_path() / ("quv_stream_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  ::setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1);
+using StreamFileConfiguration = ConfigurationTest;
+
+TEST_F(StreamFileConfiguration, FileStreamsTakeTheProgramsNameAndFileErrorsPass) {
+  const auto& folder = FFolder;
   TQUVCustomLogger logger;
   logger.SaveConfigurationToFileStream("");
   const auto file = folder / (std::filesystem::path(os::GetProgramFileName()).stem().string() + ".stream.config");
@@ -240,8 +240,6 @@ TEST(StreamConfiguration, FileStreamsTakeTheProgramsNameAndReplaceTheOldFile) {
   EXPECT_EQ(other.Name(), "Own");
   EXPECT_THROW(logger.SaveConfigurationToFileStream((folder / "missing" / "x").string()), rtl::EFCreateError);
   EXPECT_THROW(loaded.LoadConfigurationFromFileStream(nullptr, (folder / "missing").string()), rtl::EFOpenError);
-  ::unsetenv("XDG_DOCUMENTS_DIR");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #pragma once
 // Handler classes the configuration tests register by class, file helpers, and TCP handlers
 // that have not started, so that saving them needs no network.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,3 +55,23 @@ inline std::unique_ptr<T> UnstartedHandler() {
   return handler;
 }
 
+
+// A temporary folder that is the documents folder and holds the registry store.
+class ConfigurationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FFolder = std::filesystem::temp_directory_path() /
+              ("quv_config_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(FFolder);
+    ::setenv("XDG_DOCUMENTS_DIR", FFolder.c_str(), 1);
+    ::setenv("QUV_REGISTRY_DIR", FFolder.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    ::unsetenv("QUV_REGISTRY_DIR");
+    std::filesystem::remove_all(FFolder);
+  }
+
+  std::filesystem::path FFolder;
+};
