@@ -12,20 +12,12 @@
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/Streams.h"
-#include "tests/logging/TempFolderTest.h"
+#include "tests/logging/ConfigurationTestSupport.h"
 
 namespace {
 
-class FileHandlerConfiguration : public TTempFolderTest {
+class FileHandlerConfiguration : public ConfigurationTest {
  protected:
-  void SetUp() override {
-    TTempFolderTest::SetUp();
-    ::setenv("QUV_REGISTRY_DIR", FFolder.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("QUV_REGISTRY_DIR");
-    TTempFolderTest::TearDown();
-  }
   template <class T>
   static T* Find(TQUVCustomLogger& ALogger) {
     for (auto* handler : ALogger.ManagedOutputHandlers())
