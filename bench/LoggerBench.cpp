@@ -3,8 +3,9 @@
 //     outputs through a logger whose only handler discards the record, beside spdlog writing
 //     the same line (time stamp, level, value, type) through a sink that formats and discards
 //     it, and through its plain null sink;
-//  2. one line through a text file handler that hands every line to the system at once,
-//     beside spdlog's basic file sink flushing every line, with the same line content;
+//  2. one line through the text file handler, which hands every line to the system at once,
+//     beside spdlog's basic file sink flushing every line, with the same line content; and a
+//     row of the CSV handler and a table row of the HTML handler beside the text line;
 //  3. what objects, validations and the per-type operations cost beside plain entries: an
 //     object with 8 integer properties (9 entries), a range and a regular-expression
 //     validation that let the value through, and LogInfo(42) beside the default logger's Info.
@@ -26,8 +27,11 @@
 #include <vector>
 
 #include "InterleavedRuns.h"
+#include "logging/QUVLoggingCSVOutputHandler.h"
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingHelpers.h"
+#include "logging/QUVLoggingHTMLOutputHandler.h"
+#include "logging/QUVLoggingTextOutputHandler.h"
 
 namespace {
 
@@ -38,20 +42,6 @@ class TDiscardingHandler : public TQUVLoggerBaseOutputHandler {
  protected:
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override {
     benchmark::DoNotOptimize(&AOutputInformation);
-  }
-};
-
-// A plain text log: the console's line and CR LF per entry.
-class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
-  QUV_CLASS(TLineFileHandler, TQUVLoggerCustomFileOutputHandler)
- public:
-  using TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler;
-
- protected:
-  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
-    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
-    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
-    AText += "\r\n";
   }
 };
 
@@ -143,17 +133,26 @@ void SpdlogNullSink_InfoString(benchmark::State& AState) {
 
 // --- 2. Text file -------------------------------------------------------------------------------
 
-void Logger_TextFile(benchmark::State& AState) {
-  std::string file = TempFile("quv-bench-logger");
-  std::filesystem::remove(file);
+// One Info entry through a file handler of class THandler, in a folder of its own that goes
+// afterwards (the HTML handler keeps three files).
+template <class THandler>
+void LogToFile(benchmark::State& AState, const char* AName) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quv-bench-files-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
   {
-    TLineFileHandler handler(file);
+    THandler handler((folder / AName).string());
     auto logger = LoggerWith(handler);
     for (auto _ : AState) logger->Info(42);
     logger->UnregisterAllOutputHandlers();
   }
-  std::filesystem::remove(file);
+  std::filesystem::remove_all(folder);
 }
+
+void Logger_TextFile(benchmark::State& AState) { LogToFile<TQUVLoggerTextOutputHandler>(AState, "entries.log"); }
+void Logger_CSVFile(benchmark::State& AState) { LogToFile<TQUVLoggerCSVOutputHandler>(AState, "entries.csv"); }
+void Logger_HTMLFile(benchmark::State& AState) { LogToFile<TQUVLoggerHTMLOutputHandler>(AState, "entries.html"); }
 
 void Spdlog_TextFile(benchmark::State& AState) {
   std::string file = TempFile("quv-bench-spdlog");
@@ -177,6 +176,8 @@ QUV_COMPARED_BENCHMARK(Logger_InfoString);
 QUV_COMPARED_BENCHMARK(Spdlog_InfoString);
 QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoString);
 QUV_COMPARED_BENCHMARK(Logger_TextFile);
+QUV_COMPARED_BENCHMARK(Logger_CSVFile);
+QUV_COMPARED_BENCHMARK(Logger_HTMLFile);
 QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
 
 // --- 3. Objects, validations, per-type operations -----------------------------------------------
@@ -300,7 +301,7 @@ void PrintSampleLines() {
   std::string file = TempFile("quv-bench-sample");
   std::filesystem::remove(file);
   {
-    TLineFileHandler handler(file);
+    TQUVLoggerTextOutputHandler handler(file);
     LoggerWith(handler)->Info(42);
   }
   std::string spdlogFile = TempFile("quv-bench-sample-spdlog");
@@ -340,6 +341,8 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "Logger_InfoRange", "Logger_InfoInteger", 1.2);
   PrintRatio(reporter, "Logger_InfoRegex", "Logger_InfoText20", 1.5);
   PrintRatio(reporter, "Helper_LogInfoInteger", "DefaultLogger_InfoInteger", 1.05);
+  PrintRatio(reporter, "Logger_CSVFile", "Logger_TextFile", 1.1);
+  PrintRatio(reporter, "Logger_HTMLFile", "Logger_TextFile", 2.0);
   // spdlog's plain null sink drops the entry before its line is formatted.
   PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
   PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 0);

@@ -1,13 +1,19 @@
-// A small host program: it creates a logger, adds a text file and a TCP server beside the
-// console, logs a short tour of what an entry can hold, and saves its configuration.
+// A small host program: it creates a logger, adds a text file, a CSV file, a web page and a
+// TCP server beside the console, logs a short tour of what an entry can hold, and saves its configuration.
 #include <cstdio>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingCSVOutputHandler.h"
+#include "logging/QUVLoggingHTMLMarkUp.h"
+#include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
+#include "logging/QUVLoggingTextOutputHandler.h"
 #include "platform/rtl/Strings.h"
 
 // A small order model the host registers, so that the logger writes an order member by member.
@@ -47,18 +53,6 @@ void RegisterOrderTypes() {
       .Property("ShipTo", &TOrder::ShipTo)
       .Property("Total", &TOrder::Total);
 }
-
-// One plain line per entry, as the console shows it.
-class TSampleTextFileHandler : public TQUVLoggerCustomFileOutputHandler {
-  QUV_CLASS(TSampleTextFileHandler, TQUVLoggerCustomFileOutputHandler)
-
- protected:
-  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
-    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
-    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
-    AText += "\r\n";
-  }
-};
 
 void Tour(TQUVCustomLogger& ALogger) {
   ALogger.Info("Sample host started");
@@ -123,15 +117,28 @@ void SaveConfiguration(TQUVCustomLogger& ALogger) {
   }
 }
 
+// The file: address of an absolute file name, each path segment percent-encoded.
+std::string FileAddress(const std::string& AFileName) {
+  std::string address = "file://";
+  for (const std::string& segment : rtl::Split(std::filesystem::absolute(AFileName).string(), "/"))
+    if (!segment.empty()) address += "/" + QUVLoggingHTMLMarkUp::PathSegment(segment);
+  return address;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   RegisterOrderTypes();
   TQUVCustomLogger logger;
   logger.SetOutputs({loTimeStamp, loThreadID, loLogLevel, loName, loValue, loType});
-  TSampleTextFileHandler textFile;
-  textFile.Clear();  // start the file anew on every run
-  logger.RegisterOutputHandler(&textFile);
+  // Each file is started anew on every run, in the documents folder under the program's name.
+  TQUVLoggerTextOutputHandler textFile;
+  TQUVLoggerCSVOutputHandler csvFile;
+  TQUVLoggerHTMLOutputHandler htmlFile;
+  for (TQUVLoggerBaseOutputHandler* file : std::initializer_list<TQUVLoggerBaseOutputHandler*>{&textFile, &csvFile, &htmlFile}) {
+    file->Clear();
+    logger.RegisterOutputHandler(file);
+  }
   const auto tcpServer = StartTCPServer(argc, argv);
   if (tcpServer) logger.RegisterOutputHandler(tcpServer.get());
 
@@ -139,7 +146,8 @@ int main(int argc, char** argv) {
   SaveConfiguration(logger);
 
   if (tcpServer) logger.UnregisterOutputHandler(tcpServer.get());
-  logger.UnregisterOutputHandler(&textFile);
-  std::printf("\nThe entries are also in the text file %s\n", textFile.FileName().c_str());
+  logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile});
+  std::printf("\nThe entries are also in the text file %s,\nthe CSV file %s\nand a web page: open %s in a browser.\n",
+              textFile.FileName().c_str(), csvFile.FileName().c_str(), FileAddress(htmlFile.FileName()).c_str());
   return 0;
 }

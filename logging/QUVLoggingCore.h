@@ -419,8 +419,12 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   // milliseconds).
   virtual std::string GetOutputFile() const { return FileName(); }
   // Makes the next entry ask GetOutputFile; SetFileName calls it, and so does a derived handler
-  // whose GetOutputFile depends on more than FileName when that changes.
-  void OutputFileChanged();
+  // whose GetOutputFile depends on more than FileName when that changes. A derived handler
+  // that keeps more files beside it hears of the change here.
+  virtual void OutputFileChanged();
+  // For GetOutputText: the open file was empty when this handler opened it (new, or emptied
+  // before) and the handler has written nothing to it since. Asks the system nothing.
+  bool OutputFileEmpty() const { return FOutputFileEmpty; }
 
  private:
   // Opens AFile for appending unless the open file is still the one AFile names (not deleted,
@@ -439,6 +443,7 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   uint64_t FOutputFileDevice = 0;
   uint64_t FOutputFileInode = 0;
   int64_t FNameCheckedAt = 0;
+  bool FOutputFileEmpty = false;
   // The buffer of the last entry's text, kept for the next one.
   std::string FOutputText;
 };

@@ -119,6 +119,7 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
     }
     written += size_t(n);
   }
+  if (!text.empty()) FOutputFileEmpty = false;
   // A long entry's buffer is not kept for the short ones after it.
   if (text.capacity() <= kKeptCapacity) FOutputText = std::move(text);
 }
@@ -140,6 +141,7 @@ void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile)
   FOutputFileName = AFile;
   FOutputFileDevice = uint64_t(opened.st_dev);
   FOutputFileInode = uint64_t(opened.st_ino);
+  FOutputFileEmpty = opened.st_size == 0;
 }
 
 void TQUVLoggerCustomFileOutputHandler::CloseOutputFile() {

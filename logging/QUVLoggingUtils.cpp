@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "logging/QUVLoggingHTMLMarkUp.h"
 #include "platform/os/Console.h"
 #include "platform/os/DocumentsFolder.h"
 #include "platform/os/LocalAddress.h"
@@ -92,60 +93,58 @@ std::string HtmlEscape(std::string_view AValue) {
   return result;
 }
 
-// A piece of mark-up as the body of a double-quoted script string literal; no logged text can
-// end the literal or the script element around it.
-std::string ScriptLiteral(std::string_view AValue) {
-  std::string result;
-  result.reserve(AValue.size());
-  for (size_t i = 0; i < AValue.size(); ++i) {
-    char c = AValue[i];
-    switch (c) {
-      case '\\': result += "\\\\"; break;
-      case '"': result += "\\\""; break;
-      case '\r': result += "\\r"; break;
-      case '\n': result += "\\n"; break;
-      case '<':
-        result += (i + 1 < AValue.size() && AValue[i + 1] == '/') ? "<\\" : "<";
-        break;
-      default:
-        // U+2028 and U+2029 end a line inside a script literal.
-        if (c == '\xE2' && i + 2 < AValue.size() && AValue[i + 1] == '\x80' &&
-            (AValue[i + 2] == '\xA8' || AValue[i + 2] == '\xA9')) {
-          result += AValue[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else {
-          result += c;
-        }
-    }
-  }
-  return result;
-}
+// The pieces of one entry's mark-up, appended to a text: as they are, or each as a statement
+// w("...") of the page's writer function, its argument a script string literal.
+class THTMLPieces {
+ public:
+  THTMLPieces(std::string& AResult, bool ADocumentWrite) : FResult(AResult), FDocumentWrite(ADocumentWrite) {}
 
-// The text HTML-escaped, with its marked picture replaced by an image element. A marker pair
-// around no valid picture leaves the text as it is.
-std::string HtmlWithPicture(std::string_view AText, std::string_view AFormat) {
-  std::string picture = TQUVLoggerUtils::ExtractPicture(AText);
-  if (picture.empty()) return HtmlEscape(AText);
-  rtl::TBytes bytes;
-  if (rtl::UpperCase(AFormat).find("HEX") != std::string::npos) {
-    auto decoded = TryHexChunksToBytes(picture, 2);
-    if (!decoded) return HtmlEscape(AText);
-    bytes = std::move(*decoded);
-  } else {
-    bytes.assign(picture.begin(), picture.end());
+  void Begin() {
+    if (FDocumentWrite) FResult += "w(\"";
   }
-  std::string image = "<img src='data:image/png;base64," + TQUVLoggerUtils::Encode64Bytes(bytes) + "'/>";
-  std::string marked = std::string(kBeginPicture) + picture + std::string(kEndPicture);
-  std::string result;
-  size_t from = 0;
-  for (size_t at = AText.find(marked); at != std::string_view::npos; at = AText.find(marked, from)) {
-    result += HtmlEscape(AText.substr(from, at - from));
-    result += image;
-    from = at + marked.size();
+  void End() {
+    if (FDocumentWrite) FResult += "\");";
   }
-  result += HtmlEscape(AText.substr(from));
-  return result;
-}
+  // The renderer's own mark-up, or text that needs no escaping.
+  void MarkUp(std::string_view APiece) {
+    if (FDocumentWrite)
+      QUVLoggingHTMLMarkUp::AppendScriptLiteral(FResult, APiece);
+    else
+      FResult += APiece;
+  }
+  // A logged text: its marked picture becomes an image element, and what is not allowed
+  // mark-up is escaped.
+  void Text(std::string_view AText, std::string_view AFormat) {
+    std::string withPicture = PictureAsImage(AText, AFormat);
+    if (!withPicture.empty()) AText = withPicture;
+    if (AText.find_first_of("<>&\"'") == std::string_view::npos) return MarkUp(AText);
+    std::string allowed;
+    QUVLoggingHTMLMarkUp::AppendAllowed(allowed, AText);
+    MarkUp(allowed);
+  }
+
+ private:
+  // AText with its marked picture replaced by an image element; empty when it has no picture
+  // (or a marker pair around no valid one).
+  static std::string PictureAsImage(std::string_view AText, std::string_view AFormat) {
+    if (AText.find(kBeginPicture) == std::string_view::npos) return {};
+    std::string picture = TQUVLoggerUtils::ExtractPicture(AText);
+    if (picture.empty()) return {};
+    rtl::TBytes bytes;
+    if (rtl::UpperCase(AFormat).find("HEX") != std::string::npos) {
+      auto decoded = TryHexChunksToBytes(picture, 2);
+      if (!decoded) return {};
+      bytes = std::move(*decoded);
+    } else {
+      bytes.assign(picture.begin(), picture.end());
+    }
+    const std::string image = "<img src='data:image/png;base64," + TQUVLoggerUtils::Encode64Bytes(bytes) + "'/>";
+    return rtl::ReplaceStr(std::string(AText), std::string(kBeginPicture) + picture + std::string(kEndPicture), image);
+  }
+
+  std::string& FResult;
+  bool FDocumentWrite;
+};
 
 // Turns every break tag ("<BR>", "<HR>", "<BR/>", in any letter case) into a line break. The
 // tags never overlap and a line break holds no part of one, so one pass gives what replacing
@@ -435,49 +434,74 @@ std::string TQUVLoggerUtils::GetHTMLFormattedMessage(const TQUVLoggerOutputInfor
                                                      TQUVLoggerHTMLOutputHandlerMode AMode,
                                                      bool AApplyOutputParameters, bool ADocumentWrite,
                                                      bool AEven) {
+  std::string result;
+  AppendHTMLFormattedMessage(result, AOutputInformation, AMode, AApplyOutputParameters, ADocumentWrite, AEven);
+  return result;
+}
+
+QUV_HOT_PATH
+void TQUVLoggerUtils::AppendHTMLFormattedMessage(std::string& AResult,
+                                                 const TQUVLoggerOutputInformation& AOutputInformation,
+                                                 TQUVLoggerHTMLOutputHandlerMode AMode, bool AApplyOutputParameters,
+                                                 bool ADocumentWrite, bool AEven) {
   const auto& info = AOutputInformation;
-  auto wrap = [ADocumentWrite](const std::string& APiece) {
-    return ADocumentWrite ? "w(\"" + ScriptLiteral(APiece) + "\");" : APiece;
-  };
-  std::string colorStyle;
-  if (info.OutputParameters.Color != 0 && AApplyOutputParameters)
-    colorStyle = " style='color:" + ColorToHTML(info.OutputParameters.Color) + "'";
+  THTMLPieces out(AResult, ADocumentWrite);
+  // "#RRGGBB", or empty for no colour.
+  std::string color;
+  if (info.OutputParameters.Color != 0 && AApplyOutputParameters) color = ColorToHTML(info.OutputParameters.Color);
 
   if (AMode == ohmPlain) {
-    std::string line = HtmlWithPicture(GetConcatenatedLogMessage(info, true, 0), info.Format);
-    return wrap("<pre" + colorStyle + ">" + line + "</pre>");
+    std::string line;
+    AppendConcatenatedLogMessage(line, info, true, 0);
+    out.Begin();
+    out.MarkUp(color.empty() ? "<pre>" : "<pre style='color:" + color + "'>");
+    out.Text(line, info.Format);
+    out.MarkUp("</pre>");
+    out.End();
+    return;
   }
-  if (AMode != ohmTable && AMode != ohmTableFilter) return {};
+  if (AMode != ohmTable && AMode != ohmTableFilter) return;
 
-  std::string result;
-  auto piece = [&](const std::string& APiece) { result += wrap(APiece) + "\r\n"; };
-  std::string hidden = (info.Indent >= 1 && AMode == ohmTable) ? " style='display: none;'" : "";
-  std::string id = HtmlEscape(info.ID);
-  piece(AEven ? "<tr id='" + id + "' class='even'" + hidden + " style='margin-left:20px;'>"
-              : "<tr id='" + id + "'" + hidden + ">");
-  piece("<td></td>");
-  auto content = [&](const std::string& AText) {
-    piece("<td><div class='loggercontent'" + colorStyle + ">" + HtmlEscape(AText) + "</div></td>");
-  };
-  if (info.Outputs.Contains(loTimeStamp)) content(info.TimeStampOutput);
-  if (info.Outputs.Contains(loProcessID)) content(info.ProcessIDOutput);
-  if (info.Outputs.Contains(loThreadID)) content(info.ThreadIDOutput);
-  if (info.Outputs.Contains(loMemoryUsage)) content(info.MemoryUsageOutput);
-  if (info.Outputs.Contains(loLogLevel)) {
-    if (info.LogLevel == TQUVLoggerLogLevel::All) {
-      piece("<td></td>");
+  const bool hidden = info.Indent >= 1 && AMode == ohmTable;
+  out.Begin();
+  out.MarkUp("<tr id='");
+  out.MarkUp(info.ID.find_first_of("<>&\"'") == std::string::npos ? info.ID : HtmlEscape(info.ID));
+  out.MarkUp(AEven ? "' class='even'" : "'");
+  if (hidden) out.MarkUp(" style='display: none;'");
+  out.MarkUp(AEven ? " style='margin-left:20px;'>" : ">");
+  out.End();
+  AResult += "\r\n";
+  out.Begin();
+  out.MarkUp("<td></td>");
+  out.End();
+  AResult += "\r\n";
+  // One style attribute per cell: a browser keeps only the first of two.
+  const std::string contentStart =
+      color.empty() ? "<td><div class='loggercontent'>" : "<td><div class='loggercontent' style='color:" + color + "'>";
+  for (const auto& [column, text] : ColumnTexts) {
+    if (!info.Outputs.Contains(column)) continue;
+    out.Begin();
+    if (column == loLogLevel) {
+      if (info.LogLevel == TQUVLoggerLogLevel::All) {
+        out.MarkUp("<td></td>");
+      } else {
+        const std::string name = TQUVLoggerLogLevelHelper::ToString(info.LogLevel);
+        out.MarkUp("<td><div class='logger" + rtl::LowerCase(name) + "'>" + name + "</div></td>");
+      }
+    } else if (column == loValue) {
+      const std::string padding = "padding-left:" + std::to_string(15 * info.Indent) + "px'>";
+      out.MarkUp(color.empty() ? "<td><div class='loggercontent' style='" + padding
+                               : "<td><div class='loggercontent' style='color:" + color + ";" + padding);
+      out.Text(info.ValueOutput, info.Format);
+      out.MarkUp("</div></td>");
     } else {
-      std::string name = TQUVLoggerLogLevelHelper::ToString(info.LogLevel);
-      piece("<td><div class='logger" + rtl::LowerCase(name) + "'>" + name + "</div></td>");
+      out.MarkUp(contentStart);
+      out.Text(info.*text, {});
+      out.MarkUp("</div></td>");
     }
+    out.End();
+    AResult += "\r\n";
   }
-  if (info.Outputs.Contains(loName)) content(info.NameOutput);
-  if (info.Outputs.Contains(loValue))
-    piece("<td><div class='loggercontent'" + colorStyle + " style='padding-left:" +
-          std::to_string(15 * info.Indent) + "px'>" + HtmlWithPicture(info.ValueOutput, info.Format) +
-          "</div></td>");
-  if (info.Outputs.Contains(loType)) content(info.TypeOutput);
-  return result;
 }
 
 // --- Resources and files ------------------------------------------------------------------------

@@ -234,10 +234,17 @@ class TQUVLoggerUtils {
   // Length / ADigits bytes, each from the two digits at the start of its step; EConvertError
   // for a pair that is no hexadecimal number.
   static rtl::TBytes HexStrToBytes(std::string_view AValue, int ADigits);
+  // The entry as HTML: a preformatted line (ohmPlain) or a table row (ohmTable, ohmTableFilter),
+  // each piece as a statement w("...") when ADocumentWrite. The logged texts keep the mark-up
+  // the system draws itself and have everything else escaped (QUVLoggingHTMLMarkUp).
   static std::string GetHTMLFormattedMessage(const TQUVLoggerOutputInformation& AOutputInformation,
                                              TQUVLoggerHTMLOutputHandlerMode AMode,
                                              bool AApplyOutputParameters, bool ADocumentWrite,
                                              bool AEven);
+  // The same text appended to AResult, whose buffer a caller may keep from entry to entry.
+  static void AppendHTMLFormattedMessage(std::string& AResult, const TQUVLoggerOutputInformation& AOutputInformation,
+                                         TQUVLoggerHTMLOutputHandlerMode AMode, bool AApplyOutputParameters,
+                                         bool ADocumentWrite, bool AEven);
   // Documents folder, "/", the program's file name without its extension.
   static std::string GetDefaultOutputFileName();
 

@@ -62,12 +62,12 @@ TEST_F(IniConfiguration, SettingsAndNamedHandlersComeBack) {
   logger.SetLogLevelFilters({TQUVLoggerLogLevel::Error, TQUVLoggerLogLevel::Custom});
   logger.SetTimeStampOutputMode(tsomMicroseconds);
   logger.OutputFormats()->SetTypeFormat("<{%s}> = ; [x]");
-  auto* errors = logger.RegisterOutputHandlerClass(TLineFileHandler::StaticClass(), {std::string("/tmp/e.log")});
+  auto* errors = logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {std::string("/tmp/e.log")});
   errors->SetName("Errors");
   errors->SetApplyOutputParameters(false);
-  logger.RegisterOutputHandlerClass(TLineFileHandler::StaticClass(), {std::string("/tmp/d.log")})->SetName("a.b.c");
+  logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {std::string("/tmp/d.log")})->SetName("a.b.c");
   logger.SaveConfigurationToFile(File());
-  EXPECT_NE(ReadFile(File()).find("[Managed.1.TLineFileHandler.Errors]\n"), std::string::npos);
+  EXPECT_NE(ReadFile(File()).find("[Managed.1.TQUVLoggerTextOutputHandler.Errors]\n"), std::string::npos);
   EXPECT_NE(ReadFile(File()).find("Outputs=\n"), std::string::npos);
 
   TQUVCustomLogger loaded;
@@ -80,7 +80,7 @@ TEST_F(IniConfiguration, SettingsAndNamedHandlersComeBack) {
   EXPECT_EQ(loaded.OutputFormats()->TypeFormat(), "<{%s}> = ; [x]");
   const auto handlers = loaded.ManagedOutputHandlers();
   ASSERT_EQ(handlers.size(), 4u);
-  auto* file = dynamic_cast<TLineFileHandler*>(handlers[2]);
+  auto* file = dynamic_cast<TQUVLoggerTextOutputHandler*>(handlers[2]);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Name(), "Errors");
   EXPECT_EQ(file->FileName(), "/tmp/e.log");
@@ -99,7 +99,7 @@ TEST_F(IniConfiguration, UnmanagedSectionsGoToRegisteredHandlersOfTheirNameAndCl
   logger.SaveConfigurationToFile(File());
 
   TKeptHandler a, b, c;
-  TLineFileHandler otherClass("/tmp/x.log");  // unnamed too, but of another class
+  TQUVLoggerTextOutputHandler otherClass("/tmp/x.log");  // unnamed too, but of another class
   c.SetName("N");
   TQUVCustomLogger loaded;
   loaded.UnregisterAllOutputHandlers();
@@ -212,7 +212,7 @@ TEST_F(IniConfiguration, PythonsConfigParserReadsTheFile) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not found";
   TQUVCustomLogger logger;
   logger.SetOutputs({});
-  logger.RegisterOutputHandlerClass(TLineFileHandler::StaticClass(), {std::string("/tmp/%e; x=1.log")})->SetName("E");
+  logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {std::string("/tmp/%e; x=1.log")})->SetName("E");
   logger.SaveConfigurationToFile(File());
   const auto script = FFolder / "read.py";
   WriteFile(script,

@@ -47,7 +47,7 @@ TEST_F(RegistryConfiguration, TwelveHandlersAndTheSettingsComeBackInSavedOrder) 
   logger.SetTimeStampOutputMode(tsomTicksDelta);
   logger.OutputFormats()->SetValueFormat("line\r\nbreak \"q\" \\ {%s}");
   for (int i = 0; i < 12; ++i) {
-    auto* handler = logger.RegisterOutputHandlerClass(TLineFileHandler::StaticClass(), {"/tmp/f" + std::to_string(i)});
+    auto* handler = logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {"/tmp/f" + std::to_string(i)});
     handler->SetName("h" + std::to_string(i));
     handler->SetActive(i % 2 == 0);
   }
@@ -63,7 +63,7 @@ TEST_F(RegistryConfiguration, TwelveHandlersAndTheSettingsComeBackInSavedOrder) 
   ASSERT_EQ(handlers.size(), 13u);
   EXPECT_EQ(&handlers[0]->ClassType(), &TQUVLoggerConsoleOutputHandler::StaticClass());
   for (int i = 0; i < 12; ++i) {
-    auto* file = dynamic_cast<TLineFileHandler*>(handlers[i + 1]);
+    auto* file = dynamic_cast<TQUVLoggerTextOutputHandler*>(handlers[i + 1]);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Name(), "h" + std::to_string(i));
     EXPECT_EQ(file->FileName(), "/tmp/f" + std::to_string(i));
@@ -109,13 +109,13 @@ TEST_F(RegistryConfiguration, AKeyThatCannotBeCreatedFailsTheSave) {
 }
 
 TEST_F(RegistryConfiguration, AHandlerSavesAndLoadsItsOwnKey) {
-  TLineFileHandler handler("/tmp/own.log");
+  TQUVLoggerTextOutputHandler handler("/tmp/own.log");
   handler.SetName("N");
   handler.SaveConfigurationToRegistry("\\SOFTWARE\\Own\\H");
   TRegistry registry;
-  ASSERT_TRUE(registry.OpenKeyReadOnly("\\SOFTWARE\\Own\\H.TLineFileHandler.N"));
+  ASSERT_TRUE(registry.OpenKeyReadOnly("\\SOFTWARE\\Own\\H.TQUVLoggerTextOutputHandler.N"));
   EXPECT_EQ(registry.ReadString("FileName"), "/tmp/own.log");
-  TLineFileHandler other("/tmp/other.log");
+  TQUVLoggerTextOutputHandler other("/tmp/other.log");
   other.SetName("N");
   other.LoadConfigurationFromRegistry("\\SOFTWARE\\Own\\H");
   EXPECT_EQ(other.FileName(), "/tmp/own.log");

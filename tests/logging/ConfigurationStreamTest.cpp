@@ -101,7 +101,7 @@ TEST(StreamConfiguration, EveryStreamReadsBackIntoAnEqualLogger) {
   logger.OutputFormats()->SetMemoryUsageFormat(std::string(300, 'm'));
   logger.OutputFormats()->SetThreadIDFormat("line\r\nbreak");
   logger.SetCustomLogLevel(-70000);
-  logger.RegisterOutputHandlerClass(TLineFileHandler::StaticClass(), {std::string("/tmp/s.log")})->SetName("S.1");
+  logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {std::string("/tmp/s.log")})->SetName("S.1");
   auto client = UnstartedHandler<TQUVLoggerTCPClientOutputHandler>();
   client->SetPort(TTestListener().Port());  // nothing answers there
   client->SetHost("localhost");
@@ -189,7 +189,7 @@ TEST(StreamConfiguration, FuzzedStreamsEndWithAnErrorOrLoad) {
   TQUVCustomLogger logger;
   logger.OutputFormats()->SetValueFormat(std::string(300, 'v'));  // a long string
   logger.OutputFormats()->SetTypeFormat("\xE6\x97\xA5\xE6\x9C\xAC");  // UTF-16
-  logger.RegisterOutputHandlerClass(TLineFileHandler::StaticClass(), {std::string("/tmp/f.log")})->SetName("F");
+  logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {std::string("/tmp/f.log")})->SetName("F");
   const std::string bytes = Saved(logger);
   std::vector<size_t> boundaries;
   for (size_t at = bytes.find("TPF0"); at != std::string::npos; at = bytes.find("TPF0", at + 1)) boundaries.push_back(at);

@@ -15,13 +15,7 @@
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/logging/LoggingTestHandlers.h"
-
-inline std::string ReadFile(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
+#include "tests/logging/TempFolderTest.h"
 
 inline void WriteFile(const std::filesystem::path& APath, const std::string& AText) {
   std::ofstream(APath, std::ios::binary) << AText;
@@ -46,8 +40,6 @@ class TNotAHandler : public rtl::TPersistent {
 
 inline const bool ConfigurationClassesRegistered = [] {
   rtl::RegisterClass<TNotAHandler>();
-  TQUVLoggerOutputHandlerClasses::Register<TLineFileHandler>(TQUVLoggerConstructor<>{},
-                                                             TQUVLoggerConstructor<std::string>{});
   TQUVLoggerOutputHandlerClasses::Register<TKeptHandler>(TQUVLoggerConstructor<>{});
   TQUVLoggerOutputHandlerClasses::Register<TUnreadableHandler>(TQUVLoggerConstructor<>{});
   return true;
@@ -63,23 +55,17 @@ inline std::unique_ptr<T> UnstartedHandler() {
   return handler;
 }
 
-
 // A temporary folder that is the documents folder and holds the registry store.
-class ConfigurationTest : public ::testing::Test {
+class ConfigurationTest : public TTempFolderTest {
  protected:
   void SetUp() override {
-    FFolder = std::filesystem::temp_directory_path() /
-              ("quv_config_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FFolder);
+    TTempFolderTest::SetUp();
     ::setenv("XDG_DOCUMENTS_DIR", FFolder.c_str(), 1);
     ::setenv("QUV_REGISTRY_DIR", FFolder.c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("XDG_DOCUMENTS_DIR");
     ::unsetenv("QUV_REGISTRY_DIR");
-    std::filesystem::remove_all(FFolder);
+    TTempFolderTest::TearDown();
   }
-
-  std::filesystem::path FFolder;
 };

@@ -74,7 +74,7 @@ class OpenFileTest : public testing::Test {
 
   std::filesystem::path folder;
   std::filesystem::path file;
-  TLineFileHandler handler;
+  TQUVLoggerTextOutputHandler handler;
   TQUVCustomLogger logger;
 };
 
@@ -154,9 +154,9 @@ TEST_F(OpenFileTest, RecordsOfOneTimeStampStillFindTheFileTheNameLeadsTo) {
 }
 
 // A handler whose output file is its own setting besides FileName; asking for it can fail.
-class TSwitchingFileHandler : public TLineFileHandler {
+class TSwitchingFileHandler : public TQUVLoggerTextOutputHandler {
  public:
-  using TLineFileHandler::TLineFileHandler;
+  using TQUVLoggerTextOutputHandler::TQUVLoggerTextOutputHandler;
   void SetTarget(std::string AValue) {
     FTarget = std::move(AValue);
     OutputFileChanged();

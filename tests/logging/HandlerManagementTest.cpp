@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "logging/QUVLoggingCSVOutputHandler.h"
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingReg.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
@@ -140,8 +141,25 @@ TEST_F(HandlerManagement, AClassWithoutRegisteredConstructorsCreatesNothing) {
   EXPECT_EQ(Managed(), 1u);
 }
 
+TEST(HandlerClasses, FileHandlersCreatedByClass) {
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  auto* csv = dynamic_cast<TQUVLoggerCSVOutputHandler*>(
+      logger.RegisterOutputHandlerClass(TQUVLoggerCSVOutputHandler::StaticClass(), {"b.csv", ','}));
+  ASSERT_NE(csv, nullptr);
+  EXPECT_EQ(csv->FileName(), "b.csv");
+  EXPECT_EQ(csv->Delimiter(), ',');
+  EXPECT_EQ(logger.RegisterOutputHandlerClass(TQUVLoggerCSVOutputHandler::StaticClass(), {"b.csv", ',', 1}), nullptr);
+  auto* text = dynamic_cast<TQUVLoggerTextOutputHandler*>(
+      logger.RegisterOutputHandlerClass(rtl::FindClass("TQUVLoggerTextOutputHandler"), {}));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->FileName().ends_with("/logging_tests.log")) << text->FileName();
+  EXPECT_EQ(logger.ManagedOutputHandlers().size(), 2u);
+}
+
 TEST(HandlerClasses, RegisteredUnderTheirNamesAndCreatedFromTheFoundClass) {
-  for (const char* name : {"TQUVLoggerConsoleOutputHandler", "TQUVLoggerTCPOutputHandler",
+  for (const char* name : {"TQUVLoggerConsoleOutputHandler", "TQUVLoggerTextOutputHandler",
+                           "TQUVLoggerCSVOutputHandler", "TQUVLoggerHTMLOutputHandler", "TQUVLoggerTCPOutputHandler",
                            "TQUVLoggerTCPServerOutputHandler", "TQUVLoggerTCPClientOutputHandler"}) {
     const rtl::TClass* found = rtl::GetClass(name);
     ASSERT_NE(found, nullptr) << name;

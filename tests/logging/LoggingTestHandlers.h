@@ -1,12 +1,12 @@
 #pragma once
-// Handlers the logging tests register (one that keeps every record, and a plain text file
-// handler with one line per entry, as the console shows it) and a logger that takes managed
-// handlers from a test.
+// A handler the logging tests register (one that keeps every record) and a logger that takes
+// managed handlers from a test.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingTextOutputHandler.h"
 
 // Keeps a copy of every record and notes its tag in a shared journal, so tests see the order
 // in which handlers were called.
@@ -36,20 +36,6 @@ class TRecordingHandler : public TQUVLoggerBaseOutputHandler {
  private:
   std::string FTag;
   std::vector<std::string>* FJournal;
-};
-
-// A plain text log: the console's line and CR LF per entry.
-class TLineFileHandler : public TQUVLoggerCustomFileOutputHandler {
-  QUV_CLASS(TLineFileHandler, TQUVLoggerCustomFileOutputHandler)
- public:
-  using TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler;
-
- protected:
-  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
-    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
-    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
-    AText += "\r\n";
-  }
 };
 
 // A logger that lets tests put handlers on its managed list.

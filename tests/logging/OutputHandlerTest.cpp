@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "logging/QUVLoggingCSVOutputHandler.h"
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/logging/LoggingTestHandlers.h"
@@ -38,11 +39,6 @@ class TCapturedConsole : public TQUVLoggerConsoleOutputHandler {
 
  protected:
   void LogString(const std::string& AValue) override { Lines.push_back(AValue); }
-};
-
-class TCsvLikeHandler : public TLineFileHandler {
- protected:
-  std::string GetOutputExtension() const override { return ".csv"; }
 };
 
 // A logger without its console handler, with the documents folder in a temporary folder.
@@ -153,7 +149,7 @@ TEST_F(HandlerTest, ConsoleLineOnStandardOutput) {
 
 TEST_F(HandlerTest, TextFileHoldsOneLinePerEntry) {
   std::string file = (FFolder / "entries.log").string();
-  TLineFileHandler handler(file);
+  TQUVLoggerTextOutputHandler handler(file);
   FLogger.RegisterOutputHandler(&handler);
   FLogger.SetOutputs({loLogLevel, loName, loValue, loType});
   FLogger.Info(42);
@@ -169,11 +165,11 @@ TEST_F(HandlerTest, TextFileHoldsOneLinePerEntry) {
 }
 
 TEST_F(HandlerTest, DefaultFileNameTakesTheClassExtension) {
-  TLineFileHandler text;
-  TCsvLikeHandler csv;
+  TQUVLoggerTextOutputHandler text;
+  TQUVLoggerCSVOutputHandler csv;
   EXPECT_EQ(text.FileName(), (FFolder / "logging_tests.log").string());
   EXPECT_EQ(csv.FileName(), (FFolder / "logging_tests.csv").string());
-  TLineFileHandler named((FFolder / "plain").string());
+  TQUVLoggerTextOutputHandler named((FFolder / "plain").string());
   EXPECT_EQ(named.FileName(), (FFolder / "plain").string());
 
   FLogger.RegisterOutputHandlers({&text, &named});
@@ -185,7 +181,7 @@ TEST_F(HandlerTest, DefaultFileNameTakesTheClassExtension) {
 
 TEST_F(HandlerTest, ClearDeletesTheFileAndTheNextEntryCreatesIt) {
   std::filesystem::path file = FFolder / "cleared.log";
-  TLineFileHandler handler(file.string());
+  TQUVLoggerTextOutputHandler handler(file.string());
   handler.Clear();  // no file yet: nothing happens
   FLogger.RegisterOutputHandler(&handler);
   FLogger.SetOutputs({loValue});
@@ -197,11 +193,11 @@ TEST_F(HandlerTest, ClearDeletesTheFileAndTheNextEntryCreatesIt) {
 }
 
 TEST_F(HandlerTest, EmptyFileNameWritesNothingAndABadPathReachesTheCaller) {
-  TLineFileHandler nowhere("");
+  TQUVLoggerTextOutputHandler nowhere("");
   FLogger.RegisterOutputHandler(&nowhere);
   EXPECT_NO_THROW(FLogger.Info(1));
 
-  TLineFileHandler bad((FFolder / "missing" / "x.log").string());
+  TQUVLoggerTextOutputHandler bad((FFolder / "missing" / "x.log").string());
   FLogger.RegisterOutputHandler(&bad);
   EXPECT_THROW(FLogger.Info(2), rtl::EFOpenError);
   std::filesystem::create_directories(FFolder / "missing");
@@ -213,7 +209,7 @@ TEST_F(HandlerTest, EightThreadsWriteEveryLineWhole) {
   constexpr int kThreads = 8;
   constexpr int kEntries = 200;
   std::filesystem::path file = FFolder / "threads.log";
-  TLineFileHandler handler(file.string());
+  TQUVLoggerTextOutputHandler handler(file.string());
   FLogger.RegisterOutputHandler(&handler);
   FLogger.SetOutputs({loValue});
   std::vector<std::thread> threads;
@@ -232,16 +228,16 @@ TEST_F(HandlerTest, EightThreadsWriteEveryLineWhole) {
 }
 
 // Logs an entry through ALogger while the text of its first line is under way.
-class TNestingFileHandler : public TLineFileHandler {
+class TNestingFileHandler : public TQUVLoggerTextOutputHandler {
  public:
   TNestingFileHandler(std::string AFileName, TQUVCustomLogger& ALogger)
-      : TLineFileHandler(std::move(AFileName)), FLogger(ALogger) {}
+      : TQUVLoggerTextOutputHandler(std::move(AFileName)), FLogger(ALogger) {}
 
  protected:
   void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override {
     AText += "(";
     if (!std::exchange(FNested, true)) FLogger.Info("inner");
-    TLineFileHandler::GetOutputText(AOutputInformation, AText);
+    TQUVLoggerTextOutputHandler::GetOutputText(AOutputInformation, AText);
   }
 
  private:
@@ -270,18 +266,18 @@ TEST_F(HandlerTest, LinesStayWholeWhenATextLogsOrOneLineIsLong) {
 
 TEST_F(HandlerTest, IniKeysBaseFirstThenFileName) {
   rtl::TMemIniFile ini((FFolder / "settings.ini").string());
-  TLineFileHandler written((FFolder / "a.log").string());
+  TQUVLoggerTextOutputHandler written((FFolder / "a.log").string());
   written.SetActive(false);
   written.WriteValuesToFile(ini, "Text");
   EXPECT_EQ(ini.ReadSectionValues("Text"),
             (std::vector<std::string>{"Active=0", "ApplyOutputParameters=1", "FileName=" + (FFolder / "a.log").string()}));
 
   // Reading goes through SetActive, and a missing key gives its default.
-  struct TActiveCounter : TLineFileHandler {
+  struct TActiveCounter : TQUVLoggerTextOutputHandler {
     int Sets = 0;
     void SetActive(bool AValue) override {
       ++Sets;
-      TLineFileHandler::SetActive(AValue);
+      TQUVLoggerTextOutputHandler::SetActive(AValue);
     }
   } read;
   read.ReadValuesFromFile(ini, "Text");

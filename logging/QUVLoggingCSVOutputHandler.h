@@ -1,0 +1,34 @@
+#pragma once
+// The CSV file handler: a header row of column captions, then one delimited row per entry, in
+// a ".csv" file.
+#include <atomic>
+#include <string>
+
+#include "logging/QUVLoggingCore.h"
+
+// The header comes first in a file that is new or empty, so a handler that appends to a filled
+// file writes none. A field that holds the delimiter, a double quote, CR or LF is quoted, its
+// quotes doubled; a picture entry ("{%pic}") adds no row.
+class TQUVLoggerCSVOutputHandler : public TQUVLoggerCustomFileOutputHandler {
+  QUV_CLASS(TQUVLoggerCSVOutputHandler, TQUVLoggerCustomFileOutputHandler)
+ public:
+  TQUVLoggerCSVOutputHandler() = default;
+  explicit TQUVLoggerCSVOutputHandler(std::string AFileName);
+  // A delimiter of 0 puts nothing between the fields.
+  TQUVLoggerCSVOutputHandler(std::string AFileName, char ADelimiter);
+
+  char Delimiter() const { return FDelimiter; }
+  void SetDelimiter(char AValue) { FDelimiter = AValue; }
+
+  void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void WriteValuesToRegistry(os::TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(os::TRegistry& ARegistry) override;
+
+ protected:
+  void GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation, std::string& AText) override;
+  std::string GetOutputExtension() const override { return ".csv"; }
+
+ private:
+  std::atomic<char> FDelimiter{';'};
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Logged texts on their way into HTML pages. A text may carry the mark-up the system draws
+// itself (the mini-HTML engine's tags and attributes, a picture's image with a data: PNG
+// source), which passes as it is; anything else that the browser would read as mark-up (other
+// tags, other attributes, event handlers, script or other URLs, unbalanced quotes, stray
+// "<", ">", quotes and ampersands) is escaped and shows as text.
+#include <string>
+#include <string_view>
+
+namespace QUVLoggingHTMLMarkUp {
+
+// Appends AText with every piece outside the allowlist escaped.
+void AppendAllowed(std::string& AResult, std::string_view AText);
+
+// Appends AText as the body of a double-quoted script string literal: backslash, quote, CR and
+// LF escaped, and "</", U+2028 and U+2029, so that no text ends the literal or the script.
+void AppendScriptLiteral(std::string& AResult, std::string_view AText);
+
+// AText as one URL path segment: every byte but letters, digits and "-._~" percent-encoded, so
+// that it is also safe inside any attribute.
+std::string PathSegment(std::string_view AText);
+
+}  // namespace QUVLoggingHTMLMarkUp

@@ -1,0 +1,23 @@
+#include "logging/QUVLoggingTextOutputHandler.h"
+
+#include <utility>
+
+#include "platform/rtl/HotPath.h"
+
+namespace {
+
+const bool ClassRegistered = [] {
+  TQUVLoggerOutputHandlerClasses::Register<TQUVLoggerTextOutputHandler>(TQUVLoggerConstructor<>{},
+                                                                        TQUVLoggerConstructor<std::string>{});
+  return true;
+}();
+
+}  // namespace
+
+QUV_HOT_PATH
+void TQUVLoggerTextOutputHandler::GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation,
+                                                std::string& AText) {
+  TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
+  AText = TQUVLoggerUtils::StripHTML(std::move(AText));
+  AText += "\r\n";
+}

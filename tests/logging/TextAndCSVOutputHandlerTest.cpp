@@ -1,0 +1,157 @@
+// The text and CSV file handlers: the line and the row of an entry, the CSV header on a new or
+// empty file only, quoting that keeps a value inside its field, and Python's csv module reading
+// the rows back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "logging/QUVLoggingCSVOutputHandler.h"
+#include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingTextOutputHandler.h"
+#include "platform/rtl/IniFile.h"
+#include "tests/logging/TempFolderTest.h"
+
+namespace {
+
+// A record with the four text columns level, name, value, type.
+TQUVLoggerOutputInformation Row(std::string AValue, int32_t AIndent = 0, std::string AFormat = {}) {
+  TQUVLoggerOutputInformation info = TQUVLoggerOutputInformation::Default();
+  info.LogLevel = TQUVLoggerLogLevel::Info;
+  info.Outputs = {loLogLevel, loName, loValue, loType};
+  info.LogLevelOutput = "Info";
+  info.NameOutput = "n";
+  info.ValueOutput = std::move(AValue);
+  info.TypeOutput = "string";
+  info.Indent = AIndent;
+  info.Format = std::move(AFormat);
+  return info;
+}
+
+using FileHandlersTest = TTempFolderTest;
+
+}  // namespace
+
+TEST_F(FileHandlersTest, TextLineIsTheConsoleLineWithCRLF) {
+  TQUVLoggerTextOutputHandler handler(File("a.log"));
+  handler.Log(Row("<b>bold</b>"));
+  handler.Log(Row("x", 1));
+  EXPECT_EQ(ReadFile(File("a.log")), "Infonboldstring\r\n   Infonxstring\r\n");
+}
+
+TEST_F(FileHandlersTest, CSVRowsThroughALogger) {
+  // The logger's default outputs: the header, then a row with four delimiters.
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  TQUVLoggerCSVOutputHandler handler(File("a.csv"));
+  EXPECT_EQ(handler.Delimiter(), ';');
+  logger.RegisterOutputHandler(&handler);
+  logger.Info(42);
+  logger.UnregisterAllOutputHandlers();
+  std::regex expected(R"(Date / Time;Level;Name;Value;Type\r\n\[[^;]+\];\[Info\];;\[Value: 42\];\[Type: Integer\]\r\n)");
+  EXPECT_TRUE(std::regex_match(ReadFile(File("a.csv")), expected)) << ReadFile(File("a.csv"));
+}
+
+TEST_F(FileHandlersTest, CSVCases) {
+  const struct {
+    const char* Case;
+    char Delimiter;
+    std::vector<TQUVLoggerOutputInformation> Rows;
+    std::string Expected;
+  } cases[] = {
+      {"comma", ',', {Row("1"), Row("2")}, "Level,Name,Value,Type\r\nInfo,n,1,string\r\nInfo,n,2,string\r\n"},
+      {"picture first", ';', {Row("p", 0, "{%pic}"), Row("1")}, "Level;Name;Value;Type\r\nInfo;n;1;string\r\n"},
+      {"indented", ';', {Row("1", 1)}, "Level;Name;Value;Type\r\n   Info;n;1;string\r\n"},
+      {"null delimiter", '\0', {Row("1")}, "LevelNameValueType\r\nInfon1string\r\n"},
+      {"mark-up removed", ';', {Row("<i>a</i>")}, "Level;Name;Value;Type\r\nInfo;n;a;string\r\n"},
+      {"quoted fields", ';', {Row("a;b"), Row("say \"hi\""), Row("x<br>y"), Row("c\r\nd", 1)},
+       "Level;Name;Value;Type\r\nInfo;n;\"a;b\";string\r\nInfo;n;\"say \"\"hi\"\"\";string\r\n"
+       "Info;n;\"x\r\ny\";string\r\n   Info;n;\"c\r\nd\";string\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string file = File("cases.csv");
+    std::filesystem::remove(file);
+    TQUVLoggerCSVOutputHandler handler(file, c.Delimiter);
+    for (const auto& row : c.Rows) handler.Log(row);
+    EXPECT_EQ(ReadFile(file), c.Expected) << c.Case;
+  }
+  // The type's field ends the row; without it the row ends with the delimiter.
+  TQUVLoggerCSVOutputHandler handler(File("untyped.csv"));
+  TQUVLoggerOutputInformation row = Row("1");
+  row.Outputs = {loValue, loName};
+  handler.Log(row);
+  EXPECT_EQ(ReadFile(File("untyped.csv")), "Name;Value;\r\nn;1;\r\n");
+}
+
+TEST_F(FileHandlersTest, CSVHeaderOnlyOnANewOrEmptyFile) {
+  std::string file = File("a.csv");
+  {
+    TQUVLoggerCSVOutputHandler first(file);
+    first.Log(Row("1"));
+  }
+  // A second handler on the filled file appends rows only.
+  TQUVLoggerCSVOutputHandler second(file);
+  second.Log(Row("2"));
+  EXPECT_EQ(ReadFile(file), "Level;Name;Value;Type\r\nInfo;n;1;string\r\nInfo;n;2;string\r\n");
+  // Clear deletes the file; the next entry starts it with a header.
+  second.Clear();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  second.Log(Row("3"));
+  EXPECT_EQ(ReadFile(file), "Level;Name;Value;Type\r\nInfo;n;3;string\r\n");
+  // An empty file gets the header as well.
+  std::ofstream(File("empty.csv"), std::ios::binary).close();
+  TQUVLoggerCSVOutputHandler onEmpty(File("empty.csv"));
+  onEmpty.Log(Row("4"));
+  EXPECT_EQ(ReadFile(File("empty.csv")), "Level;Name;Value;Type\r\nInfo;n;4;string\r\n");
+}
+
+TEST_F(FileHandlersTest, PythonReadsTheCSVRowsBack) {
+  const std::vector<std::string> values = {"plain", "a;b;c", "say \"hi\"", "two\r\nlines", "\"", ";", "end\n"};
+  std::string file = File("py.csv");
+  {
+    TQUVLoggerCSVOutputHandler handler(file);
+    for (const auto& value : values) handler.Log(Row(value));
+  }
+  // Python prints each field's code points, fields by ",", rows by lines: no text of the
+  // fields reaches the output as is.
+  std::string command =
+      "python3 -c \"import csv,sys\n"
+      "with open(sys.argv[1], newline='') as f:\n"
+      "  for r in csv.reader(f, delimiter=';'): print(','.join('.'.join(str(ord(c)) for c in x) for x in r))\" " +
+      file;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0) << output;
+  auto codes = [](const std::string& AText) {
+    std::string result;
+    for (unsigned char c : AText) result += (result.empty() ? "" : ".") + std::to_string(c);
+    return result;
+  };
+  std::string expected = codes("Level") + "," + codes("Name") + "," + codes("Value") + "," + codes("Type") + "\n";
+  for (const auto& value : values)
+    expected += codes("Info") + "," + codes("n") + "," + codes(value) + "," + codes("string") + "\n";
+  EXPECT_EQ(output, expected);
+}
+
+TEST_F(FileHandlersTest, CSVDelimiterInIniFile) {
+  rtl::TMemIniFile ini(File("config.ini"));
+  TQUVLoggerCSVOutputHandler written(File("a.csv"), ',');
+  written.WriteValuesToFile(ini, "CSV");
+  EXPECT_EQ(ini.ReadString("CSV", "Delimiter", ""), ",");
+  TQUVLoggerCSVOutputHandler read;
+  read.ReadValuesFromFile(ini, "CSV");
+  EXPECT_EQ(read.Delimiter(), ',');
+  EXPECT_EQ(read.FileName(), File("a.csv"));
+  // An empty stored delimiter leaves the delimiter as it is.
+  ini.WriteString("CSV", "Delimiter", "");
+  read.SetDelimiter('|');
+  read.ReadValuesFromFile(ini, "CSV");
+  EXPECT_EQ(read.Delimiter(), '|');
+}
