@@ -10,7 +10,7 @@ function(quv_add_test_suite name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_STYLE_OVERRIDE=Fusion;QUV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # quv_add_shared_library(<name> <sources...>): a shared library of the project. Platform

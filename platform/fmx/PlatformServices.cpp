@@ -51,6 +51,11 @@ class TDefaultMetricsService : public IFMXDefaultMetricsService {
 
 }  // namespace
 
+TSizeF DefaultControlSize(TComponentKind AKind) {
+  auto* metrics = TPlatformServices::Current().GetPlatformService<IFMXDefaultMetricsService>();
+  return metrics && metrics->SupportsDefaultSize(AKind) ? metrics->GetDefaultSize(AKind) : TSizeF();
+}
+
 TPlatformServices& TPlatformServices::Current() {
   static TPlatformServices services;
   return services;

@@ -63,6 +63,11 @@ class IFMXDefaultMetricsService : public IPlatformService {
   virtual TSizeF GetDefaultSize(TComponentKind AKind) = 0;
 };
 
+class TPlatformServices;
+
+// The default size of a control of that kind, from the default metrics service (0 x 0 without).
+TSizeF DefaultControlSize(TComponentKind AKind);
+
 class TPlatformServices {
  public:
   static TPlatformServices& Current();
