@@ -47,6 +47,10 @@ class TFmxObject : public rtl::TComponent {
   // case; nullptr for an empty name or none.
   TFmxObject* FindStyleResource(std::string_view AStyleName) const;
 
+  // Frees the object once the event being handled is over (an object may ask for its own
+  // release from its event handler); nothing happens when it was freed before that.
+  void Release();
+
   // The scene (form) that hosts the tree, or nullptr.
   IScene* Scene() const { return FScene; }
 
