@@ -12,12 +12,7 @@
 namespace fmx {
 namespace {
 
-void PaintForm(TForm& F) {
-  TBitmap b(F.Width(), F.Height());
-  ASSERT_TRUE(b.Canvas().BeginScene());
-  F.PaintTo(b.Canvas());
-  b.Canvas().EndScene();
-}
+using test::PaintForm;
 
 void Press(TForm& F, uint16_t AKey, TShiftState AShift = {}) {
   char32_t none = 0;

@@ -73,10 +73,8 @@ TEST(SpinBoxTest, PaintsFrameArrowsAndText) {
   spin->SetPosition({4.5f, 4});
   form.AddObject(spin);
   spin->SetValue(88);
-  TBitmap b(120, 30);
-  ASSERT_TRUE(b.Canvas().BeginScene());
-  form.PaintTo(b.Canvas());
-  b.Canvas().EndScene();
+  std::unique_ptr<TBitmap> shot = test::PaintForm(form);
+  const TBitmap& b = *shot;
   int textDark = 255, arrowsDark = 255;
   for (int y = 6; y < 24; ++y) {
     for (int x = 8; x < 30; ++x) textDark = std::min<int>(textDark, RedOf(b.Pixel(x, y)));
@@ -127,13 +125,7 @@ TEST(TabControlTest, TheActiveTabLooksDifferent) {
   form.AddObject(tabs);
   TTabItem* a = tabs->Add("Logger View");
   TTabItem* b = tabs->Add("Configuration");
-  auto look = [&](TTabItem* AItem) {
-    TBitmap bmp(300, 100);
-    EXPECT_TRUE(bmp.Canvas().BeginScene());
-    form.PaintTo(bmp.Canvas());
-    bmp.Canvas().EndScene();
-    return test::PixelHex(bmp, int(AItem->Position().X) + 3, 3);
-  };
+  auto look = [&](TTabItem* AItem) { return test::PixelHex(*test::PaintForm(form), int(AItem->Position().X) + 3, 3); };
   const std::string activeA = look(a), inactiveB = look(b);
   EXPECT_NE(activeA, inactiveB);
   tabs->SetActiveTab(b);

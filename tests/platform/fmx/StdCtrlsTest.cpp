@@ -19,13 +19,7 @@ namespace {
 
 using test::Hex;
 
-std::unique_ptr<TBitmap> Paint(TCustomForm& AForm) {
-  auto b = std::make_unique<TBitmap>(AForm.Width(), AForm.Height());
-  EXPECT_TRUE(b->Canvas().BeginScene());
-  AForm.PaintTo(b->Canvas());
-  b->Canvas().EndScene();
-  return b;
-}
+using test::PaintForm;
 
 // The pixels of ARect in one string, to compare looks.
 std::string Pixels(const TBitmap& B, int L, int T, int R, int Bottom) {
@@ -50,7 +44,7 @@ TEST_F(StdCtrlsTest, CheckBoxLooksDifferByStateAndFocusedLookNeedsNoFocus) {
   box->SetPosition({10, 20});
   box->SetText("Level");
   Form->AddObject(box);
-  auto indicator = [&] { auto b = Paint(*Form); return Pixels(*b, 12, 23, 25, 36); };
+  auto indicator = [&] { auto b = PaintForm(*Form); return Pixels(*b, 12, 23, 25, 36); };
   const std::string unchecked = indicator();
   box->SetIsChecked(true);
   const std::string checked = indicator();
@@ -68,7 +62,7 @@ TEST_F(StdCtrlsTest, CheckBoxLooksDifferByStateAndFocusedLookNeedsNoFocus) {
   box->SetFocus();
   EXPECT_EQ(indicator(), focusedLook);
   // The text stands right of the indicator, in black.
-  auto b = Paint(*Form);
+  auto b = PaintForm(*Form);
   bool dark = false;
   for (int x = 30; x < 70; ++x)
     for (int y = 22; y < 38; ++y) dark |= RedOf(b->Pixel(x, y)) < 60;
@@ -141,7 +135,7 @@ TEST_F(StdCtrlsTest, ButtonGroupBoxAndPanelPaintThroughTheStyle) {
   group->SetText("Visible Columns");
   Form->AddObject(button);
   Form->AddObject(group);
-  auto b = Paint(*Form);
+  auto b = PaintForm(*Form);
   // Fusion's button has a grey frame and a light face; the form is white.
   EXPECT_NE(Hex(b->Pixel(6, 15)), "FFFFFFFF");
   EXPECT_NE(Hex(b->Pixel(40, 10)), Hex(b->Pixel(2, 2)));
