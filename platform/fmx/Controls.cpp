@@ -6,6 +6,7 @@
 
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/Canvas.h"
+#include "platform/fmx/Menus.h"
 
 namespace fmx {
 
@@ -101,6 +102,15 @@ void AlignControls(const std::vector<TFmxObject*>& AChildren, TRectF R, const TR
 }
 
 // ---- TControl
+
+TPointF TControl::LocalToScreen(TPointF P) const {
+  TPointF scene = LocalToAbsolute(P);
+  return Scene() ? Scene()->ClientToScreen(scene) : scene;
+}
+
+TPointF TControl::ScreenToLocal(TPointF P) const {
+  return AbsoluteToLocal(Scene() ? Scene()->ScreenToClient(P) : P);
+}
 
 TControl::TControl(rtl::TComponent* AOwner) : TFmxObject(AOwner) {
   FMargins.OnChange = [this] { ParentRealign(); };
@@ -373,8 +383,24 @@ void TControl::MouseMove(TShiftState Shift, float X, float Y) {
   if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
 }
 
+void TControl::SetPopupMenu(TPopupMenu* AValue) {
+  if (FPopupMenu == AValue) return;
+  if (FPopupMenu) RemoveFreeNotification(static_cast<rtl::TComponent*>(FPopupMenu));
+  FPopupMenu = AValue;
+  if (AValue) FreeNotification(static_cast<rtl::TComponent*>(AValue));
+}
+
+void TControl::Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) {
+  TFmxObject::Notification(AComponent, AOperation);
+  if (AOperation == rtl::opRemove && AComponent == static_cast<rtl::TComponent*>(FPopupMenu)) FPopupMenu = nullptr;
+}
+
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+  if (Button == TMouseButton::mbRight && FPopupMenu && PointInObjectLocal(X, Y)) {
+    ShowPopupMenu(*FPopupMenu, LocalToScreen({X, Y}));
+    return;
+  }
   if (Button == TMouseButton::mbLeft && FPressed) {
     FPressed = false;
     if (PointInObjectLocal(X, Y)) Click();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/fmx/FmxObject.h"
 #include "platform/fmx/Scene.h"
@@ -15,6 +16,9 @@ namespace fmx {
 
 class TBitmap;
 class TCanvas;
+class TPopupMenu;
+// Opens AMenu at a screen point (Menus.cpp).
+void ShowPopupMenu(TPopupMenu& AMenu, TPointF AScreenPoint);
 
 enum TShiftStateItem : uint8_t {
   ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand,
@@ -127,6 +131,9 @@ class TControl : public TFmxObject {
   TRectF LocalToAbsolute(const TRectF& R) const { return TransformRect(R, AbsoluteMatrix()); }
   TRectF AbsoluteToLocal(const TRectF& R) const { return TransformRect(R, AbsoluteMatrix().Inverse()); }
   TControl* ParentControl() const;
+  // Between local and screen coordinates (the scene's when the control is in none).
+  TPointF LocalToScreen(TPointF P) const;
+  TPointF ScreenToLocal(TPointF P) const;
 
   // ---- Layout
   TAlignLayout Align() const { return FAlign; }
@@ -152,6 +159,14 @@ class TControl : public TFmxObject {
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor AValue) { FCursor = AValue; }
   bool AutoCapture() const { return FAutoCapture; }
+  // Opens on a right-button release over the control.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* AValue);
+  // The hint the form shows while the mouse rests on the control (when ShowHint is on).
+  const std::string& Hint() const { return FHint; }
+  void SetHint(const std::string& AValue) { FHint = AValue; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool AValue) { FShowHint = AValue; }
   void SetAutoCapture(bool AValue) { FAutoCapture = AValue; }
 
   // ---- Focus and capture
@@ -233,6 +248,7 @@ class TControl : public TFmxObject {
   void ChildLayoutChanged() override { Realign(); }
   void ParentChanged() override;
   void Loaded() override;
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
   bool IsLoading() const { return ComponentState().Contains(rtl::csLoading); }
 
  private:
@@ -252,6 +268,9 @@ class TControl : public TFmxObject {
   float FOpacity = 1;
   TCursor FCursor = crDefault;
   int FUpdating = 0;
+  std::string FHint;
+  TPopupMenu* FPopupMenu = nullptr;
+  bool FShowHint = false;
 };
 
 }  // namespace fmx

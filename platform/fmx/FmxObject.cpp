@@ -1,7 +1,9 @@
 #include "platform/fmx/FmxObject.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
+#include "platform/fmx/QtBridge.h"
 #include "platform/fmx/Scene.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -101,6 +103,36 @@ void TFmxObject::SetNewScene(IScene* AScene) {
   FScene = AScene;
   if (old && old != AScene) old->ObjectLeaving(this);
   for (TFmxObject* child : FChildren) child->SetNewScene(AScene);
+}
+
+namespace {
+// Watches an object released for later: the pointer is cleared if the object goes first.
+class TReleaseWatch : public rtl::TComponent {
+ public:
+  explicit TReleaseWatch(TFmxObject* AObject) : rtl::TComponent(nullptr), Object(AObject) {
+    AObject->FreeNotification(this);
+  }
+  ~TReleaseWatch() override {
+    if (Object) Object->RemoveFreeNotification(this);
+  }
+  TFmxObject* Object;
+
+ protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override {
+    rtl::TComponent::Notification(AComponent, AOperation);
+    if (AOperation == rtl::opRemove && AComponent == Object) Object = nullptr;
+  }
+};
+}  // namespace
+
+void TFmxObject::Release() {
+  EnsureQtApplication();
+  auto* watch = new TReleaseWatch(this);
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [watch] {
+    TFmxObject* object = watch->Object;
+    delete watch;
+    delete object;
+  }, Qt::QueuedConnection);
 }
 
 }  // namespace fmx

@@ -12,6 +12,8 @@
 namespace fmx {
 
 class IScene;
+class ISelectedValue;
+class ITextValue;
 
 class TFmxObject : public rtl::TComponent {
   QUV_CLASS(TFmxObject, rtl::TComponent)
@@ -45,8 +47,16 @@ class TFmxObject : public rtl::TComponent {
   // case; nullptr for an empty name or none.
   TFmxObject* FindStyleResource(std::string_view AStyleName) const;
 
+  // Frees the object once the event being handled is over (an object may ask for its own
+  // release from its event handler); nothing happens when it was freed before that.
+  void Release();
+
   // The scene (form) that hosts the tree, or nullptr.
   IScene* Scene() const { return FScene; }
+
+  // The editor values this object offers (see EditorValue.h); none by default.
+  virtual ITextValue* TextValue() { return nullptr; }
+  virtual ISelectedValue* SelectedValue() { return nullptr; }
 
  protected:
   friend class TControl;  // a control tells its parent when its layout changes

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QToolTip>
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Canvas.h"
@@ -18,7 +20,13 @@ struct TCustomForm::TImpl {
   std::unique_ptr<TQtFormWindow> Window;
   // Expires with the form, so that a deferred free finds out whether the form is still there.
   std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
+  // Counts hover changes, so that a pending hint for a control left meanwhile stays away.
+  int HintSerial = 0;
 };
+
+namespace {
+constexpr int kHintPauseMs = 500;
+}  // namespace
 
 TCustomForm::TCustomForm(rtl::TComponent* AOwner)
     : TFmxObject(AOwner), F(std::make_unique<TImpl>()) {
@@ -59,7 +67,14 @@ void TCustomForm::Show() {
   if (!F->Window) {
     Qt::WindowFlags flags = Qt::Window;
     if (FFormStyle == TFormStyle::Popup) flags = Qt::Popup | Qt::FramelessWindowHint;
+    if (!FAcceptsFocus) flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     if (FFormStyle == TFormStyle::StayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    if (FPosition == TFormPosition::ScreenCenter)
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        FLeft = area.left() + (area.width() - FWidth) / 2;
+        FTop = area.top() + (area.height() - FHeight) / 2;
+      }
     F->Window = std::make_unique<TQtFormWindow>(*this, flags);
     F->Window->setTitle(ToQString(FCaption));
     F->Window->setGeometry(FLeft, FTop, FWidth, FHeight);
@@ -223,6 +238,19 @@ void TCustomForm::SetHovered(TControl* AControl) {
   if (old) old->SetMouseOver(false);
   if (AControl && FHovered == AControl) AControl->SetMouseOver(true);
   UpdateCursor();
+  UpdateHint();
+}
+
+void TCustomForm::UpdateHint() {
+  const int serial = ++F->HintSerial;
+  if (QToolTip::isVisible()) QToolTip::hideText();
+  if (!F->Window || !FHovered || !FHovered->ShowHint() || FHovered->Hint().empty()) return;
+  // The window is the timer's context: the call goes with it.
+  QTimer::singleShot(kHintPauseMs, F->Window.get(), [this, serial] {
+    if (serial != F->HintSerial || !FHovered) return;
+    TPointF at = ClientToScreen({FMousePos.X, FMousePos.Y + 20});
+    QToolTip::showText(QPoint(int(at.X), int(at.Y)), ToQString(FHovered->Hint()));
+  });
 }
 
 TCursor TCustomForm::CurrentCursor() const {
@@ -387,10 +415,24 @@ void TCustomForm::SetCaptured(TControl* AControl) {
   if (F->Window && !AControl) F->Window->setMouseGrabEnabled(false);
 }
 
+TPointF TCustomForm::ClientToScreen(TPointF P) {
+  if (!F->Window) return {P.X + float(FLeft), P.Y + float(FTop)};
+  QPointF origin = F->Window->mapToGlobal(QPoint(0, 0));
+  return {P.X + float(origin.x()), P.Y + float(origin.y())};
+}
+
+TPointF TCustomForm::ScreenToClient(TPointF P) {
+  TPointF origin = ClientToScreen({0, 0});
+  return {P.X - origin.X, P.Y - origin.Y};
+}
+
 void TCustomForm::ObjectLeaving(TFmxObject* AObject) {
   if (FFocused == AObject) FFocused = nullptr;
   if (FCaptured == AObject) SetCaptured(nullptr);
-  if (FHovered == AObject) FHovered = nullptr;
+  if (FHovered == AObject) {
+    FHovered = nullptr;
+    ++F->HintSerial;
+  }
 }
 
 }  // namespace fmx

@@ -21,6 +21,8 @@ class TStyleBook;
 
 enum class TFormStyle : uint8_t { Normal, Popup, StayOnTop };
 enum class TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+// Where Show puts the window: where its bounds say, or centred on the screen.
+enum class TFormPosition : uint8_t { Designed, ScreenCenter };
 
 class TCustomForm : public TFmxObject, public IScene {
   QUV_CLASS(TCustomForm, TFmxObject)
@@ -43,6 +45,12 @@ class TCustomForm : public TFmxObject, public IScene {
   TRectF ClientRect() const { return {0, 0, float(FWidth), float(FHeight)}; }
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle AValue);  // before the window is shown
+  TFormPosition Position() const { return FPosition; }
+  void SetPosition(TFormPosition AValue) { FPosition = AValue; }
+  // Off: the window never takes the keyboard (a drop-down that leaves it to its owner's
+  // window); before the window is shown.
+  bool AcceptsFocus() const { return FAcceptsFocus; }
+  void SetAcceptsFocus(bool AValue) { FAcceptsFocus = AValue; }
   bool Visible() const { return FVisible; }
   void Show();
   void Hide();
@@ -96,6 +104,8 @@ class TCustomForm : public TFmxObject, public IScene {
   TControl* GetCaptured() override { return FCaptured; }
   void SetCaptured(TControl* AControl) override;
   void ObjectLeaving(TFmxObject* AObject) override;
+  TPointF ClientToScreen(TPointF APoint) override;
+  TPointF ScreenToClient(TPointF APoint) override;
 
   TNotifyEvent OnShow, OnHide, OnResize, OnActivate, OnDeactivate;
   std::function<void(TFmxObject* Sender, bool& CanClose)> OnCloseQuery;
@@ -122,12 +132,15 @@ class TCustomForm : public TFmxObject, public IScene {
   void WindowResized(int AWidth, int AHeight);
   void PaintWindow();
   void UpdateCursor();
+  void UpdateHint();
 
   struct TImpl;
   std::unique_ptr<TImpl> F;
   std::string FCaption;
   int FLeft = 0, FTop = 0, FWidth = 640, FHeight = 480;
   TFormStyle FFormStyle = TFormStyle::Normal;
+  TFormPosition FPosition = TFormPosition::Designed;
+  bool FAcceptsFocus = true;
   bool FVisible = false;
   TBrush FFill{TBrushKind::Solid, TAlphaColors::White};
   TBounds FPadding;

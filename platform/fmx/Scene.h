@@ -26,6 +26,9 @@ class IScene {
   // AObject leaves the scene (removed from the tree or freed): the scene drops every
   // reference it keeps to it.
   virtual void ObjectLeaving(TFmxObject* AObject) = 0;
+  // Between the scene's coordinates and the screen's (logical pixels).
+  virtual TPointF ClientToScreen(TPointF APoint) = 0;
+  virtual TPointF ScreenToClient(TPointF APoint) = 0;
 };
 
 }  // namespace fmx

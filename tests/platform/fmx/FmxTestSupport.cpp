@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <cstdio>
 
+#include "platform/fmx/Canvas.h"
 #include "platform/fmx/Graphics.h"
 
 namespace fmx::test {
@@ -13,6 +14,14 @@ std::string Hex(TAlphaColor AColor) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08X", unsigned(AColor));
   return buf;
+}
+
+std::unique_ptr<TBitmap> PaintForm(TCustomForm& AForm) {
+  auto b = std::make_unique<TBitmap>(AForm.Width(), AForm.Height());
+  EXPECT_TRUE(b->Canvas().BeginScene());
+  AForm.PaintTo(b->Canvas());
+  b->Canvas().EndScene();
+  return b;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QTest>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 #include "platform/fmx/Application.h"
+#include "platform/fmx/ComboBox.h"
+#include "platform/fmx/Dialogs.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Shapes.h"
 
@@ -143,6 +146,53 @@ TEST_F(WindowTest, ShowsPaintsAndReadsTheWindowBack) {
     return QGuiApplication::primaryScreen()->grabWindow(form->WindowId()).toImage().pixel(20, 20) == 0xFF0000FFu;
   }, 10000));
   form->Hide();
+}
+
+QWindow* WindowOf(const TCustomForm& AForm) {
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (uintptr_t(w->winId()) == AForm.WindowId()) return w;
+  return nullptr;
+}
+
+TEST_F(WindowTest, ComboBoxDropDownIsChosenWithKeys) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* combo = new TComboBox(&form);
+  combo->SetPosition({10, 10});
+  for (const char* t : {"Debug", "Info", "Warning"}) combo->Items().Add(t);
+  form.AddObject(combo);
+  form.Show();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  QWindow* window = WindowOf(form);
+  ASSERT_NE(window, nullptr);
+  combo->SetFocus();
+  QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  TCustomForm* list = combo->Popup()->PopupForm();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return list->WindowPainted(); }, 10000));
+  QTest::keyClick(window, Qt::Key_Down);
+  QTest::keyClick(window, Qt::Key_Down);
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo->Selected()->Text(), "Info");
+  form.Hide();
+}
+
+TEST_F(WindowTest, FileDialogAndMessageBoxAreAnsweredByTheHook) {
+  std::vector<std::string> seen;
+  SetDialogAnswerHook([&](TDialogAnswer& A) {
+    seen.push_back(A.Kind());
+    if (A.Kind() == "save") A.ChooseFile("/tmp/answer.log");
+    else A.Press(mbYes);
+  });
+  TSaveDialog save(nullptr);
+  save.SetFilter("Log files|*.log");
+  EXPECT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName(), "/tmp/answer.log");
+  EXPECT_EQ(MessageDlg("Keep the log?", TMsgDlgType::mtConfirmation, {mbYes, mbNo}), mrYes);
+  EXPECT_EQ(seen, (std::vector<std::string>{"save", "message"}));
+  SetDialogAnswerHook({});
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+quv_add_benchmark(listbox SOURCES ${CMAKE_CURRENT_LIST_DIR}/ListBoxBench.cpp LIBS quv_fmx)

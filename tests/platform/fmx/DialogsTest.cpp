@@ -1,0 +1,77 @@
+// File dialogs and message boxes, answered through the test hook on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fmx/Application.h"
+#include "platform/fmx/Dialogs.h"
+#include "platform/fmx/Forms.h"
+
+namespace fmx {
+namespace {
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetDialogAnswerHook({}); }
+};
+
+TEST_F(DialogsTest, FilterTextBecomesQtNameFilters) {
+  struct TCase {
+    const char* Filter;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"", {}},
+      {"Log files|*.log", {"Log files (*.log)"}},
+      {"Text|*.txt;*.text|All|*.*", {"Text (*.txt *.text)", "All (*.*)"}},
+      {"Odd|", {"Odd ()"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileDialogNameFilters(c.Filter), c.Expected) << c.Filter;
+}
+
+TEST_F(DialogsTest, OpenAndSaveAreAnsweredByTheHook) {
+  std::vector<std::string> kinds;
+  SetDialogAnswerHook([&](TDialogAnswer& A) {
+    kinds.push_back(A.Kind());
+    if (A.Kind() == "open") A.ChooseFile("/tmp/chosen.log");
+    else A.Press(mbCancel);
+  });
+  TOpenDialog open(nullptr);
+  open.SetFilter("Log files|*.log");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName(), "/tmp/chosen.log");
+  TSaveDialog save(nullptr);
+  save.SetFileName("keep.log");
+  EXPECT_FALSE(save.Execute());
+  EXPECT_EQ(save.FileName(), "keep.log");
+  EXPECT_EQ(kinds, (std::vector<std::string>{"open", "save"}));
+}
+
+TEST_F(DialogsTest, ModalAndNonModalMessageBoxes) {
+  std::string seen;
+  SetDialogAnswerHook([&](TDialogAnswer& A) {
+    seen = A.Text();
+    A.Press(mbNo);
+  });
+  EXPECT_EQ(MessageDlg("Delete the log?", TMsgDlgType::mtConfirmation, {mbYes, mbNo}), mrNo);
+  EXPECT_EQ(seen, "Delete the log?");
+
+  TModalResult result = mrNone;
+  MessageDlgAsync("Connect again?", TMsgDlgType::mtConfirmation, {mbYes, mbNo}, [&](TModalResult R) { result = R; });
+  EXPECT_EQ(result, mrNone);  // returned before the answer
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return result != mrNone; }, 5000));
+  EXPECT_EQ(result, mrNo);
+  EXPECT_EQ(seen, "Connect again?");
+}
+
+TEST_F(DialogsTest, FreeingTheOwnerEndsTheDialogsLoop) {
+  auto* owner = new TForm(nullptr);
+  auto* dialog = new TOpenDialog(owner);
+  // Instead of answering, the hook frees the dialog's owner while the dialog shows.
+  SetDialogAnswerHook([&](TDialogAnswer&) { delete owner; });
+  EXPECT_FALSE(dialog->Execute());
+}
+
+}  // namespace
+}  // namespace fmx
