@@ -50,6 +50,8 @@ int VisibleEnd(const QString& AText, const QTextLine& ALine) {
   return end;
 }
 
+constexpr qreal kFarOut = 1e6;
+
 float AlignShift(TTextAlign AAlign, float ASpace) {
   switch (AAlign) {
     case TTextAlign::Leading: return 0;
@@ -149,7 +151,9 @@ int TTextLayout::PositionAtPoint(TPointF P) const {
   }
   QTextLine line = c.Layout.lineAt(index);
   origin = LineOrigin(c, line, FTopLeft, FMaxSize, FHorizontalAlign, FVerticalAlign, index == n - 1);
-  int pos = line.xToCursor(P.X - origin.x(), QTextLine::CursorBetweenCharacters);
+  // Qt's fixed-point x overflows far out; nothing lies that far anyway.
+  const qreal x = std::clamp<qreal>(P.X - origin.x(), -kFarOut, kFarOut);
+  int pos = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
   pos = std::clamp(pos, line.textStart(), VisibleEnd(c.Laid, line));
   return SnapToGrapheme(pos);
 }
