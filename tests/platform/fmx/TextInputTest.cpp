@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QWindow>
 #include <string>
 #include <vector>
@@ -121,6 +122,14 @@ TEST_F(TextInputTest, TypingAndEditingKeys) {
     EXPECT_EQ(Edit->Text(), s.Text) << s.Key;
     EXPECT_EQ(Edit->CaretPosition(), s.Caret) << s.Key;
   }
+  // A text wider than the box scrolls so that the caret stays inside the content.
+  Type(std::string(40, 'W'));
+  EXPECT_LE(Edit->GetCaretRect().Left, 10 + 97);
+  EXPECT_GT(Edit->GetCaretRect().Left, 10 + 80);
+  Press(vk::Home);
+  EXPECT_FLOAT_EQ(Edit->GetCaretRect().Left, 10 + 3);
+  Edit->SetText("");
+  changes = 0;
   Type("one two");
   Press(vk::Back, {ssCtrl});
   EXPECT_EQ(Edit->Text(), "one ");
@@ -283,11 +292,17 @@ TEST_F(TextInputTest, CompositionThenCommitOnTheWindow) {
   EXPECT_FALSE(Edit->TextService().IsComposing());
   EXPECT_EQ(Edit->CaretPosition(), 2);
 
-  // Another control without text input switches the input method off.
+  // Switched off, the edit tells the input method so, and a key release carries its
+  // character.
   Edit->TextService().SetImeMode(TImeMode::imDisable);
   QInputMethodQueryEvent off(Qt::ImEnabled);
   QCoreApplication::sendEvent(window, &off);
   EXPECT_FALSE(off.value(Qt::ImEnabled).toBool());
+  char32_t released = 0;
+  Edit->OnKeyUp = [&](TFmxObject*, uint16_t&, char32_t& AChar, TShiftState) { released = AChar; };
+  QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA4"));
+  QCoreApplication::sendEvent(window, &up);
+  EXPECT_EQ(released, U'\u00E4');
   Form.Hide();
 }
 
