@@ -52,15 +52,6 @@ int VisibleEnd(const QString& AText, const QTextLine& ALine) {
 
 constexpr qreal kFarOut = 1e6;
 
-float AlignShift(TTextAlign AAlign, float ASpace) {
-  switch (AAlign) {
-    case TTextAlign::Leading: return 0;
-    case TTextAlign::Center: return ASpace / 2;
-    case TTextAlign::Trailing: return ASpace;
-  }
-  return 0;
-}
-
 }  // namespace
 
 TRectF TTextLayout::TextRect() const {
@@ -118,8 +109,8 @@ QPointF LineOrigin(const TTextLayoutCache& C, const QTextLine& ALine, TPointF AT
   const qreal width = (explicitEnd || ALast)
                           ? ALine.cursorToX(VisibleEnd(C.Laid, ALine)) - ALine.cursorToX(ALine.textStart())
                           : ALine.naturalTextWidth();
-  return QPointF(ATopLeft.X + AlignShift(AHorz, ABox.Width - float(width)),
-                 ATopLeft.Y + AlignShift(AVert, ABox.Height - C.Height));
+  return QPointF(ATopLeft.X + AlignOffset(AHorz, ABox.Width - width, false),
+                 ATopLeft.Y + AlignOffset(AVert, ABox.Height - C.Height, false));
 }
 
 int LineIndexOf(const QTextLayout& ALayout, int APos) {
@@ -214,20 +205,25 @@ int TTextLayout::PreviousGrapheme(int APos) const {
   return std::max(int(c.Graphemes.toPreviousBoundary()), 0);
 }
 
+namespace {
+// The first word start after (or before) APos, or -1.
+int WordStartFrom(QTextBoundaryFinder& AWords, int APos, bool AForward) {
+  AWords.setPosition(APos);
+  for (qsizetype p = AForward ? AWords.toNextBoundary() : AWords.toPreviousBoundary(); p >= 0;
+       p = AForward ? AWords.toNextBoundary() : AWords.toPreviousBoundary())
+    if (AWords.boundaryReasons() & QTextBoundaryFinder::StartOfItem) return int(p);
+  return -1;
+}
+}  // namespace
+
 int TTextLayout::NextWordStart(int APos) const {
   const TTextLayoutCache& c = Cache();
-  c.Words.setPosition(std::clamp(APos, 0, int(c.Laid.size())));
-  for (qsizetype p = c.Words.toNextBoundary(); p >= 0; p = c.Words.toNextBoundary())
-    if (c.Words.boundaryReasons() & QTextBoundaryFinder::StartOfItem) return int(p);
-  return -1;
+  return WordStartFrom(c.Words, std::clamp(APos, 0, int(c.Laid.size())), true);
 }
 
 int TTextLayout::PreviousWordStart(int APos) const {
   const TTextLayoutCache& c = Cache();
-  c.Words.setPosition(std::clamp(APos, 0, int(c.Laid.size())));
-  for (qsizetype p = c.Words.toPreviousBoundary(); p >= 0; p = c.Words.toPreviousBoundary())
-    if (c.Words.boundaryReasons() & QTextBoundaryFinder::StartOfItem) return int(p);
-  return -1;
+  return WordStartFrom(c.Words, std::clamp(APos, 0, int(c.Laid.size())), false);
 }
 
 TTextRange TTextLayout::WordAt(int APos) const {

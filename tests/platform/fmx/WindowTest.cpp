@@ -174,8 +174,9 @@ TEST_F(WindowTest, EditTakesAPreeditThenACommit) {
 
   QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
   QCoreApplication::sendEvent(window, &key);
-  if (QGuiApplication::focusWindow() == window)
+  if (QGuiApplication::focusWindow() == window) {
     EXPECT_TRUE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImEnabled, {}).toBool());
+  }
   auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(form->WindowId()).toImage(); };
   auto darkBelowText = [&](const QImage& AShot) {
     int dark = 0;  // the underline: dark pixels on the rows under the glyphs
