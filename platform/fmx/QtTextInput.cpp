@@ -63,7 +63,7 @@ QVariant Answer(ITextInput* AInput, Qt::InputMethodQuery AQuery) {
     case Qt::ImTextAfterCursor: return text.mid(s.CaretPosition());
     case Qt::ImHints: return int(HintsOf(s));
     case Qt::ImEnterKeyType: return int(EnterKeyOf(s.ReturnKeyType()));
-    case Qt::ImReadOnly: return false;
+    case Qt::ImReadOnly: return s.ReadOnly();
     default: return {};
   }
 }

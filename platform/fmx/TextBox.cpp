@@ -71,7 +71,7 @@ void TTextBox::SetText(const std::string& AValue) {
   std::string value = MultiLine() ? AValue : FirstLine(AValue);
   if (value == FService.Text()) return;
   FService.SetText(value);
-  FService.SetCaretPosition(FService.CaretPosition());
+  FService.SetCaretPosition(Layout().SnapToGrapheme(FService.CaretPosition()));
   TextChanged(false);
   Change();
 }
@@ -79,6 +79,7 @@ void TTextBox::SetText(const std::string& AValue) {
 void TTextBox::SetReadOnly(bool AValue) {
   FReadOnly = AValue;
   FCaret.SetReadOnly(AValue);
+  FService.SetReadOnly(AValue);
 }
 
 void TTextBox::TextChanged(bool ATyped) {

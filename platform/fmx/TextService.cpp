@@ -98,6 +98,11 @@ void TTextService::SetImeMode(TImeMode AValue) {
   StateChanged();
 }
 
+void TTextService::SetReadOnly(bool AValue) {
+  FReadOnly = AValue;
+  StateChanged();
+}
+
 void TTextService::StateChanged() const { InputMethodStateChanged(); }
 
 }  // namespace fmx

@@ -82,8 +82,12 @@ class TTextService {
   void SetPassword(bool AValue) { FPassword = AValue; }
   bool MultiLine() const { return FMultiLine; }
   void SetMultiLine(bool AValue) { FMultiLine = AValue; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool AValue);
   // Whether the input method may compose here.
-  bool InputMethodEnabled() const { return FImeMode != TImeMode::imDisable && !FPassword; }
+  bool InputMethodEnabled() const {
+    return FImeMode != TImeMode::imDisable && !FPassword && !FReadOnly;
+  }
 
   // The committed text's UTF-16 units (the platform bridge reads them).
   const std::u16string& Units() const { return FText; }
@@ -96,7 +100,7 @@ class TTextService {
   TImeMode FImeMode = TImeMode::imDontCare;
   TVirtualKeyboardType FKeyboardType = TVirtualKeyboardType::Default;
   TReturnKeyType FReturnKeyType = TReturnKeyType::Default;
-  bool FPassword = false, FMultiLine = false;
+  bool FPassword = false, FMultiLine = false, FReadOnly = false;
 };
 
 }  // namespace fmx

@@ -258,6 +258,14 @@ TEST_F(TextInputTest, DialogKeysPassAndTheMemoBreaksLines) {
   EXPECT_EQ(Memo->CaretPosition(), 8);
   Press(vk::Home, {ssCtrl});
   EXPECT_EQ(Memo->CaretPosition(), 0);
+  // Lines past the bottom scroll the caret into view, and back up again.
+  Press(vk::End, {ssCtrl});
+  for (int i = 0; i < 12; ++i) Type("\nline");
+  const TRectF memo = Memo->AbsoluteRect();
+  EXPECT_LE(Memo->GetCaretRect().Bottom, memo.Bottom - 2 + 0.01f);
+  EXPECT_GT(Memo->GetCaretRect().Bottom, memo.Bottom - 20);
+  Press(vk::Home, {ssCtrl});
+  EXPECT_FLOAT_EQ(Memo->GetCaretRect().Top, memo.Top + 2);
 }
 
 TEST_F(TextInputTest, CompositionThenCommitOnTheWindow) {
@@ -298,6 +306,11 @@ TEST_F(TextInputTest, CompositionThenCommitOnTheWindow) {
   QInputMethodQueryEvent off(Qt::ImEnabled);
   QCoreApplication::sendEvent(window, &off);
   EXPECT_FALSE(off.value(Qt::ImEnabled).toBool());
+  Edit->TextService().SetImeMode(TImeMode::imDontCare);
+  Edit->SetReadOnly(true);
+  QInputMethodQueryEvent readOnly(Qt::ImEnabled);
+  QCoreApplication::sendEvent(window, &readOnly);
+  EXPECT_FALSE(readOnly.value(Qt::ImEnabled).toBool());
   char32_t released = 0;
   Edit->OnKeyUp = [&](TFmxObject*, uint16_t&, char32_t& AChar, TShiftState) { released = AChar; };
   QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA4"));
