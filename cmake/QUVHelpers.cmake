@@ -10,7 +10,18 @@ function(quv_add_test_suite name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_STYLE_OVERRIDE=Fusion;QUV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# quv_add_shared_library(<name> <sources...>): a shared library of the project. Platform
+# libraries are shared so that a process holds one copy of each (one class registry, one
+# main-thread queue, one application), whoever links them.
+function(quv_add_shared_library name)
+  add_library(${name} SHARED ${ARGN})
+  # The library's calls to its own functions go straight to them: no host replaces them.
+  target_link_options(${name} PRIVATE "LINKER:-Bsymbolic-functions")
+  # Installed side by side, the libraries find each other.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endfunction()
 
 # Targets that a host links; installed and exported as the QUVLogging package.

@@ -3,7 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdio>
 #include <vector>
 
@@ -18,7 +18,7 @@ namespace fmx {
 namespace {
 // Qt's own statics go before ours at exit, and the Qt application must not outlive them, so
 // it is never deleted: it lives until the process ends.
-QGuiApplication* GQtApplication = nullptr;
+QApplication* GQtApplication = nullptr;
 int GArgc = 1;
 char GArg0[] = "quv";
 char* GArgv[] = {GArg0, nullptr};
@@ -66,7 +66,8 @@ void EnsureQtApplication() { Application().Initialize(); }
 
 void TApplication::Initialize() {
   if (QCoreApplication::instance()) return;
-  GQtApplication = new QGuiApplication(GArgc, GArgv);
+  // A widgets application: standard controls paint through its QStyle, dialogs are Qt's.
+  GQtApplication = new QApplication(GArgc, GArgv);
   QGuiApplication::setQuitOnLastWindowClosed(false);
   // A closure handed to the main thread wakes the event loop, which then runs the queue.
   QCoreApplication* app = GQtApplication;

@@ -1,6 +1,6 @@
 #pragma once
 // TEdit: a single line of text (see TTextBox); Enter is left to DialogKey after it fires
-// OnChange for a changed text. Default size 100 x 22.
+// OnChange for a changed text. Default size from the default metrics (100 x 22).
 #include "platform/fmx/TextBox.h"
 
 namespace fmx {

@@ -1,9 +1,12 @@
 #include "platform/fmx/Memo.h"
 
+#include "platform/fmx/PlatformServices.h"
+
 namespace fmx {
 
 TMemo::TMemo(rtl::TComponent* AOwner) : TTextBox(AOwner) {
-  SetSize(100, 100);
+  const TSizeF size = DefaultControlSize(TComponentKind::Memo);
+  SetSize(size.Width, size.Height);
   TextService().SetMultiLine(true);
 }
 

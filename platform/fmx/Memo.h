@@ -1,7 +1,7 @@
 #pragma once
 // TMemo: lines of text (see TTextBox); Enter breaks the line, Up and Down move between
 // lines, Home and End go to the ends of the caret's line (with Ctrl: of the text), and the
-// view scrolls to keep the caret in it. Default size 100 x 100.
+// view scrolls to keep the caret in it. Default size from the default metrics (200 x 100).
 #include "platform/fmx/TextBox.h"
 
 namespace fmx {

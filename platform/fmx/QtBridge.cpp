@@ -2,6 +2,8 @@
 
 #include <QLinearGradient>
 #include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
 
 namespace fmx {
 
@@ -40,7 +42,19 @@ QBrush ToQBrush(const TBrush& ABrush, const QRectF& ARect) {
     case TBrushKind::Gradient: {
       const TGradient& g = ABrush.Gradient();
       QGradientStops stops;
-      for (const TGradientPoint& p : g.Points) stops.append({p.Offset, ToQColor(p.Color)});
+      for (const TGradientPoint& p : g.Points) {
+        qreal at = std::clamp<qreal>(p.Offset, 0, 1);
+        // Qt keeps one of two stops at one offset, which loses a hard step: the later one moves
+        // by the smallest distance Qt keeps apart (the earlier one, at the end).
+        constexpr qreal kApart = 1e-9;
+        if (!stops.isEmpty() && std::abs(at - stops.back().first) < kApart) {
+          if (at + kApart <= 1)
+            at += kApart;
+          else
+            stops.back().first = at - kApart;
+        }
+        stops.append({at, ToQColor(p.Color)});
+      }
       if (g.Style == TGradientStyle::Radial) {
         QRadialGradient q(ARect.center(), 0.5);
         q.setCoordinateMode(QGradient::ObjectMode);

@@ -116,6 +116,14 @@ void TQtCanvas::EndScene() {
   FPainter.reset();
 }
 
+QPainter& TQtCanvas::StylePainter(float AOpacity) {
+  QPainter& p = Painter();
+  p.setOpacity(std::clamp(AOpacity, 0.0f, 1.0f));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::NoBrush);
+  return p;
+}
+
 void TQtCanvas::SetMatrix(const TMatrix& AMatrix) {
   TCanvas::SetMatrix(AMatrix);
   if (FPainter) FPainter->setTransform(ToQTransform(AMatrix));

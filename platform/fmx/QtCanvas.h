@@ -21,6 +21,8 @@ class TQtCanvas : public TCanvas {
   float Height() const override;
   float Scale() const override { return float(FImage.devicePixelRatio()); }
   bool InScene() const { return FPainter != nullptr; }
+  // The painter in the canvas's matrix at AOpacity, for drawing with QStyle.
+  QPainter& StylePainter(float AOpacity);
 
   void Clear(TAlphaColor AColor) override;
   void IntersectClipRect(const TRectF& ARect) override;

@@ -1,9 +1,12 @@
 #include "platform/fmx/TextBox.h"
 
+#include <QStyleOptionFrame>
 #include <algorithm>
 
 #include "platform/fmx/Canvas.h"
-#include "platform/fmx/Clipboard.h"
+#include "platform/fmx/PlatformServices.h"
+#include "platform/fmx/QtCanvas.h"
+#include "platform/fmx/QtStyle.h"
 #include "platform/fmx/Styles.h"
 #include "platform/rtl/Strings.h"
 
@@ -11,21 +14,10 @@ namespace fmx {
 
 namespace {
 
-constexpr TAlphaColor kFrameColor = 0xFFA0A0A0;
-constexpr TAlphaColor kFocusColor = 0xFF0078D7;
 constexpr float kSpacingX = 3, kSpacingY = 2;
 
-void PaintFrame(TCanvas& C, const TRectF& R, float AOpacity) {
-  TCanvasStateGuard guard(C);
-  C.Fill().SetKind(TBrushKind::Solid);
-  C.Fill().SetColor(TAlphaColors::White);
-  C.FillRect(R, AOpacity);
-  C.Stroke().SetKind(TBrushKind::Solid);
-  C.Stroke().SetColor(kFrameColor);
-  C.Stroke().SetThickness(1);
-  TRectF frame = R;
-  frame.Inflate(-0.5f, -0.5f);
-  C.DrawRect(frame, AOpacity);
+IFMXClipboardService* Clipboard() {
+  return TPlatformServices::Current().GetPlatformService<IFMXClipboardService>();
 }
 
 // The part of AText a single line takes: up to its first line break.
@@ -58,7 +50,7 @@ TTextBox::TTextBox(rtl::TComponent* AOwner)
   FLook = new TStyleObject(this);
   auto* background = new TStyleObject(FLook);
   background->SetStyleName("background");
-  background->SetSource(PaintFrame);
+  background->SetSource([this](TCanvas& C, const TRectF& R, float AOpacity) { PaintFrame(C, R, AOpacity); });
   FLook->AddObject(background);
   background->SetAlign(TAlignLayout::Contents);
 }
@@ -147,7 +139,8 @@ void TTextBox::InsertText(const std::string& AText) {
 }
 
 void TTextBox::CopyToClipboard() {
-  if (HasSelection()) TClipboardService::SetText(SelText());
+  IFMXClipboardService* clipboard = Clipboard();
+  if (clipboard && HasSelection()) clipboard->SetText(SelText());
 }
 
 void TTextBox::CutToClipboard() {
@@ -157,8 +150,9 @@ void TTextBox::CutToClipboard() {
 }
 
 void TTextBox::PasteFromClipboard() {
-  if (FReadOnly || !TClipboardService::HasText()) return;
-  std::string text = TClipboardService::GetText();
+  IFMXClipboardService* clipboard = Clipboard();
+  if (FReadOnly || !clipboard || !clipboard->HasText()) return;
+  std::string text = clipboard->GetText();
   if (!MultiLine()) text = FirstLine(text);
   if (FMaxLength > 0)
     text = CutToUnits(text, FMaxLength - (FService.Length() - FService.Selection().Length));
@@ -418,19 +412,22 @@ void TTextBox::Paint() {
   const TMatrix matrix = c.Matrix();
   FLook->DrawToCanvas(c, LocalRect(), opacity);
   c.SetMatrix(matrix);
-  if (IsFocused() && !FDisableFocusEffect) {
-    TCanvasStateGuard guard(c);
-    c.Stroke().SetKind(TBrushKind::Solid);
-    c.Stroke().SetColor(kFocusColor);
-    c.Stroke().SetThickness(1);
-    TRectF frame = LocalRect();
-    frame.Inflate(-0.5f, -0.5f);
-    c.DrawRect(frame, opacity);
-  }
   TCanvasStateGuard guard(c);
   c.IntersectClipRect(ContentRect());
   PaintText(c, opacity);
   FCaret.Paint(c, opacity);
+}
+
+void TTextBox::PaintFrame(TCanvas& ACanvas, const TRectF& ARect, float AOpacity) {
+  auto* canvas = dynamic_cast<TQtCanvas*>(&ACanvas);
+  if (!canvas || !canvas->InScene()) return;
+  QStyleOptionFrame o;
+  InitStyleOption(o, *this, ARect);
+  if (FDisableFocusEffect) o.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+  o.state |= QStyle::State_Sunken;
+  o.lineWidth = AppStyle().pixelMetric(QStyle::PM_DefaultFrameWidth, &o);
+  o.midLineWidth = 0;
+  AppStyle().drawPrimitive(QStyle::PE_PanelLineEdit, &o, &canvas->StylePainter(AOpacity));
 }
 
 void TTextBox::PaintText(TCanvas& C, float AOpacity) {

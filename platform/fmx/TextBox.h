@@ -1,7 +1,7 @@
 #pragma once
 // TTextBox: what TEdit and TMemo share: a styled control that holds text in a text service,
 // with a caret, a selection (mouse, Shift+keys), typing from character events and from the
-// input method, Backspace, Delete, Home, End, Ctrl+A/C/X/V over the system clipboard, font
+// input method, Backspace, Delete, Home, End, Ctrl+A/C/X/V over the clipboard service, font
 // and colour settings that the look overrides where StyledSettings say so, a focus effect,
 // and a look of its own: a "background" style object whose picture can be cleared (the
 // control is then transparent). Enter, Escape, Tab and F2 are left to DialogKey (a memo
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fmx/Caret.h"
+#include "platform/fmx/EditorValue.h"
 #include "platform/fmx/Shapes.h"
 #include "platform/fmx/StyledControl.h"
 #include "platform/fmx/TextLayout.h"
@@ -19,7 +20,7 @@ namespace fmx {
 
 class TStyleObject;
 
-class TTextBox : public TStyledControl, public ITextInput {
+class TTextBox : public TStyledControl, public ITextInput, public ITextValue {
   QUV_CLASS(TTextBox, TStyledControl)
  public:
   static constexpr TAlphaColor DefaultSelectionColor = 0x802A8ADF;
@@ -31,7 +32,7 @@ class TTextBox : public TStyledControl, public ITextInput {
   std::string Text() const { return FService.Text(); }
   // A new text leaves no selection, keeps the caret where it fits and fires OnChangeTracking
   // and OnChange once; the same text fires nothing.
-  void SetText(const std::string& AValue);
+  void SetText(const std::string& AValue) override;
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool AValue);
   int MaxLength() const { return FMaxLength; }  // in UTF-16 units; 0: no limit
@@ -71,7 +72,7 @@ class TTextBox : public TStyledControl, public ITextInput {
   TFont ResultingFont() const;
   TAlphaColor ResultingFontColor() const;
   TBrush& SelectionFill() { return FSelectionFill; }
-  // Off: the focused control shows a frame in the focus colour.
+  // Off: the focused control's frame shows the platform style's focus look.
   bool DisableFocusEffect() const { return FDisableFocusEffect; }
   void SetDisableFocusEffect(bool AValue);
 
@@ -79,6 +80,10 @@ class TTextBox : public TStyledControl, public ITextInput {
   TTextService& TextService() { return FService; }
 
   TNotifyEvent OnChange, OnChangeTracking, OnTyping;
+
+  // ---- ITextValue ("Text" for an owner such as a grid's cell editing)
+  ITextValue* TextValue() override { return this; }
+  std::string GetText() const override { return Text(); }
 
   // ---- ITextInput
   TTextService& GetTextService() override { return FService; }
@@ -115,6 +120,9 @@ class TTextBox : public TStyledControl, public ITextInput {
   void MoveCaret(int APos, bool AExtend);
   void ScrollToCaret();
   void PlaceCaret();
+  // The background's picture: the platform style's edit panel and frame (with the focus
+  // effect unless it is disabled).
+  void PaintFrame(TCanvas& ACanvas, const TRectF& ARect, float AOpacity);
   void PaintText(TCanvas& ACanvas, float AOpacity);
   bool HandleKey(uint16_t Key, TShiftState Shift);
 

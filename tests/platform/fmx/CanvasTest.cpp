@@ -184,6 +184,22 @@ TEST_F(CanvasTest, LinearGradientRunsFromStartToStop) {
   EXPECT_NEAR(RedOf(Bmp.Pixel(10, 1)), 134, 10);
 }
 
+TEST_F(CanvasTest, TwoStopsAtOneOffsetMakeAHardStep) {
+  TGradient g;
+  g.Points = {{TAlphaColors::Red, 0}, {TAlphaColors::Red, 0.5f}, {TAlphaColors::Blue, 0.5f}, {TAlphaColors::Blue, 1}};
+  g.StartPosition = {0, 0};
+  g.StopPosition = {1, 0};
+  C().Fill().SetKind(TBrushKind::Gradient);
+  C().Fill().SetGradient(g);
+  C().FillRect(TRectF(0, 0, 20, 4), 1);
+  Done();
+  // Without both stops the left half would blend into blue towards the middle.
+  EXPECT_EQ(PixelHex(Bmp, 0, 1), "FFFF0000");
+  EXPECT_EQ(PixelHex(Bmp, 9, 1), "FFFF0000");
+  EXPECT_EQ(PixelHex(Bmp, 10, 1), "FF0000FF");
+  EXPECT_EQ(PixelHex(Bmp, 19, 1), "FF0000FF");
+}
+
 TEST_F(CanvasTest, RadialGradientFillsTheInscribedEllipse) {
   TGradient g;
   g.Style = TGradientStyle::Radial;

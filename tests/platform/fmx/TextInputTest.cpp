@@ -52,7 +52,7 @@ class TextInputTest : public ::testing::Test {
     Edit->SetPosition({10, 10});
     Probe->AddObject(Edit);
     Memo = new TMemo(&Form);
-    Memo->SetPosition({10, 35});
+    Memo->SetBounds(10, 35, 100, 100);
     Probe->AddObject(Memo);
   }
   void TearDown() override { TCaret::SetBlinkInterval(500); }
@@ -332,21 +332,25 @@ TEST_F(TextInputTest, StyledSettingsDecideTheFontUntilCleared) {
 TEST_F(TextInputTest, PixelsOfTheEdit) {
   using test::PixelHex;
   Form.Fill().SetColor(TAlphaColors::Lime);
-  // Frame on the outermost pixels, white inside; the focus effect recolours the frame.
+  // The platform style's edit frame on the outermost pixels, white inside; focused, the
+  // frame takes the style's focus colour unless the focus effect is disabled.
   auto b = Paint();
-  EXPECT_EQ(PixelHex(*b, 10, 10), "FFA0A0A0");
-  EXPECT_EQ(PixelHex(*b, 109, 31), "FFA0A0A0");
-  EXPECT_EQ(PixelHex(*b, 9, 10), "FF00FF00");
+  const TAlphaColor frame = b->Pixel(10, 20);
+  EXPECT_EQ(RedOf(frame), BlueOf(frame)) << test::Hex(frame);  // grey
+  EXPECT_LT(RedOf(frame), 0xE0);
+  EXPECT_EQ(PixelHex(*b, 9, 20), "FF00FF00");
   EXPECT_EQ(PixelHex(*b, 60, 20), "FFFFFFFF");
+  EXPECT_EQ(b->Pixel(60, 10), b->Pixel(60, 31));
   Edit->SetFocus();
   b = Paint();
-  EXPECT_EQ(PixelHex(*b, 10, 20), "FF0078D7");
+  const TAlphaColor focused = b->Pixel(10, 20);
+  EXPECT_GT(BlueOf(focused), RedOf(focused) + 40) << test::Hex(focused);
   // The caret: one pixel wide at the content's left, the line's height, steady.
   EXPECT_EQ(PixelHex(*b, 13, 20), "FF000000");
   EXPECT_EQ(PixelHex(*b, 14, 20), "FFFFFFFF");
   Edit->SetDisableFocusEffect(true);
   b = Paint();
-  EXPECT_EQ(PixelHex(*b, 10, 20), "FFA0A0A0");
+  EXPECT_EQ(b->Pixel(10, 20), frame);
   // A selection of blanks: the selection colour over white, from the first blank's x.
   Edit->SetText("     ");
   Edit->SelectAll();
@@ -363,7 +367,8 @@ TEST_F(TextInputTest, PixelsOfTheEdit) {
   for (int x = 13; x < 107; ++x)
     for (int y = 12; y < 30; ++y) blue += BlueOf(b->Pixel(x, y)) > 200 && RedOf(b->Pixel(x, y)) < 60;
   EXPECT_GT(blue, 50);
-  for (int y = 11; y < 31; ++y) EXPECT_EQ(PixelHex(*b, 108, y), "FFFFFFFF") << y;
+  for (int x = 108; x < 112; ++x)
+    for (int y = 10; y < 32; ++y) EXPECT_FALSE(BlueOf(b->Pixel(x, y)) > 200 && RedOf(b->Pixel(x, y)) < 60) << x << "," << y;
   // A cleared background picture leaves the control transparent; OnApplyStyleLookup runs on
   // joining a form, where the tree's editor clears it.
   auto* edit = new TEdit(&Form);
@@ -377,7 +382,7 @@ TEST_F(TextInputTest, PixelsOfTheEdit) {
   Probe->AddObject(edit);
   b = Paint();
   EXPECT_EQ(PixelHex(*b, 170, 110), "FF00FF00");
-  EXPECT_EQ(PixelHex(*b, 60, 10), "FFA0A0A0");  // the other edit keeps its own
+  EXPECT_EQ(b->Pixel(10, 20), frame);  // the other edit keeps its own
 }
 
 }  // namespace
