@@ -1,10 +1,12 @@
 #include "platform/fmx/TextBox.h"
 
+#include <QApplication>
 #include <QStyleOptionFrame>
 #include <algorithm>
 
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/PlatformServices.h"
+#include "platform/fmx/QtBridge.h"
 #include "platform/fmx/QtCanvas.h"
 #include "platform/fmx/QtStyle.h"
 #include "platform/fmx/Styles.h"
@@ -437,7 +439,10 @@ void TTextBox::PaintText(TCanvas& C, float AOpacity) {
     C.SetFill(FSelectionFill);
     for (const TRectF& box : l.RegionForRange(FService.Selection())) C.FillRect(box, AOpacity);
   }
-  FLayout.SetColor(ResultingFontColor());
+  // Disabled, the text takes the platform style's disabled text colour.
+  FLayout.SetColor(AbsoluteEnabled()
+                       ? ResultingFontColor()
+                       : FromQColor(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
   FLayout.SetOpacity(AOpacity);
   FLayout.RenderLayout(C);
   if (FService.IsComposing()) {

@@ -367,6 +367,19 @@ TEST_F(TextInputTest, PixelsOfTheEdit) {
   for (int x = 13; x < 107; ++x)
     for (int y = 12; y < 30; ++y) blue += BlueOf(b->Pixel(x, y)) > 200 && RedOf(b->Pixel(x, y)) < 60;
   EXPECT_GT(blue, 50);
+  // Disabled: the same text in the style's disabled colour (grey).
+  Edit->SetEnabled(false);
+  auto disabled = Paint();
+  int grey = 0, stillBlue = 0;
+  for (int x = 13; x < 107; ++x)
+    for (int y = 12; y < 30; ++y) {
+      const TAlphaColor p = disabled->Pixel(x, y);
+      stillBlue += BlueOf(p) > 200 && RedOf(p) < 60;
+      grey += RedOf(p) == BlueOf(p) && RedOf(p) < 0xD0;
+    }
+  EXPECT_EQ(stillBlue, 0);
+  EXPECT_GT(grey, 50);
+  Edit->SetEnabled(true);
   for (int x = 108; x < 112; ++x)
     for (int y = 10; y < 32; ++y) EXPECT_FALSE(BlueOf(b->Pixel(x, y)) > 200 && RedOf(b->Pixel(x, y)) < 60) << x << "," << y;
   // A cleared background picture leaves the control transparent; OnApplyStyleLookup runs on
