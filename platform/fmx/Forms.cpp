@@ -11,6 +11,7 @@
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/Messages.h"
 #include "platform/fmx/QtBridge.h"
+#include "platform/fmx/QtTextInput.h"
 #include "platform/fmx/QtWindow.h"
 #include "platform/fmx/Styles.h"
 
@@ -407,6 +408,7 @@ void TCustomForm::SetFocused(TControl* AControl) {
   FFocused = AControl;
   if (old) old->DoExit();
   if (AControl && FFocused == AControl) AControl->DoEnter();
+  InputMethodFocusChanged();
 }
 
 void TCustomForm::SetCaptured(TControl* AControl) {

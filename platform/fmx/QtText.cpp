@@ -49,6 +49,8 @@ QString Trimmed(const QFontMetricsF& AMetrics, const QString& AText, qreal AWidt
   return lo < candidates.size() ? textOf(lo) : AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
 }
 
+}  // namespace
+
 qreal AlignOffset(TTextAlign AAlign, qreal ASpace, bool ARightToLeft) {
   if (ARightToLeft && AAlign != TTextAlign::Center)
     AAlign = AAlign == TTextAlign::Leading ? TTextAlign::Trailing : TTextAlign::Leading;
@@ -59,8 +61,6 @@ qreal AlignOffset(TTextAlign AAlign, qreal ASpace, bool ARightToLeft) {
   }
   return 0;
 }
-
-}  // namespace
 
 TQtTextBlock LayoutText(const TFont& AFont, const std::string& AText, const TQtTextParams& P) {
   TQtTextBlock block;

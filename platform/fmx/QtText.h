@@ -34,6 +34,8 @@ struct TQtTextParams {
   bool RightToLeft = false;
 };
 
+// Where a line of a free ASpace starts by the alignment (mirrored right to left).
+qreal AlignOffset(TTextAlign AAlign, qreal ASpace, bool ARightToLeft);
 TQtTextBlock LayoutText(const TFont& AFont, const std::string& AText, const TQtTextParams& AParams);
 void DrawTextBlock(QPainter& APainter, const TQtTextBlock& ABlock);
 

@@ -11,6 +11,7 @@
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/QtBridge.h"
 #include "platform/fmx/QtCanvas.h"
+#include "platform/fmx/QtTextInput.h"
 
 namespace fmx {
 
@@ -156,6 +157,9 @@ void TQtFormWindow::Render() {
 }
 
 bool TQtFormWindow::event(QEvent* AEvent) {
+  bool handled = false;
+  Guarded(FForm, [&] { handled = HandleInputMethodEvent(FForm, AEvent); });
+  if (handled) return true;
   switch (AEvent->type()) {
     case QEvent::UpdateRequest:
       Render();
@@ -254,8 +258,10 @@ void TQtFormWindow::keyReleaseEvent(QKeyEvent* E) {
   TShiftState shift = ShiftStateOf(E->modifiers(), Qt::NoButton);
   Guarded(FForm, [&] {
     uint16_t key = VirtualKeyOf(E->key(), E->modifiers());
-    char32_t ch = 0;
-    if (key != 0) FForm.KeyUp(key, ch, shift);
+    // The released key's character (the first of its text), as the press typed it.
+    const std::u32string text = E->text().toStdU32String();
+    char32_t ch = text.empty() || text[0] < 0x20 || text[0] == 0x7F ? 0 : text[0];
+    if (key != 0 || ch != 0) FForm.KeyUp(key, ch, shift);
   });
 }
 

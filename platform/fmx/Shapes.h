@@ -94,6 +94,14 @@ class TPath : public TShape {
   TPathData FData;
 };
 
+// The text settings that a control's look decides (while named in its StyledSettings)
+// rather than the control's own settings.
+enum class TStyledSetting : uint8_t { Family, Size, Style, FontColor, Other };
+using TStyledSettings = rtl::TSet<TStyledSetting>;
+inline constexpr TStyledSettings AllStyledSettings{TStyledSetting::Family, TStyledSetting::Size,
+                                                   TStyledSetting::Style, TStyledSetting::FontColor,
+                                                   TStyledSetting::Other};
+
 // How a text is set: font, colour, alignment, wrapping and trimming.
 class TTextSettings {
  public:

@@ -16,6 +16,15 @@ void TStyleObject::DrawToCanvas(TCanvas& ACanvas, const TRectF& ARect, float AOp
   SetOpacity(saved);
 }
 
+void TStyleObject::SetSource(TSourcePicture AValue) {
+  FSource = std::move(AValue);
+  Repaint();
+}
+
+void TStyleObject::Paint() {
+  if (FSource && Canvas()) FSource(*Canvas(), LocalRect(), AbsoluteOpacity());
+}
+
 TStyleBook::TStyleBook(rtl::TComponent* AOwner)
     : TFmxObject(AOwner), FStyle(std::make_unique<TFmxObject>(nullptr)) {}
 

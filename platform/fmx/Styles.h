@@ -2,6 +2,7 @@
 // Styles: a style is a tree of objects found by their StyleName ("gridstyle", then its
 // "background" child). A form may carry a style book; otherwise the style manager's active
 // style applies. Changing either sends a TStyleChangedMessage through the message manager.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,13 +42,26 @@ class TBrushObject : public TFmxObject {
   TBrush FBrush{TBrushKind::Solid, TAlphaColors::White};
 };
 
-// A drawable element of a style: paints its children.
+// A drawable element of a style: paints its source picture (when it has one) and its
+// children over it.
 class TStyleObject : public TControl {
   QUV_CLASS(TStyleObject, TControl)
  public:
+  // Draws the picture so that it fills ARect at AOpacity.
+  using TSourcePicture = std::function<void(TCanvas& ACanvas, const TRectF& ARect, float AOpacity)>;
   explicit TStyleObject(rtl::TComponent* AOwner) : TControl(AOwner) {}
   // Paints the object so that its local rectangle fills ARect, at AOpacity.
   void DrawToCanvas(TCanvas& ACanvas, const TRectF& ARect, float AOpacity);
+  bool HasSource() const { return bool(FSource); }
+  void SetSource(TSourcePicture AValue);
+  // Without its picture the object is transparent but for its children.
+  void ClearSource() { SetSource(nullptr); }
+
+ protected:
+  void Paint() override;
+
+ private:
+  TSourcePicture FSource;
 };
 
 class TButtonStyleObject : public TStyleObject {

@@ -1,9 +1,58 @@
 #include "platform/fmx/TextLayout.h"
 
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
+
 #include "platform/fmx/Canvas.h"
+#include "platform/fmx/QtBridge.h"
 #include "platform/fmx/QtText.h"
 
 namespace fmx {
+
+// The Qt layout of one text in one font (and wrap width), with its boundary finders. Line
+// breaks become Qt's line separator; a carriage return before a line feed and the other
+// control characters take no room. Each keeps its place, so positions stay the text's own.
+struct TTextLayoutCache {
+  std::string Text;
+  TFont Font;
+  bool WordWrap = false;
+  float WrapWidth = 0;
+  QString Laid;
+  QTextLayout Layout;
+  mutable QTextBoundaryFinder Graphemes, Words;
+  float Height = 0;
+};
+
+namespace {
+
+QString LaidOut(const QString& AText) {
+  QString s = AText;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
+      s[i] = QChar(0x200B);
+    else if (c == u'\n' || c == u'\r')
+      s[i] = QChar::LineSeparator;
+    else if (c < 0x20 && c != u'\t')
+      s[i] = QChar(0x200B);
+  }
+  return s;
+}
+
+// The end of a line before its closing break (with the carriage return before it).
+int VisibleEnd(const QString& AText, const QTextLine& ALine) {
+  int end = ALine.textStart() + ALine.textLength();
+  if (end > ALine.textStart() && AText[end - 1] == QChar::LineSeparator) {
+    --end;
+    if (end > ALine.textStart() && AText[end - 1] == QChar(0x200B)) --end;
+  }
+  return end;
+}
+
+constexpr qreal kFarOut = 1e6;
+
+}  // namespace
 
 TRectF TTextLayout::TextRect() const {
   TRectF box(FTopLeft, FMaxSize.Width, FMaxSize.Height);
@@ -17,6 +66,179 @@ void TTextLayout::RenderLayout(TCanvas& ACanvas) const {
   ACanvas.SetFill(TBrush(TBrushKind::Solid, FColor));
   ACanvas.FillText(TRectF(FTopLeft, FMaxSize.Width, FMaxSize.Height), FText, FWordWrap, FOpacity,
                    {}, FHorizontalAlign, FVerticalAlign, FTrimming);
+}
+
+const TTextLayoutCache& TTextLayout::Cache() const {
+  const float wrapWidth = FWordWrap ? std::max(FMaxSize.Width, 0.0f) : 0;
+  if (FCache && FCache->Text == FText && FCache->Font == FFont && FCache->WordWrap == FWordWrap &&
+      FCache->WrapWidth == wrapWidth)
+    return *FCache;
+  auto c = std::make_shared<TTextLayoutCache>();
+  c->Text = FText;
+  c->Font = FFont;
+  c->WordWrap = FWordWrap;
+  c->WrapWidth = wrapWidth;
+  c->Laid = LaidOut(ToQString(FText));
+  c->Layout.setText(c->Laid);
+  c->Layout.setFont(ToQFont(FFont));
+  c->Layout.setCacheEnabled(true);
+  QTextOption option;
+  option.setWrapMode(FWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  c->Layout.setTextOption(option);
+  qreal y = 0;
+  c->Layout.beginLayout();
+  for (QTextLine line = c->Layout.createLine(); line.isValid(); line = c->Layout.createLine()) {
+    line.setLineWidth(FWordWrap ? wrapWidth : 1e9);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  c->Layout.endLayout();
+  c->Height = float(y);
+  c->Graphemes = QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, c->Laid);
+  c->Words = QTextBoundaryFinder(QTextBoundaryFinder::Word, c->Laid);
+  FCache = std::move(c);
+  return *FCache;
+}
+
+namespace {
+
+// The offset of a line's start against the layout's origin, by the alignments.
+QPointF LineOrigin(const TTextLayoutCache& C, const QTextLine& ALine, TPointF ATopLeft, TSizeF ABox,
+                   TTextAlign AHorz, TTextAlign AVert, bool ALast) {
+  const bool explicitEnd = VisibleEnd(C.Laid, ALine) != ALine.textStart() + ALine.textLength();
+  const qreal width = (explicitEnd || ALast)
+                          ? ALine.cursorToX(VisibleEnd(C.Laid, ALine)) - ALine.cursorToX(ALine.textStart())
+                          : ALine.naturalTextWidth();
+  return QPointF(ATopLeft.X + AlignOffset(AHorz, ABox.Width - width, false),
+                 ATopLeft.Y + AlignOffset(AVert, ABox.Height - C.Height, false));
+}
+
+int LineIndexOf(const QTextLayout& ALayout, int APos) {
+  const int n = ALayout.lineCount();
+  for (int i = 0; i < n; ++i) {
+    QTextLine line = ALayout.lineAt(i);
+    if (APos < line.textStart() + line.textLength()) return i;
+  }
+  return n - 1;
+}
+
+}  // namespace
+
+int TTextLayout::Length() const { return int(Cache().Laid.size()); }
+
+int TTextLayout::PositionAtPoint(TPointF P) const {
+  const TTextLayoutCache& c = Cache();
+  const int n = c.Layout.lineCount();
+  if (n == 0) return 0;
+  QPointF origin = LineOrigin(c, c.Layout.lineAt(0), FTopLeft, FMaxSize, FHorizontalAlign,
+                              FVerticalAlign, n == 1);
+  int index = n - 1;
+  for (int i = 0; i < n; ++i) {
+    QTextLine line = c.Layout.lineAt(i);
+    if (P.Y < origin.y() + line.y() + line.height()) {
+      index = i;
+      break;
+    }
+  }
+  QTextLine line = c.Layout.lineAt(index);
+  origin = LineOrigin(c, line, FTopLeft, FMaxSize, FHorizontalAlign, FVerticalAlign, index == n - 1);
+  // Qt's fixed-point x overflows far out; nothing lies that far anyway.
+  const qreal x = std::clamp<qreal>(P.X - origin.x(), -kFarOut, kFarOut);
+  int pos = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+  pos = std::clamp(pos, line.textStart(), VisibleEnd(c.Laid, line));
+  return SnapToGrapheme(pos);
+}
+
+TRectF TTextLayout::CaretRect(int APos) const {
+  const TTextLayoutCache& c = Cache();
+  const int n = c.Layout.lineCount();
+  if (n == 0) return TRectF(FTopLeft.X, FTopLeft.Y, FTopLeft.X, FTopLeft.Y);
+  APos = std::clamp(APos, 0, int(c.Laid.size()));
+  const int index = LineIndexOf(c.Layout, APos);
+  QTextLine line = c.Layout.lineAt(index);
+  QPointF origin = LineOrigin(c, line, FTopLeft, FMaxSize, FHorizontalAlign, FVerticalAlign, index == n - 1);
+  const float x = float(origin.x() + line.cursorToX(APos));
+  const float top = float(origin.y() + line.y());
+  return TRectF(x, top, x, top + float(line.height()));
+}
+
+std::vector<TRectF> TTextLayout::RegionForRange(TTextRange R) const {
+  std::vector<TRectF> boxes;
+  const TTextLayoutCache& c = Cache();
+  const int n = c.Layout.lineCount();
+  const int from = SnapToGrapheme(R.Pos);
+  int to = SnapToGrapheme(R.End());
+  if (to < R.End()) to = NextGrapheme(to);
+  for (int i = 0; i < n; ++i) {
+    QTextLine line = c.Layout.lineAt(i);
+    const int start = line.textStart(), end = start + line.textLength();
+    const int a = std::max(from, start), b = std::min(to, end);
+    if (a >= b) continue;
+    QPointF origin = LineOrigin(c, line, FTopLeft, FMaxSize, FHorizontalAlign, FVerticalAlign, i == n - 1);
+    const int visibleEnd = VisibleEnd(c.Laid, line);
+    const qreal x1 = line.cursorToX(std::min(a, visibleEnd)), x2 = line.cursorToX(std::min(b, visibleEnd));
+    const float top = float(origin.y() + line.y());
+    boxes.emplace_back(float(origin.x() + std::min(x1, x2)), top, float(origin.x() + std::max(x1, x2)),
+                       top + float(line.height()));
+  }
+  return boxes;
+}
+
+int TTextLayout::SnapToGrapheme(int APos) const {
+  const TTextLayoutCache& c = Cache();
+  APos = std::clamp(APos, 0, int(c.Laid.size()));
+  c.Graphemes.setPosition(APos);
+  if (c.Graphemes.isAtBoundary()) return APos;
+  return std::max(int(c.Graphemes.toPreviousBoundary()), 0);
+}
+
+int TTextLayout::NextGrapheme(int APos) const {
+  const TTextLayoutCache& c = Cache();
+  c.Graphemes.setPosition(std::clamp(APos, 0, int(c.Laid.size())));
+  const qsizetype next = c.Graphemes.toNextBoundary();
+  return next < 0 ? int(c.Laid.size()) : int(next);
+}
+
+int TTextLayout::PreviousGrapheme(int APos) const {
+  const TTextLayoutCache& c = Cache();
+  c.Graphemes.setPosition(std::clamp(APos, 0, int(c.Laid.size())));
+  return std::max(int(c.Graphemes.toPreviousBoundary()), 0);
+}
+
+namespace {
+// The first word start after (or before) APos, or -1.
+int WordStartFrom(QTextBoundaryFinder& AWords, int APos, bool AForward) {
+  AWords.setPosition(APos);
+  for (qsizetype p = AForward ? AWords.toNextBoundary() : AWords.toPreviousBoundary(); p >= 0;
+       p = AForward ? AWords.toNextBoundary() : AWords.toPreviousBoundary())
+    if (AWords.boundaryReasons() & QTextBoundaryFinder::StartOfItem) return int(p);
+  return -1;
+}
+}  // namespace
+
+int TTextLayout::NextWordStart(int APos) const {
+  const TTextLayoutCache& c = Cache();
+  return WordStartFrom(c.Words, std::clamp(APos, 0, int(c.Laid.size())), true);
+}
+
+int TTextLayout::PreviousWordStart(int APos) const {
+  const TTextLayoutCache& c = Cache();
+  return WordStartFrom(c.Words, std::clamp(APos, 0, int(c.Laid.size())), false);
+}
+
+TTextRange TTextLayout::WordAt(int APos) const {
+  const TTextLayoutCache& c = Cache();
+  APos = std::clamp(APos, 0, int(c.Laid.size()));
+  c.Words.setPosition(APos);
+  int start = (c.Words.isAtBoundary() && (c.Words.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+                  ? APos
+                  : PreviousWordStart(APos);
+  if (start < 0) return {APos, 0};
+  c.Words.setPosition(start);
+  for (qsizetype p = c.Words.toNextBoundary(); p >= 0; p = c.Words.toNextBoundary())
+    if (c.Words.boundaryReasons() & QTextBoundaryFinder::EndOfItem)
+      return p >= APos ? TTextRange{start, int(p) - start} : TTextRange{APos, 0};
+  return {APos, 0};
 }
 
 }  // namespace fmx

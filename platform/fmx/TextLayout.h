@@ -1,7 +1,14 @@
 #pragma once
 // TTextLayout: a text laid out in a box without a canvas (the same layout as the canvas's
-// FillText and MeasureText), for measuring and for drawing on any canvas later.
+// FillText and MeasureText), for measuring, for drawing on any canvas later and for caret
+// work: hit testing, caret places, the boxes of a range, grapheme and word boundaries.
+// Positions count UTF-16 units of the text (as the platform's strings do: a character
+// outside the basic plane takes two); the text itself is UTF-8, malformed bytes reading as
+// U+FFFD. Every position a caret operation returns lies on a grapheme boundary, so a
+// surrogate pair or a base with its combining marks is never split.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fmx/Graphics.h"
 #include "platform/fmx/Types.h"
@@ -9,6 +16,14 @@
 namespace fmx {
 
 class TCanvas;
+struct TTextLayoutCache;
+
+struct TTextRange {
+  int Pos = 0;
+  int Length = 0;
+  int End() const { return Pos + Length; }
+  bool operator==(const TTextRange&) const = default;
+};
 
 class TTextLayout {
  public:
@@ -42,7 +57,29 @@ class TTextLayout {
   // Draws the text on ACanvas in Color at Opacity; the canvas's fill and font are kept.
   void RenderLayout(TCanvas& ACanvas) const;
 
+  // ---- Caret work (untrimmed layout; one Qt layout is kept while text, font and wrap
+  // width stay the same, so repeated queries cost no new layout)
+  int Length() const;  // in UTF-16 units
+  // The caret position nearest to APoint (lines above or below count as the first or last).
+  int PositionAtPoint(TPointF APoint) const;
+  // The caret's line box at APos: x of the position, the line's top and bottom.
+  TRectF CaretRect(int APos) const;
+  float PositionX(int APos) const { return CaretRect(APos).Left; }
+  // One box per line that the range touches, left to right within each line.
+  std::vector<TRectF> RegionForRange(TTextRange ARange) const;
+  // APos clamped to the text and moved back to the grapheme boundary at or before it.
+  int SnapToGrapheme(int APos) const;
+  int NextGrapheme(int APos) const;      // the text's length at the end
+  int PreviousGrapheme(int APos) const;  // 0 at the start
+  // The start of the first word after APos, or -1 when no word starts after it.
+  int NextWordStart(int APos) const;
+  // The start of the last word before APos, or -1 when no word starts before it.
+  int PreviousWordStart(int APos) const;
+  // The word holding APos (or ending at it); an empty range at APos outside words.
+  TTextRange WordAt(int APos) const;
+
  private:
+  const TTextLayoutCache& Cache() const;
   std::string FText;
   TFont FFont;
   TAlphaColor FColor = TAlphaColors::Black;
@@ -53,6 +90,7 @@ class TTextLayout {
   TTextAlign FVerticalAlign = TTextAlign::Leading;
   TTextTrimming FTrimming = TTextTrimming::None;
   float FOpacity = 1;
+  mutable std::shared_ptr<const TTextLayoutCache> FCache;
 };
 
 }  // namespace fmx

@@ -5,6 +5,10 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <chrono>
@@ -21,6 +25,8 @@
 #include "platform/fmx/ComboBox.h"
 #include "platform/fmx/Dialogs.h"
 #include "platform/fmx/Forms.h"
+#include "platform/fmx/Caret.h"
+#include "platform/fmx/Edit.h"
 #include "platform/fmx/Shapes.h"
 
 namespace fmx {
@@ -193,6 +199,57 @@ TEST_F(WindowTest, FileDialogAndMessageBoxAreAnsweredByTheHook) {
   EXPECT_EQ(MessageDlg("Keep the log?", TMsgDlgType::mtConfirmation, {mbYes, mbNo}), mrYes);
   EXPECT_EQ(seen, (std::vector<std::string>{"save", "message"}));
   SetDialogAnswerHook({});
+}
+
+// A composition on the real window, as an input method delivers it: the preedit (Greek
+// letters, which the pinned font has) shows underlined at the caret without being
+// committed, the commit replaces it, and Qt's own query of the focused window reaches the
+// edit.
+TEST_F(WindowTest, EditTakesAPreeditThenACommit) {
+  TCaret::SetBlinkInterval(0);
+  auto form = std::make_unique<TForm>(nullptr);
+  form->SetBounds(0, 0, 160, 60);
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(10, 10, 140, 30);
+  form->AddObject(edit);
+  form->Show();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form->WindowPainted(); }, 10000));
+  QWindow* window = nullptr;
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (uintptr_t(w->winId()) == form->WindowId()) window = w;
+  ASSERT_NE(window, nullptr);
+  window->requestActivate();
+  Application().ProcessMessagesUntil([&] { return QGuiApplication::focusWindow() == window; }, 5000);
+  edit->SetFocus();
+
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QCoreApplication::sendEvent(window, &key);
+  if (QGuiApplication::focusWindow() == window) {
+    EXPECT_TRUE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImEnabled, {}).toBool());
+  }
+  auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(form->WindowId()).toImage(); };
+  auto darkBelowText = [&](const QImage& AShot) {
+    int dark = 0;  // the underline: dark pixels on the rows under the glyphs
+    for (int x = 20; x < 60; ++x)
+      for (int y = 31; y < 36; ++y) dark += qGray(AShot.pixel(x, y)) < 100;
+    return dark;
+  };
+  const int before = darkBelowText(grab());
+
+  QInputMethodEvent preedit(QString::fromUtf8("\xCE\xB1\xCE\xB2"), {});
+  QCoreApplication::sendEvent(window, &preedit);
+  EXPECT_EQ(edit->Text(), "a");
+  EXPECT_EQ(edit->TextService().CombinedText(), "a\xCE\xB1\xCE\xB2");
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return darkBelowText(grab()) > before + 10; }, 10000));
+
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("\xCE\xB3"));
+  QCoreApplication::sendEvent(window, &commit);
+  EXPECT_EQ(edit->Text(), "a\xCE\xB3");
+  EXPECT_EQ(edit->CaretPosition(), 2);
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return darkBelowText(grab()) <= before + 2; }, 10000));
+  form->Hide();
+  TCaret::SetBlinkInterval(500);
 }
 
 }  // namespace
