@@ -71,7 +71,7 @@ class TReader {
     FClient.SetHost("127.0.0.1");
     FClient.SetPort(APort);
     FClient.OnConnected = [this] { Signal(FConnected); };
-    FClient.OnReceivedOutputInformation = [this](rtl::TObject*, TQUVLoggerOutputInformation) {
+    FClient.OnReceivedOutputInformation = [this](rtl::TObject*, const TQUVLoggerOutputInformation&) {
       if (++FReceived >= FTarget.load()) Signal(FReached);
     };
     FReading = std::async(std::launch::async, [this] {

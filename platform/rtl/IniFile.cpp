@@ -79,7 +79,8 @@ void TMemIniFile::SetText(std::string_view AText) {
 void TMemIniFile::Parse(std::string_view AText) {
   FPreamble.clear();
   FSections.clear();
-  if (AText.substr(0, 3) == "\xEF\xBB\xBF") AText.remove_prefix(3);
+  // Every mark at the start goes, so that no line keeps one that a reload would skip.
+  while (AText.substr(0, 3) == "\xEF\xBB\xBF") AText.remove_prefix(3);
   TSection* current = nullptr;
   while (!AText.empty()) {
     const size_t end = AText.find('\n');

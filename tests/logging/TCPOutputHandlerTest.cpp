@@ -113,7 +113,7 @@ TEST_F(TCPHandler, ServerReadsPeerRecordsAndAPeerClosingInsideARecordHarmsNoOne)
   std::vector<std::string> ids;
   TCounter received;
   FHandler->Server()->OnReceivedOutputInformation = [&](rtl::TObject* Sender,
-                                                        TQUVLoggerOutputInformation AInfo) {
+                                                        const TQUVLoggerOutputInformation& AInfo) {
     EXPECT_EQ(Sender, FHandler->Server());
     {
       const std::lock_guard guard(lock);
@@ -267,7 +267,7 @@ TEST_F(TCPHandler, ModeClientSendsToHostAndPortAndABusyPortLeavesAnInactiveServe
   TQUVLoggerTCPServerOutputHandler target(nullptr, 0);
   const uint16_t targetPort = target.Server()->BoundPort();
   target.Server()->OnConnect = [&](net::TConnectionContext&) { targetPeers.Add(); };
-  target.Server()->OnReceivedOutputInformation = [&](rtl::TObject*, TQUVLoggerOutputInformation AInfo) {
+  target.Server()->OnReceivedOutputInformation = [&](rtl::TObject*, const TQUVLoggerOutputInformation& AInfo) {
     {
       const std::lock_guard guard(lock);
       values.push_back(AInfo.ValueOutput);
@@ -325,7 +325,7 @@ TEST_F(TCPHandler, ReceivingClientRaisesOneEventPerRecordOnTheThreadThatConnecte
   std::vector<std::string> values;
   std::set<std::thread::id> threads;
   TCounter received;
-  client.OnReceivedOutputInformation = [&](rtl::TObject* Sender, TQUVLoggerOutputInformation AInfo) {
+  client.OnReceivedOutputInformation = [&](rtl::TObject* Sender, const TQUVLoggerOutputInformation& AInfo) {
     EXPECT_EQ(Sender, &client);
     {
       const std::lock_guard guard(lock);
