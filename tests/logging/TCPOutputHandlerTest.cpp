@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "logging/QUVLoggingTCPOutputHandler.h"
+#include "platform/net/ByteOrder.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace {
@@ -40,6 +42,45 @@ bool Closed(TSocket& APeer) {
     for (;;) Read(APeer);  // records sent before the close may still be waiting
   } catch (const EConnectionClosed&) {
     return true;
+  }
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+int64_t StatusKiB(const std::string& AField) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(AField + ":", 0) == 0) return std::stoll(line.substr(AField.size() + 1));
+  return -1;
+}
+
+// Peak resident memory since the last reset, above the resident memory at that reset.
+class TPeakGrowth {
+ public:
+  TPeakGrowth() {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    FStart = StatusKiB("VmRSS");
+  }
+  int64_t MiB() const { return (StatusKiB("VmHWM") - FStart) / 1024; }
+
+ private:
+  int64_t FStart;
+};
+
+// Writes a record whose 16 strings claim 60 MiB each, sending their bytes for as long as the
+// reader takes them (960 MiB in all); ends when the reader closes.
+void SendOversizedRecord(TSocket& APeer) {
+  rtl::TBytes head;
+  TCodec::WriteInteger(head, 1);
+  TCodec::WriteInteger(head, 0);
+  const std::vector<uint8_t> chunk(1024 * 1024, 'x');
+  try {
+    APeer.WriteAll(head.data(), head.size());
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t count = net::HostToNetwork32(60u * 1024 * 1024);
+      APeer.WriteAll(&count, sizeof(count));
+      for (int mib = 0; mib < 60; ++mib) APeer.WriteAll(chunk.data(), chunk.size());
+    }
+  } catch (const ESocketError&) {
   }
 }
 
@@ -227,6 +268,40 @@ TEST_F(TCPHandler, PeerSendingWhatIsNoRecordIsDroppedWithAClearError) {
   FHandler->SetActive(false);  // no peer thread calls the event once the locals go
 }
 
+// The strings of one record are capped together, and each count is checked before it
+// allocates, on the server's peer thread and in the receiving client alike.
+TEST_F(TCPHandler, RecordOfManyLongStringsIsRefusedWithinBoundedMemory) {
+  TCounter failed;
+  std::string error;
+  FHandler->Server()->OnReceivedOutputInformation = [](rtl::TObject*, const TQUVLoggerOutputInformation&) {};
+  FHandler->Server()->OnException = [&](net::TConnectionContext&, const std::exception& E) {
+    error = E.what();
+    failed.Add();
+  };
+  {
+    const TPeakGrowth peak;
+    auto peer = Connect();
+    auto sending = std::async(std::launch::async, [&] { SendOversizedRecord(*peer); });
+    ASSERT_TRUE(failed.WaitFor(1));
+    ASSERT_EQ(sending.wait_for(Bound), std::future_status::ready);
+    EXPECT_NE(error.find("past the limit of 67108864 bytes"), std::string::npos) << error;
+    EXPECT_LT(peak.MiB(), 100);
+  }
+  FHandler->SetActive(false);  // no peer thread calls the events once the locals go
+
+  TTestListener listener;
+  TQUVLoggerTCPClient client;
+  client.OnReceivedOutputInformation = [](rtl::TObject*, const TQUVLoggerOutputInformation&) {};
+  client.SetHost("127.0.0.1");
+  client.SetPort(listener.Port());
+  const TPeakGrowth peak;
+  auto serving = std::async(std::launch::async, [&] { SendOversizedRecord(*listener.Accept()); });
+  EXPECT_THROW(client.Connect(), EQUVLoggerTCPRecordError);
+  client.Disconnect();
+  ASSERT_EQ(serving.wait_for(Bound), std::future_status::ready);
+  EXPECT_LT(peak.MiB(), 100);
+}
+
 // --- Rebuilding ---------------------------------------------------------------------------------
 
 TEST_F(TCPHandler, AssigningThePortRebuildsTheServerAndClosesItsPeers) {
@@ -357,6 +432,28 @@ TEST_F(TCPHandler, ReceivingClientRaisesOneEventPerRecordOnTheThreadThatConnecte
   EXPECT_EQ(values, (std::vector<std::string>{"[Value: a]", "[Value: b]", "[Value: c]"}));
   EXPECT_EQ(threads, std::set<std::thread::id>{readingThread});
   EXPECT_NE(readingThread, std::this_thread::get_id());
+}
+
+TEST(TCPReceivingClient, ServerClosingBetweenRecordsEndsConnectWithTheSameErrorEveryTime) {
+  TTestListener listener;
+  rtl::TBytes two;
+  TCodec::WriteOutputInformation(two, TQUVLoggerOutputInformation{});
+  TCodec::WriteOutputInformation(two, TQUVLoggerOutputInformation{});
+  // The close reaches the client before, while or after it reads the records.
+  for (int round = 0; round < 20; ++round) {
+    TQUVLoggerTCPClient client;
+    int received = 0;
+    client.OnReceivedOutputInformation = [&](rtl::TObject*, const TQUVLoggerOutputInformation&) { ++received; };
+    client.SetHost("127.0.0.1");
+    client.SetPort(listener.Port());
+    auto serving = std::async(std::launch::async, [&] {
+      auto peer = listener.Accept();
+      peer->WriteAll(two.data(), two.size());
+    });
+    EXPECT_THROW(client.Connect(), EConnectionClosed) << round;
+    EXPECT_EQ(received, 2) << round;
+    ASSERT_EQ(serving.wait_for(Bound), std::future_status::ready);
+  }
 }
 
 // --- Lifetime -----------------------------------------------------------------------------------
