@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "logging/QUVLoggingTCPOutputHandler.h"
-#include "platform/net/ByteOrder.h"
+#include "tests/logging/OversizedRecord.h"
 
 namespace {
 
@@ -115,6 +115,7 @@ struct TReadingPeer {
 struct TRunResult {
   double Seconds = 0;
   int64_t SlowestCallMicroseconds = 0;
+  int64_t CallsOver1ms = 0, CallsOver10ms = 0;
 };
 
 TRunResult Run(bool ABadPeers) {
@@ -159,20 +160,27 @@ TRunResult Run(bool ABadPeers) {
       }
     });
 
-  std::atomic<int64_t> slowest{0};
+  std::atomic<int64_t> slowest{0}, slowCalls{0}, verySlowCalls{0};
   const auto start = TClock::now();
   std::vector<std::thread> threads;
   for (int t = 0; t < Threads; ++t)
     threads.emplace_back([&, t] {
-      int64_t mine = 0;
-      const std::string prefix = "t" + std::to_string(t) + " n";
+      int64_t mine = 0, over1ms = 0, over10ms = 0;
+      std::string prefix = "t";
+      prefix += std::to_string(t);
+      prefix += " n";
       for (int i = 0; i < EntriesPerThread; ++i) {
         const std::string text = prefix + std::to_string(i);
         const auto before = TClock::now();
         logger.Info(text);
-        mine = std::max<int64_t>(
-            mine, std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - before).count());
+        const int64_t took =
+            std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - before).count();
+        mine = std::max(mine, took);
+        over1ms += took > 1000;
+        over10ms += took > 10000;
       }
+      slowCalls += over1ms;
+      verySlowCalls += over10ms;
       int64_t seen = slowest.load();
       while (mine > seen && !slowest.compare_exchange_weak(seen, mine)) {
       }
@@ -181,6 +189,8 @@ TRunResult Run(bool ABadPeers) {
   TRunResult result;
   result.Seconds = std::chrono::duration<double>(TClock::now() - start).count();
   result.SlowestCallMicroseconds = slowest.load();
+  result.CallsOver1ms = slowCalls.load();
+  result.CallsOver10ms = verySlowCalls.load();
   logging.store(false);
   if (churn.valid()) churn.get();
 
@@ -200,9 +210,11 @@ TRunResult Run(bool ABadPeers) {
                                                   std::to_string(total) + " records");
   }
   const char* mode = ABadPeers ? "with bad peers" : "without bad peers";
-  std::printf("%s: %.2f s for %lld entries (%.0f entries/s), slowest logging call %lld us\n", mode,
-              result.Seconds, static_cast<long long>(total), double(total) / result.Seconds,
-              static_cast<long long>(result.SlowestCallMicroseconds));
+  std::printf("%s: %.2f s for %lld entries (%.0f entries/s), slowest logging call %lld us, "
+              "%lld calls over 1 ms, %lld over 10 ms\n",
+              mode, result.Seconds, static_cast<long long>(total), double(total) / result.Seconds,
+              static_cast<long long>(result.SlowestCallMicroseconds),
+              static_cast<long long>(result.CallsOver1ms), static_cast<long long>(result.CallsOver10ms));
   if (ABadPeers) {
     slow->Reading.get();
     Check(slow->Whole, "the slow peer's records are whole and in order");
@@ -237,32 +249,8 @@ TRunResult Run(bool ABadPeers) {
   return result;
 }
 
-int64_t StatusKiB(const std::string& AField) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(AField + ":", 0) == 0) return std::stoll(line.substr(AField.size() + 1));
-  return -1;
-}
-
-// Sends a record whose 16 strings claim 60 MiB each until the reader closes.
-void SendOversizedRecord(net::TSocket& APeer) {
-  rtl::TBytes head;
-  TCodec::WriteInteger(head, 1);
-  TCodec::WriteInteger(head, 0);
-  const std::vector<uint8_t> chunk(1024 * 1024, 'x');
-  try {
-    APeer.WriteAll(head.data(), head.size());
-    for (int i = 0; i < 16; ++i) {
-      const uint32_t count = net::HostToNetwork32(60u * 1024 * 1024);
-      APeer.WriteAll(&count, sizeof(count));
-      for (int mib = 0; mib < 60; ++mib) APeer.WriteAll(chunk.data(), chunk.size());
-    }
-  } catch (const net::ESocketError&) {
-  }
-}
-
 void OversizedRecords() {
-  std::ofstream("/proc/self/clear_refs") << "5";
+  ResetPeakMemory();
   {
     TQUVLoggerTCPOutputHandler tcp(nullptr, 0);
     std::promise<std::string> error;

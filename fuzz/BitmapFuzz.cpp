@@ -2,11 +2,13 @@
 // the loading error.
 #include "fuzz/FuzzSupport.h"
 #include "platform/fmx/Bitmap.h"
+#include "platform/rtl/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   fmx::TBitmap bitmap;
+  rtl::TStringStream stream(AsText(AData, ASize));
   try {
-    bitmap.LoadFromBytes(std::string(AsText(AData, ASize)));
+    bitmap.LoadFromStream(&stream);
   } catch (const fmx::EBitmapLoadingFailed&) {
     return 0;
   }

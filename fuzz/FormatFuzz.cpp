@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   try {
     switch (AData[0] % 4) {
       case 0:
-        FUZZ_CHECK(rtl::Format(text, {int64_t(number), number, std::string("abc")}).size() < bound);
+        FUZZ_CHECK(rtl::Format(text, {std::fabs(number) < 1e18 ? int64_t(number) : int64_t(-1), number,
+                                      std::string("abc")})
+                       .size() < bound);
         break;
       case 1: FUZZ_CHECK(rtl::FormatFloat(text, number).size() < bound); break;
       case 2:

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   }();
   const std::string format(AsText(AData, ASize));
   try {
-    logger.ParseOutputFormat(format, {TValue(42), TValue(2.5), TValue("text"), TValue(true)});
+    logger.InfoFormat(format, {rtti::TValue(42), rtti::TValue(2.5), rtti::TValue("text"), rtti::TValue(true)});
   } catch (const rtl::EConvertError&) {
   }
   TQUVLoggerOutputFormats& formats = *logger.OutputFormats();

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     FUZZ_CHECK(stream.Size() == int64_t(model.size()));
     FUZZ_CHECK(stream.Position() == position);
   }
-  rtl::TStringStream text(std::string(AsText(AData, ASize)));
+  rtl::TStringStream text(AsText(AData, ASize));
   FUZZ_CHECK(text.DataString() == AsText(AData, ASize));
   return 0;
 }

@@ -2,7 +2,8 @@
 // read back the same; a refused stream raises the record error or the end of the connection.
 #include <sys/socket.h>
 
-#include <future>
+#include <bit>
+#include <memory>
 
 #include "fuzz/FuzzSupport.h"
 #include "logging/QUVLoggingTCPOutputHandlerRecord.h"
@@ -11,15 +12,16 @@ namespace {
 
 using TCodec = TQUVLoggerTCPOutputInformationHandler;
 
-// A connected pair; the bytes are written whole and the writing end is shut down.
+// A connected pair whose buffer holds the whole input (runs use -max_len=65536); the bytes are
+// written and the writing end is closed.
 std::unique_ptr<net::TSocket> Feed(const void* AData, size_t ASize) {
   int fds[2];
   FUZZ_CHECK(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0);
+  const int room = 1 << 20;
+  ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
   auto reader = std::make_unique<net::TSocket>(fds[0]);
   net::TSocket writer(fds[1]);
-  auto writing = std::async(std::launch::async, [&] { writer.WriteAll(AData, ASize); });
-  writing.get();
-  writer.Shutdown();
+  writer.WriteAll(AData, ASize);
   return reader;
 }
 

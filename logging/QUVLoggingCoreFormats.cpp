@@ -286,11 +286,14 @@ void WalkFormat(std::string_view AFormat, TOnText&& AOnText, TOnSpec&& AOnSpec) 
   }
 }
 
-// Raises the format function's error for a placeholder that no value of its kind can fill
-// (an index past the one value, a malformed spec).
+// Raises the conversion error for a placeholder that no value of its kind can fill (an index
+// past the one value, a malformed spec, a digit count that is no number).
 void CheckPlaceholder(std::string_view ASpec) {
   const std::string spec(ASpec);
   switch (RuleOf(rtl::UpperCase(spec))) {
+    case TRule::Digits:
+      if (const std::string_view count = QuotedPart(spec); !count.empty()) rtl::StrToInt(count);
+      break;
     case TRule::Signed: rtl::Format(spec, {int64_t(0)}); break;
     case TRule::Float: rtl::Format(spec, {static_cast<long double>(0)}); break;
     case TRule::Pointer: rtl::Format(spec, {static_cast<const void*>(nullptr)}); break;

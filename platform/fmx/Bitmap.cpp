@@ -104,6 +104,12 @@ void TBitmap::LoadFromBytes(const std::string& ABytes) {
   reader.setAllocationLimit(int(MaxPixels * 4 / (1024 * 1024)));
   QSize size = reader.size();
   if (!size.isValid()) throw EBitmapLoadingFailed("Bitmap loading failed: not a picture");
+  // The GIF reader reports the first frame's size but decodes onto the whole logical screen,
+  // whose size the header holds.
+  if (ABytes.size() >= 10 && ABytes.starts_with("GIF8")) {
+    const auto byte = [&](size_t AAt) { return int(uint8_t(ABytes[AAt])); };
+    size = size.expandedTo(QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8));
+  }
   if (!WithinCaps(size.width(), size.height()))
     throw EBitmapLoadingFailed("Bitmap loading failed: picture too large");
   QImage img;

@@ -1,10 +1,11 @@
 #pragma once
 // A listening TCP server with one thread per connection.
 //
-// Each accepted connection gets a context in the server's list and a thread of its own, which
-// fires OnConnect, then DoExecute over and over while it returns true, then OnDisconnect. An
-// exception out of those ends that connection only: EConnectionClosed is its normal end, any
-// other exception goes to OnException first. Stop (or destruction) closes the listener, shuts
+// Each accepted connection gets a context in the server's list, with a send queue whose own
+// thread writes what is queued, and a thread of its own, which fires OnConnect, then DoExecute
+// over and over while it returns true, then OnDisconnect. An exception out of those ends that
+// connection only: EConnectionClosed is its normal end, any other exception goes to
+// OnException first. Stop (or destruction) closes the listener, shuts
 // every connection down, which ends their blocked reads, and joins every thread.
 #include <atomic>
 #include <condition_variable>

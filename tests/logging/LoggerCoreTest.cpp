@@ -430,6 +430,8 @@ TEST_F(LoggerTest, ColumnFormatThatCannotBeExpandedIsRefusedWhenSet) {
        &TQUVLoggerOutputFormats::NameFormat, "[{%s} {%1:s}]"},
       {"process id index", &TQUVLoggerOutputFormats::SetProcessIDFormat,
        &TQUVLoggerOutputFormats::ProcessIDFormat, "[{%2:d}]"},
+      {"digit count that is no number", &TQUVLoggerOutputFormats::SetValueFormat,
+       &TQUVLoggerOutputFormats::ValueFormat, "[{%hex\"two\"}]"},
   };
   for (const auto& c : cases) {
     const std::string before = (formats.*c.Get)();

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
@@ -15,7 +14,7 @@
 #include <unistd.h>
 
 #include "logging/QUVLoggingTCPOutputHandler.h"
-#include "platform/net/ByteOrder.h"
+#include "tests/logging/OversizedRecord.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace {
@@ -45,19 +44,11 @@ bool Closed(TSocket& APeer) {
   }
 }
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-int64_t StatusKiB(const std::string& AField) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(AField + ":", 0) == 0) return std::stoll(line.substr(AField.size() + 1));
-  return -1;
-}
-
-// Peak resident memory since the last reset, above the resident memory at that reset.
+// Peak resident memory since construction, above the resident memory then.
 class TPeakGrowth {
  public:
   TPeakGrowth() {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    ResetPeakMemory();
     FStart = StatusKiB("VmRSS");
   }
   int64_t MiB() const { return (StatusKiB("VmHWM") - FStart) / 1024; }
@@ -65,24 +56,6 @@ class TPeakGrowth {
  private:
   int64_t FStart;
 };
-
-// Writes a record whose 16 strings claim 60 MiB each, sending their bytes for as long as the
-// reader takes them (960 MiB in all); ends when the reader closes.
-void SendOversizedRecord(TSocket& APeer) {
-  rtl::TBytes head;
-  TCodec::WriteInteger(head, 1);
-  TCodec::WriteInteger(head, 0);
-  const std::vector<uint8_t> chunk(1024 * 1024, 'x');
-  try {
-    APeer.WriteAll(head.data(), head.size());
-    for (int i = 0; i < 16; ++i) {
-      const uint32_t count = net::HostToNetwork32(60u * 1024 * 1024);
-      APeer.WriteAll(&count, sizeof(count));
-      for (int mib = 0; mib < 60; ++mib) APeer.WriteAll(chunk.data(), chunk.size());
-    }
-  } catch (const ESocketError&) {
-  }
-}
 
 // A port that nothing listens on (it was free a moment ago).
 uint16_t FreePort() { return TTestListener().Port(); }

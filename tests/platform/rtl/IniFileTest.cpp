@@ -159,14 +159,16 @@ TEST_F(IniFileTest, UnwritableFileRaisesOnUpdate) {
 
 TEST_F(IniFileTest, ByteOrderMarksAtTheStartMeanTheSameAfterASaveAndAReload) {
   const std::string mark = "\xEF\xBB\xBF";
-  for (const std::string& text : {mark + "[S]\nK=V\n", mark + mark + "[S]\nK=V\n"}) {
+  for (const std::string& text :
+       {mark + "[S]\nK=V\n", mark + mark + "[S]\nK=V\n", "\r" + mark + "note\n[S]\nK=V\n"}) {
     TMemIniFile ini(FName);
     ini.SetText(text);
     EXPECT_EQ(ini.ReadString("S", "K", "none"), "V");
     const std::string saved = ini.GetText();
-    EXPECT_NE(saved.substr(0, 3), mark);
+    EXPECT_EQ(saved.find(mark), std::string::npos);
     ini.SetText(saved);
     EXPECT_EQ(ini.ReadSections(), Strings{"S"});
     EXPECT_EQ(ini.ReadString("S", "K", "none"), "V");
+    EXPECT_EQ(ini.GetText(), saved);
   }
 }
