@@ -4,7 +4,10 @@
 //     the same line (time stamp, level, value, type) through a sink that formats and discards
 //     it, and through its plain null sink;
 //  2. one line through a text file handler that hands every line to the system at once,
-//     beside spdlog's basic file sink flushing every line, with the same line content.
+//     beside spdlog's basic file sink flushing every line, with the same line content;
+//  3. what objects, validations and the per-type operations cost beside plain entries: an
+//     object with 8 integer properties (9 entries), a range and a regular-expression
+//     validation that let the value through, and LogInfo(42) beside the default logger's Info.
 // After the run, one line per comparison gives the ratio of the times per entry.
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>
@@ -24,6 +27,7 @@
 
 #include "InterleavedRuns.h"
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingHelpers.h"
 
 namespace {
 
@@ -175,6 +179,86 @@ QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoString);
 QUV_COMPARED_BENCHMARK(Logger_TextFile);
 QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
 
+// --- 3. Objects, validations, per-type operations -----------------------------------------------
+
+class TBenchEight : public rtl::TObject {
+  QUV_CLASS(TBenchEight, rtl::TObject)
+ public:
+  int P0 = 0, P1 = 1, P2 = 2, P3 = 3, P4 = 4, P5 = 5, P6 = 6, P7 = 7;
+};
+
+void RegisterBenchTypes() {
+  rtti::RegisterClass<TBenchEight>()
+      .Property("P0", &TBenchEight::P0)
+      .Property("P1", &TBenchEight::P1)
+      .Property("P2", &TBenchEight::P2)
+      .Property("P3", &TBenchEight::P3)
+      .Property("P4", &TBenchEight::P4)
+      .Property("P5", &TBenchEight::P5)
+      .Property("P6", &TBenchEight::P6)
+      .Property("P7", &TBenchEight::P7);
+}
+
+// Twenty characters that the pattern below does not match, so the entry is written.
+constexpr const char* kText20 = "abcdefghij0123456789";
+
+void Logger_InfoObject(benchmark::State& AState) {
+  TDiscardingHandler handler;
+  auto logger = LoggerWith(handler);
+  TBenchEight object;
+  for (auto _ : AState) logger->Info(&object);
+  logger->UnregisterAllOutputHandlers();
+}
+
+void Logger_InfoRange(benchmark::State& AState) {
+  TDiscardingHandler handler;
+  auto logger = LoggerWith(handler);
+  const QUVLoggerRangeValidation range(0, 10, false, TQUVLoggerLogLevel::All, "");
+  const TQUVLoggerBaseValidationArray validations{&range};
+  for (auto _ : AState) logger->Info(42, TQUVLoggerStringArray{}, validations);
+  logger->UnregisterAllOutputHandlers();
+}
+
+void Logger_InfoText20(benchmark::State& AState) {
+  TDiscardingHandler handler;
+  auto logger = LoggerWith(handler);
+  for (auto _ : AState) logger->Info(kText20);
+  logger->UnregisterAllOutputHandlers();
+}
+
+void Logger_InfoRegex(benchmark::State& AState) {
+  TDiscardingHandler handler;
+  auto logger = LoggerWith(handler);
+  const QUVLoggerRegularExpressionValidation digits("^[0-9]+$", false, TQUVLoggerLogLevel::All, "");
+  const TQUVLoggerBaseValidationArray validations{&digits};
+  for (auto _ : AState) logger->Info(kText20, TQUVLoggerStringArray{}, validations);
+  logger->UnregisterAllOutputHandlers();
+}
+
+// The default logger with only the discarding handler.
+void WithDefaultLogger(benchmark::State& AState, void (*ALog)()) {
+  TDiscardingHandler handler;
+  QUVDefaultLogger()->UnregisterAllOutputHandlers();
+  QUVDefaultLogger()->RegisterOutputHandler(&handler);
+  for (auto _ : AState) ALog();
+  QUVDefaultLogger()->UnregisterAllOutputHandlers();
+}
+
+void DefaultLogger_InfoInteger(benchmark::State& AState) {
+  WithDefaultLogger(AState, [] { QUVDefaultLogger()->Info(42); });
+}
+
+void Helper_LogInfoInteger(benchmark::State& AState) {
+  WithDefaultLogger(AState, [] { LogInfo(42); });
+}
+
+QUV_COMPARED_BENCHMARK(Logger_InfoObject);
+QUV_COMPARED_BENCHMARK(Logger_InfoRange);
+QUV_COMPARED_BENCHMARK(Logger_InfoText20);
+QUV_COMPARED_BENCHMARK(Logger_InfoRegex);
+QUV_COMPARED_BENCHMARK(DefaultLogger_InfoInteger);
+QUV_COMPARED_BENCHMARK(Helper_LogInfoInteger);
+
 // --- Ratios -------------------------------------------------------------------------------------
 
 // Shows the runs as the console reporter does and keeps each benchmark's time per entry: the
@@ -194,18 +278,20 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 };
 
-// ATarget 0: a comparison shown for reference only.
+// ATarget 0: a comparison shown for reference only. APeerCount: the peer's time counts that
+// many times (entries of one call beside single entries).
 void PrintRatio(const TRatioReporter& AReporter, const std::string& AOurs, const std::string& APeer,
-                double ATarget) {
+                double ATarget, int APeerCount = 1) {
   auto ours = AReporter.TimePerEntry.find(AOurs);
   auto peer = AReporter.TimePerEntry.find(APeer);
   if (ours == AReporter.TimePerEntry.end() || peer == AReporter.TimePerEntry.end() || peer->second <= 0) return;
-  double ratio = ours->second / peer->second;
+  double ratio = ours->second / (peer->second * APeerCount);
+  const std::string peerName = APeerCount == 1 ? APeer : std::to_string(APeerCount) + " x " + APeer;
   if (ATarget <= 0) {
-    std::printf("ratio %-18s / %-26s = %5.2f  (for reference)\n", AOurs.c_str(), APeer.c_str(), ratio);
+    std::printf("ratio %-18s / %-26s = %5.2f  (for reference)\n", AOurs.c_str(), peerName.c_str(), ratio);
     return;
   }
-  std::printf("ratio %-18s / %-26s = %5.2f  (target <= %.1f: %s)\n", AOurs.c_str(), APeer.c_str(), ratio, ATarget,
+  std::printf("ratio %-18s / %-26s = %5.2f  (target <= %.2f: %s)\n", AOurs.c_str(), peerName.c_str(), ratio, ATarget,
               ratio <= ATarget ? "met" : "missed");
 }
 
@@ -241,6 +327,7 @@ void PrintSampleLines() {
 
 int main(int argc, char** argv) {
   if (!InitializeInterleavedRuns(argc, argv)) return 1;
+  RegisterBenchTypes();
   PrintSampleLines();
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -249,6 +336,10 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "Logger_InfoInteger", "Spdlog_InfoInteger", 1.5);
   PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.5);
   PrintRatio(reporter, "Logger_TextFile", "Spdlog_TextFile", 1.0);
+  PrintRatio(reporter, "Logger_InfoObject", "Logger_InfoInteger", 1.5, 9);
+  PrintRatio(reporter, "Logger_InfoRange", "Logger_InfoInteger", 1.2);
+  PrintRatio(reporter, "Logger_InfoRegex", "Logger_InfoText20", 1.5);
+  PrintRatio(reporter, "Helper_LogInfoInteger", "DefaultLogger_InfoInteger", 1.05);
   // spdlog's plain null sink drops the entry before its line is formatted.
   PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
   PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 0);

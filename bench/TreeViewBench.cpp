@@ -8,46 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "treeview/FMX.QUVTreeViewData.h"
+#include "bench/BenchTreeView.h"
 
 namespace {
-
-// The layout layer reduced to its steps, with the row reset narrowed to the rows in view (the
-// rows outside it were never measured).
-class TBenchTreeView : public TQUVFMXTreeViewData {
-  QUV_CLASS(TBenchTreeView, TQUVFMXTreeViewData)
- public:
-  TBenchTreeView() : TQUVFMXTreeViewData(nullptr) { SetSize(800, 600); }
-  ~TBenchTreeView() override { Destroying(); }
-  void AutoSizeColumnInternal(int, bool, bool) override {}
-  void StopAnimationTimer() override {}
-  void VerticalScrollPositionChanged() override {}
-  void HorizontalScrollPositionChanged() override {}
-  void UpdateAutoSizing() override {}
-  void UpdateColumnRowCalculations(bool) override {
-    double x = 0;
-    for (int i = 0; i < FColumnCount; ++i) x += GetColWidths(i);
-    FTotalColumnWidth = x;
-  }
-  void UpdateCalculations() override {
-    SetColumnCount(Columns()->Count());
-    if (FUpdateCount == 0 && !FBlockUpdateNodeList) BuildNodeList();
-  }
-  void ResetNodes(bool) override {
-    for (int r = std::max(StartRow(), 0); r <= StopRow(); ++r)
-      if (TQUVFMXTreeViewVirtualNode* n = GetVisibleNode(r)) {
-        FTotalRowHeight += FDefaultRowHeight - n->Height();
-        UpdateNodeHeight(n, FDefaultRowHeight);
-        UpdateNodeCalculated(n, false);
-      }
-  }
-  void UpdateColumnsCache() override {}
-  void UpdateGroupsCache() override {}
-  void UpdateNodesCache(bool, bool) override {
-    if (!FBlockUpdateNode) UpdateVisualRange();
-  }
-  void RemoveNodeFromSelection(TQUVFMXTreeViewVirtualNode*) override {}
-};
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 

@@ -4,12 +4,49 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "platform/rtl/Strings.h"
 
+// A small order model the host registers, so that the logger writes an order member by member.
+struct TAddress {
+  std::string Street = "12 Harbour Road";
+  std::string City = "Lyon";
+};
+QUV_RECORD(TAddress)
+
 namespace {
+
+class TCustomer : public rtl::TObject {
+  QUV_CLASS(TCustomer, rtl::TObject)
+ public:
+  std::string Name = "Ada Lovelace";
+  int Orders = 7;
+};
+
+class TOrder : public rtl::TObject {
+  QUV_CLASS(TOrder, rtl::TObject)
+ public:
+  int Number = 1042;
+  TCustomer* Customer = nullptr;
+  std::vector<int> Quantities{3, 1, 12};
+  TAddress ShipTo;
+  double Total() const { return 99.5; }
+};
+
+// One line per member; the logger finds the members from here.
+void RegisterOrderTypes() {
+  rtti::RegisterRecord<TAddress>("TAddress").Field("Street", &TAddress::Street).Field("City", &TAddress::City);
+  rtti::RegisterClass<TCustomer>().Property("Name", &TCustomer::Name).Property("Orders", &TCustomer::Orders);
+  rtti::RegisterClass<TOrder>()
+      .Property("Number", &TOrder::Number)
+      .Property("Customer", &TOrder::Customer)
+      .Property("Quantities", &TOrder::Quantities)
+      .Property("ShipTo", &TOrder::ShipTo)
+      .Property("Total", &TOrder::Total);
+}
 
 // One plain line per entry, as the console shows it.
 class TSampleTextFileHandler : public TQUVLoggerCustomFileOutputHandler {
@@ -39,6 +76,11 @@ void Tour(TQUVCustomLogger& ALogger) {
     TQUVLoggerIndentation deeper(ALogger);
     ALogger.Debug("two levels deep");
   }
+  TCustomer customer;
+  TOrder order;
+  order.Customer = &customer;
+  ALogger.Info("An order, member by member:");
+  ALogger.Info(&order);
   try {
     throw std::runtime_error("Something went wrong");
   } catch (const std::exception& e) {
@@ -84,6 +126,7 @@ void SaveConfiguration(TQUVCustomLogger& ALogger) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterOrderTypes();
   TQUVCustomLogger logger;
   logger.SetOutputs({loTimeStamp, loThreadID, loLogLevel, loName, loValue, loType});
   TSampleTextFileHandler textFile;

@@ -218,12 +218,16 @@ void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue&
   // The number is taken before the entry is built, so entries of concurrent threads never
   // share one.
   int32_t id = FRootID.fetch_add(1);
+  // A call made while another walks objects (from a handler) walks on its own.
+  TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
     LogInternal(AValue, "", ALogLevel, AOutputParameters, APropertyNames, AValidations, rtl::IntToStr(id));
   } catch (...) {
+    FCurrentWalk = outerWalk;
     ReturnID(id);
     throw;
   }
+  FCurrentWalk = outerWalk;
   SaveTimeCall();
 }
 
@@ -234,12 +238,15 @@ void TQUVCustomLogger::LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::s
   if (!PassesGate(ALogLevel)) return;
   SaveTime();
   int32_t id = FRootID.fetch_add(1);
+  TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
     LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, rtl::IntToStr(id));
   } catch (...) {
+    FCurrentWalk = outerWalk;
     ReturnID(id);
     throw;
   }
+  FCurrentWalk = outerWalk;
   SaveTimeCall();
 }
 
@@ -269,22 +276,13 @@ void TQUVCustomLogger::LogInternal(const TValue& AValue, const std::string& ANam
   }
 }
 
-void TQUVCustomLogger::LogObject(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
-                                 const TParameters& AOutputParameters, const TNames&,
-                                 const TValidations& AValidations, const std::string& AID) {
-  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
-}
+constinit thread_local TQUVCustomLogger::TMemberWalk* TQUVCustomLogger::FCurrentWalk = nullptr;
 
-void TQUVCustomLogger::LogRecord(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
-                                 const TParameters& AOutputParameters, const TNames&,
-                                 const TValidations& AValidations, const std::string& AID) {
-  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
-}
-
-void TQUVCustomLogger::LogArray(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
-                                const TParameters& AOutputParameters, const TNames&,
-                                const TValidations& AValidations, const std::string& AID) {
-  LogValue(AValue, AName, ALogLevel, AOutputParameters, AValidations, AID);
+QUV_HOT_PATH
+int32_t TQUVCustomLogger::EntryIndent() const {
+  const TMemberWalk* walk = FCurrentWalk;
+  if (walk && walk->Logger == this) return walk->BaseIndent + walk->Depth;
+  return FIndent.load(std::memory_order_relaxed);
 }
 
 namespace {
@@ -335,7 +333,7 @@ void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TV
   ARecord.OutputParameters = AOutputParameters;
   ARecord.Format.assign(AFormat);
   ARecord.Outputs = FOutputs.load(std::memory_order_relaxed);
-  ARecord.Indent = FIndent.load(std::memory_order_relaxed);
+  ARecord.Indent = EntryIndent();
   ARecord.TimeStamp = rtl::Now();
   ARecord.ProcessID = TQUVLoggerUtils::GetProcessID();
   ARecord.ThreadID = TQUVLoggerUtils::GetThreadID();
@@ -351,11 +349,20 @@ QUV_HOT_PATH
 void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
                                 const TParameters& AOutputParameters, const TValidations& AValidations,
                                 const std::string& AID) {
-  // Every validation contributes its format; once one refuses, the later ones are not asked.
+  // Every validation contributes its format followed by a blank, the blanks at both ends
+  // taken off; once one refuses, the later ones are not asked. Blanks are written only between
+  // formats, so validations without formats cost no text.
   std::string format;
+  size_t blanks = 0;
   bool passed = true;
   for (const QUVLoggerBaseValidation* validation : AValidations) {
-    format += validation->GetFormat(AValue) + " ";
+    const std::string own = validation->GetFormat(AValue);
+    if (!own.empty()) {
+      if (!format.empty()) format.append(blanks, ' ');
+      format += own;
+      blanks = 0;
+    }
+    ++blanks;
     if (passed) passed = ValidateValue(AValue, ALogLevel, validation);
   }
   if (!passed) return;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
+#include "platform/rtl/RegularExpressions.h"
 #include "platform/rtl/Streams.h"
 
 namespace os {
@@ -59,6 +61,162 @@ class QUVLoggerBaseValidation : public rtti::TCustomAttribute {
 
 // References to validations; the caller owns them.
 using TQUVLoggerBaseValidationArray = std::vector<const QUVLoggerBaseValidation*>;
+
+// A validation with its three settings as properties. The settings are meant to be set before
+// a validation is shared with logging threads; what a test derives from them (a compiled
+// pattern, parsed bounds) is made once on first use, safely, and again after a change.
+class QUVLoggerValidation : public QUVLoggerBaseValidation {
+  QUV_CLASS(QUVLoggerValidation, QUVLoggerBaseValidation)
+ public:
+  using QUVLoggerBaseValidation::QUVLoggerBaseValidation;
+
+  TQUVLoggerLogLevel LogLevel() const { return FLogLevel; }
+  void SetLogLevel(TQUVLoggerLogLevel AValue) { FLogLevel = AValue; }
+  const std::string& Format() const { return FFormat; }
+  void SetFormat(std::string AValue) { FFormat = std::move(AValue); }
+  bool ReverseCondition() const { return FReverseCondition; }
+  void SetReverseCondition(bool AValue) { FReverseCondition = AValue; }
+};
+
+// Holds when the value's text (a string, or an enumeration value's name) matches the PCRE
+// pattern anywhere. A pattern that does not compile raises rtl::ERegularExpressionError at
+// every test; a text that hits the match limits does not match.
+class QUVLoggerRegularExpressionValidation : public QUVLoggerValidation {
+  QUV_CLASS(QUVLoggerRegularExpressionValidation, QUVLoggerValidation)
+ public:
+  QUVLoggerRegularExpressionValidation(std::string AExpression, bool AReverseCondition, TQUVLoggerLogLevel ALogLevel,
+                                       std::string AFormat);
+  ~QUVLoggerRegularExpressionValidation() override;
+
+  bool Validate(const rtti::TValue& AValue) const override;
+  std::string RegularExpression() const;
+  void SetRegularExpression(std::string AValue);
+
+ private:
+  std::shared_ptr<const rtl::TRegEx> Compiled() const;
+
+  std::string FRegularExpression;
+  mutable std::mutex FGuard;
+  mutable std::shared_ptr<const rtl::TRegEx> FCompiled;
+};
+
+// Holds when the value is a number with Min <= value <= Max, bounds included within the
+// Extended tolerance.
+class QUVLoggerRangeValidation : public QUVLoggerValidation {
+  QUV_CLASS(QUVLoggerRangeValidation, QUVLoggerValidation)
+ public:
+  QUVLoggerRangeValidation(long double AMin, long double AMax, bool AReverseCondition, TQUVLoggerLogLevel ALogLevel,
+                           std::string AFormat);
+
+  bool Validate(const rtti::TValue& AValue) const override;
+  long double Min() const { return FMin; }
+  void SetMin(long double AValue) { FMin = AValue; }
+  long double Max() const { return FMax; }
+  void SetMax(long double AValue) { FMax = AValue; }
+
+ private:
+  long double FMin;
+  long double FMax;
+};
+
+// Holds when the value's text contains or equals Value (letter case matters).
+class QUVLoggerStringValidation : public QUVLoggerValidation {
+  QUV_CLASS(QUVLoggerStringValidation, QUVLoggerValidation)
+ public:
+  QUVLoggerStringValidation(std::string AValue, TQUVLoggerStringValidationType AValidationType,
+                            bool AReverseCondition, TQUVLoggerLogLevel ALogLevel, std::string AFormat);
+
+  bool Validate(const rtti::TValue& AValue) const override;
+  const std::string& Value() const { return FValue; }
+  void SetValue(std::string AValue) { FValue = std::move(AValue); }
+  TQUVLoggerStringValidationType ValidationType() const { return FValidationType; }
+  void SetValidationType(TQUVLoggerStringValidationType AValue) { FValidationType = AValue; }
+
+ private:
+  std::string FValue;
+  TQUVLoggerStringValidationType FValidationType;
+};
+
+// Holds when the relation of the text's length in characters to Length is one of
+// ValueRelationShips.
+class QUVLoggerStringLengthValidation : public QUVLoggerValidation {
+  QUV_CLASS(QUVLoggerStringLengthValidation, QUVLoggerValidation)
+ public:
+  QUVLoggerStringLengthValidation(int32_t ALength, TQUVLoggerStringLengthValidationValueRelationShips AValueRelationShips,
+                                  bool AReverseCondition, TQUVLoggerLogLevel ALogLevel, std::string AFormat);
+
+  bool Validate(const rtti::TValue& AValue) const override;
+  int32_t Length() const { return FLength; }
+  void SetLength(int32_t AValue) { FLength = AValue; }
+  TQUVLoggerStringLengthValidationValueRelationShips ValueRelationShips() const { return FValueRelationShips; }
+  void SetValueRelationShips(TQUVLoggerStringLengthValidationValueRelationShips AValue) { FValueRelationShips = AValue; }
+
+ private:
+  int32_t FLength;
+  TQUVLoggerStringLengthValidationValueRelationShips FValueRelationShips;
+};
+
+// Holds when the value is a date-time (any number) with Min <= value <= Max, the bounds being
+// date-time texts. Bounds that are no date-time raise rtl::EConvertError at every test.
+class QUVLoggerDateTimeValidation : public QUVLoggerValidation {
+  QUV_CLASS(QUVLoggerDateTimeValidation, QUVLoggerValidation)
+ public:
+  QUVLoggerDateTimeValidation(std::string AMin, std::string AMax, bool AReverseCondition, TQUVLoggerLogLevel ALogLevel,
+                              std::string AFormat);
+
+  bool Validate(const rtti::TValue& AValue) const override;
+  std::string Min() const;
+  void SetMin(std::string AValue);
+  std::string Max() const;
+  void SetMax(std::string AValue);
+
+ private:
+  struct TBounds {
+    double Min, Max;
+  };
+  TBounds Bounds() const;
+
+  std::string FMax;
+  std::string FMin;
+  mutable std::mutex FGuard;
+  mutable std::optional<TBounds> FBounds;
+};
+
+// Attached to a type: the value shows as one entry in AFormat and, with ALogProperties, its
+// members follow. Attached to a member: the member shows as one entry in AFormat.
+class QUVLoggerFormattingAttribute : public QUVLoggerBaseValidation {
+  QUV_CLASS(QUVLoggerFormattingAttribute, QUVLoggerBaseValidation)
+ public:
+  QUVLoggerFormattingAttribute(std::string AFormat, bool ALogProperties, TQUVLoggerLogLevel ALogLevel)
+      : QUVLoggerBaseValidation(false, ALogLevel, std::move(AFormat)), FLogProperties(ALogProperties) {}
+
+  bool LogProperties() const { return FLogProperties; }
+  void SetLogProperties(bool AValue) { FLogProperties = AValue; }
+
+ private:
+  bool FLogProperties;
+};
+
+// Attached to a type: its members are logged only when the logger's Filters and Filter both
+// allow them.
+class QUVLoggerClassFilter : public QUVLoggerBaseValidation {
+  QUV_CLASS(QUVLoggerClassFilter, QUVLoggerBaseValidation)
+ public:
+  QUVLoggerClassFilter(TQUVLoggerFilters AFilter, TQUVLoggerLogLevel ALogLevel, std::string AFormat)
+      : QUVLoggerBaseValidation(false, ALogLevel, std::move(AFormat)), FFilter(AFilter) {}
+
+  TQUVLoggerFilters Filter() const { return FFilter; }
+  void SetFilter(TQUVLoggerFilters AValue) { FFilter = AValue; }
+
+ private:
+  TQUVLoggerFilters FFilter;
+};
+
+class QUVLoggerPropertyFilter : public QUVLoggerClassFilter {
+  QUV_CLASS(QUVLoggerPropertyFilter, QUVLoggerClassFilter)
+ public:
+  using QUVLoggerClassFilter::QUVLoggerClassFilter;
+};
 
 // --- Output formats -----------------------------------------------------------------------------
 
@@ -532,13 +690,35 @@ class TQUVCustomLogger : public rtl::TPersistent {
   virtual std::unique_ptr<rtl::TStream> GetPictureAsStream(const TValue& AValue);
   virtual bool IsPicture(const TValue& AValue);
 
+  // Member tests of the walk through objects and records: "Parent", "Owner" and "Touch" are
+  // never logged; a field or property is logged when its kind can be and its visibility is
+  // allowed by Filters and, with AUseFilters, by the type's class filter AFilters.
+  virtual bool IsUnsupportedPropertyName(const std::string& AName);
+  virtual bool CanLogField(const rtti::TRttiMember* AField, bool AUseFilters, TQUVLoggerFilters AFilters);
+  virtual bool CanLogProperty(const rtti::TRttiMember* AProperty, bool AUseFilters, TQUVLoggerFilters AFilters);
+
   virtual bool ValidateValue(const TValue& AValue, TQUVLoggerLogLevel ALogLevel,
                              const QUVLoggerBaseValidation* AValidation);
   // Expands the placeholders of AFormat with AValues in order.
   virtual std::string ParseOutputFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues);
+  // The attributes of a value's type: a formatting attribute logs its format entry (with AID)
+  // and says whether the members follow (the result) and the plain value does not
+  // (ALogValue); a class filter sets AUseFilters and AFilters.
+  virtual bool LogFormatter(const TValue& AValue, TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters,
+                            const TValidations& AValidations, const std::string& AID,
+                            const rtti::TAttributeList& AAttributes, bool& ALogValue, bool& AUseFilters,
+                            TQUVLoggerFilters& AFilters);
   virtual int64_t GetInternalTime(TQUVLoggerTimerMode AMode);
 
-  // Objects, records and arrays; each is logged as one plain value here.
+  // One member or element, one level deeper than its parent, with the member's validation
+  // attributes after AValidations; skipped when APropertyNames is given and does not name it.
+  virtual void LogInternalValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
+                                const TParameters& AOutputParameters, const TNames& APropertyNames,
+                                const TValidations& AValidations, const rtti::TAttributeList& AAttributes,
+                                const std::string& AID);
+  // Objects, records and arrays: the value, then its properties, fields or elements with ids
+  // AID.0, AID.1, ... An object of a class being walked in this call is not logged again; more
+  // than MaxMemberDepth levels below the call a member is one plain value.
   virtual void LogObject(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
                          const TParameters& AOutputParameters, const TNames& APropertyNames,
                          const TValidations& AValidations, const std::string& AID);
@@ -583,7 +763,35 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // The running entry number: the id of the next top-level entry.
   std::atomic<int32_t> FRootID{0};
 
+  static constexpr int32_t MaxMemberDepth = 100;
+
  private:
+  // The walk of one logging call through objects, records and arrays, on its thread: the
+  // classes being walked, the logger's indentation when the call began and the depth below it.
+  struct TMemberWalk {
+    const TQUVCustomLogger* Logger;
+    int32_t BaseIndent;
+    int32_t Depth = 0;
+    std::vector<const rtl::TClass*> Classes;
+    TMemberWalk* Outer = nullptr;
+  };
+  class TMemberWalkScope;
+  // The walk of the innermost call on this thread; a new level-operation call hides it.
+  static constinit thread_local TMemberWalk* FCurrentWalk;
+  // The indentation of an entry built now: its walk's, else the logger's.
+  int32_t EntryIndent() const;
+  // The type's formatter, then the value's own entry unless the formatter stands for it; false
+  // when nothing more of the value is logged.
+  bool LogFormatterAndValue(const TValue& AValue, const rtti::TTypeInfo& AType, const std::string& AName,
+                            TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters,
+                            const TValidations& AValidations, const std::string& AID, bool& AUseFilters,
+                            TQUVLoggerFilters& AFilters);
+  // Walks the properties or fields of an object or record after its formatter.
+  void LogMembers(const TValue& AValue, const std::vector<const rtti::TRttiMember*>& AMembers, bool AProperties,
+                  TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters, const TNames& APropertyNames,
+                  const TValidations& AValidations, const std::string& AID, bool AUseFilters,
+                  TQUVLoggerFilters AFilters);
+
   // The gate and numbering of one level-operation entry and of one format entry.
   void LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue& AValue, const TParameters& AOutputParameters,
                      const TNames& APropertyNames, const TValidations& AValidations);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/fmx/Bitmap.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "treeview/FMX.QUVTreeViewBase.h"
 #include "treeview/FMX.QUVTreeViewDataItems.h"
 
@@ -150,6 +152,9 @@ struct TQUVFMXTreeViewDisplayGroup {
   int EndColumn = 0;
 };
 using TQUVFMXTreeViewDisplayGroups = std::vector<TQUVFMXTreeViewDisplayGroup>;
+
+// A text of nodes that could not be read; the message names the line and the cause.
+QUV_EXCEPTION(EQUVFMXTreeViewLoadError, rtl::EReadError)
 
 class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   QUV_CLASS(TQUVFMXTreeViewData, TQUVFMXTreeViewBase)
@@ -324,6 +329,28 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   virtual TQUVFMXTreeViewVirtualNode* GetRootVirtualNodeByIndex(int AIndex);
   virtual TQUVFMXTreeViewNode* InsertNode(int AIndex, TQUVFMXTreeViewNode* AParentNode);
   virtual TQUVFMXTreeViewVirtualNode* InsertVirtualNode(int AIndex, TQUVFMXTreeViewVirtualNode* AParentNode);
+
+  // The persistent nodes as text, one line per node in node order (children of collapsed
+  // nodes too): a TAB per level, the column texts joined by ";", and unless ATextOnly "#",
+  // per column ten ";"-separated fields (check type, checked, four icon names, four pictures
+  // as hexadecimal PNG) with "|" between columns, "#", Extended, "#", Enabled; CR LF. Bytes
+  // a text or icon name cannot carry as they are (the separators, CR, LF, a blank or TAB
+  // opening a line's text, a byte-order mark opening the file, and the escape byte 0x10
+  // itself) are written as 0x10 and two upper-case hexadecimal digits; all else is kept.
+  void SaveToStream(rtl::TStream* AStream, bool ATextOnly);
+  // Writes a temporary file beside AFileName and renames it over it; on failure the old file
+  // stays and the error (EFCreateError with its cause) propagates.
+  void SaveToFile(const std::string& AFileName, bool ATextOnly);
+  // Replaces all nodes by those of the text from the stream's position (UTF-8, or UTF-16 after
+  // its byte-order mark), in one update bracket. A line goes under the last node one level
+  // above it, or under the previous line's node when it is deeper still. A line that cannot
+  // be read, or one beyond the node limit, ends the load with EQUVFMXTreeViewLoadError after
+  // the bracket has ended; the nodes read so far stay, the failing line's up to the bad field.
+  void LoadFromStream(rtl::TStream* AStream);
+  // EFOpenError, before any node is cleared, when the file cannot be opened.
+  void LoadFromFile(const std::string& AFileName);
+  // ALevel := the number of leading blanks and TABs of AText; ARest := the text after them.
+  static void GetBufStart(const std::string& AText, int& ALevel, std::string& ARest);
 
  protected:
   void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;

@@ -65,6 +65,16 @@ void TRttiMember::SetValueAt(void* AInstance, const TValue& AValue) const {
 // ---------------------------------------------------------------------------------------------
 // TTypeInfo
 
+namespace {
+
+// Counts the members registered in the process, so that member lists know when they are old.
+std::atomic<uint64_t>& MemberGeneration() {
+  static std::atomic<uint64_t> generation{1};
+  return generation;
+}
+
+}  // namespace
+
 TTypeInfo::TTypeInfo(std::string AName, TTypeKind AKind) : FName(std::move(AName)), FKind(AKind) {}
 
 QUV_HOT_PATH
@@ -138,7 +148,24 @@ void TTypeInfo::AddAttribute(std::unique_ptr<TCustomAttribute> AAttribute) {
 
 TRttiMember& TTypeInfo::AddMember(std::unique_ptr<TRttiMember> AMember) {
   FMembers.push_back(std::move(AMember));
+  MemberGeneration().fetch_add(1, std::memory_order_release);
   return *FMembers.back();
+}
+
+const TTypeInfo::TMemberLists& TTypeInfo::MemberLists() const {
+  const uint64_t generation = MemberGeneration().load(std::memory_order_acquire);
+  const TMemberLists* lists = FMemberLists.load(std::memory_order_acquire);
+  if (lists && lists->Generation == generation) return *lists;
+  static std::mutex guard;
+  std::lock_guard lock(guard);
+  lists = FMemberLists.load(std::memory_order_relaxed);
+  if (lists && lists->Generation == generation) return *lists;
+  auto fresh = std::make_unique<const TMemberLists>(
+      TMemberLists{generation, CollectMembers(mkProperty), CollectMembers(mkField)});
+  lists = fresh.get();
+  FOldMemberLists.push_back(std::move(fresh));
+  FMemberLists.store(lists, std::memory_order_release);
+  return *lists;
 }
 
 std::vector<const TRttiMember*> TTypeInfo::CollectMembers(TMemberKind AKind) const {
@@ -149,11 +176,9 @@ std::vector<const TRttiMember*> TTypeInfo::CollectMembers(TMemberKind AKind) con
   return result;
 }
 
-std::vector<const TRttiMember*> TTypeInfo::GetProperties() const {
-  return CollectMembers(mkProperty);
-}
+const std::vector<const TRttiMember*>& TTypeInfo::GetProperties() const { return MemberLists().Properties; }
 
-std::vector<const TRttiMember*> TTypeInfo::GetFields() const { return CollectMembers(mkField); }
+const std::vector<const TRttiMember*>& TTypeInfo::GetFields() const { return MemberLists().Fields; }
 
 std::vector<const TRttiMember*> TTypeInfo::GetPublishedProperties() const {
   std::vector<const TTypeInfo*> chain;

@@ -12,6 +12,7 @@
 // from its run-time class. Register types before several threads read them (at start-up).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -174,8 +175,9 @@ class TTypeInfo {
   const std::vector<std::unique_ptr<TRttiMember>>& DeclaredMembers() const { return FMembers; }
   // Properties and fields: the type's own first, then those of each ancestor, each in
   // declaration order (the order in which objects and records are logged).
-  std::vector<const TRttiMember*> GetProperties() const;
-  std::vector<const TRttiMember*> GetFields() const;
+  // Both lists are made once (again after a registration) and shared by every reader.
+  const std::vector<const TRttiMember*>& GetProperties() const;
+  const std::vector<const TRttiMember*>& GetFields() const;
   // Published properties in saving order: those of the base class first, in declaration order;
   // a property redeclared in a descendant keeps its base position and takes the descendant's
   // declaration.
@@ -199,6 +201,13 @@ class TTypeInfo {
   TRttiMember& AddMember(std::unique_ptr<TRttiMember> AMember);
 
  private:
+  // The two member lists as they were after the registration numbered Generation.
+  struct TMemberLists {
+    uint64_t Generation;
+    std::vector<const TRttiMember*> Properties;
+    std::vector<const TRttiMember*> Fields;
+  };
+  const TMemberLists& MemberLists() const;
   std::vector<const TRttiMember*> CollectMembers(TMemberKind AKind) const;
   // The name of an array or set without a registered name.
   std::string ElementTypeName() const;
@@ -217,6 +226,9 @@ class TTypeInfo {
   int64_t FMaxValue = -1;
   TAttributeList FAttributes;
   std::vector<std::unique_ptr<TRttiMember>> FMembers;
+  mutable std::atomic<const TMemberLists*> FMemberLists{nullptr};
+  // Earlier lists stay: a reader may still walk one.
+  mutable std::vector<std::unique_ptr<const TMemberLists>> FOldMemberLists;
 };
 
 // The type information of a class, by metaclass; created (unregistered, without members) the
