@@ -227,6 +227,7 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
  public:
   TQUVLoggerOutputFormats();
 
+  // A setter raises EConvertError for a format that no entry could expand, and keeps the old.
   std::string TimeStampFormat() const { return Get(FTimeStampFormat); }
   void SetTimeStampFormat(std::string AValue) { Set(FTimeStampFormat, std::move(AValue)); }
   std::string ProcessIDFormat() const { return Get(FProcessIDFormat); }
