@@ -22,11 +22,13 @@ QGuiApplication* GQtApplication = nullptr;
 int GArgc = 1;
 char GArg0[] = "quv";
 char* GArgv[] = {GArg0, nullptr};
+constinit bool GApplicationExists = false;
 }  // namespace
 
-TApplication::TApplication() : rtl::TComponent(nullptr) {}
+TApplication::TApplication() : rtl::TComponent(nullptr) { GApplicationExists = true; }
 
 TApplication::~TApplication() {
+  GApplicationExists = false;
   if (!GQtApplication) return;
   rtl::SetWakeMainThread(nullptr);
   // This runs at exit, after Qt's statics have gone: what the application still owns (forms
@@ -61,6 +63,8 @@ TApplication& Application() {
   static TApplication app;
   return app;
 }
+
+bool ApplicationExists() { return GApplicationExists; }
 
 void EnsureQtApplication() { Application().Initialize(); }
 
