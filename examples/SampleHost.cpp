@@ -5,9 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "examples/SampleTCPServer.h"
 #include "logging/QUVLoggingCore.h"
-#include "logging/QUVLoggingTCPOutputHandler.h"
-#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -47,26 +46,6 @@ void Tour(TQUVCustomLogger& ALogger) {
   ALogger.Info("Sample host done");
 }
 
-// A TCP server handler, so that a log viewer or any peer can connect and receive the entries;
-// on the port given as the first argument, else 8887. None when the port cannot be listened on.
-std::unique_ptr<TQUVLoggerTCPServerOutputHandler> StartTCPServer(int argc, char** argv) {
-  const auto port = argc > 1 ? rtl::TryStrToInt(argv[1]) : TQUVLoggerTCPOutputHandler::DefaultPort;
-  if (!port || *port < 0 || *port > 65535) {
-    std::printf("Not a port number: %s; the TCP server handler is not started.\n", argv[1]);
-    return nullptr;
-  }
-  try {
-    auto server = std::make_unique<TQUVLoggerTCPServerOutputHandler>(nullptr, *port);
-    std::printf("TCP server handler listening on port %d: connect a log viewer to receive the entries.\n",
-                static_cast<int>(server->Server()->BoundPort()));
-    std::fflush(stdout);  // before the console lines of the entries
-    return server;
-  } catch (const net::ESocketError& e) {
-    std::printf("The TCP server handler is not started: %s\n", e.what());
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +54,7 @@ int main(int argc, char** argv) {
   TSampleTextFileHandler textFile;
   textFile.Clear();  // start the file anew on every run
   logger.RegisterOutputHandler(&textFile);
-  const auto tcpServer = StartTCPServer(argc, argv);
+  const auto tcpServer = StartSampleTCPServer(argc, argv);
   if (tcpServer) logger.RegisterOutputHandler(tcpServer.get());
 
   Tour(logger);
