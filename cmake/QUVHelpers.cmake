@@ -13,6 +13,17 @@ function(quv_add_test_suite name)
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# quv_add_shared_library(<name> <sources...>): a shared library of the project. Platform
+# libraries are shared so that a process holds one copy of each (one class registry, one
+# main-thread queue, one application), whoever links them.
+function(quv_add_shared_library name)
+  add_library(${name} SHARED ${ARGN})
+  # The library's calls to its own functions go straight to them: no host replaces them.
+  target_link_options(${name} PRIVATE "LINKER:-Bsymbolic-functions")
+  # Installed side by side, the libraries find each other.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endfunction()
+
 # Targets that a host links; installed and exported as the QUVLogging package.
 set_property(GLOBAL PROPERTY QUV_EXPORTED_TARGETS "")
 function(quv_export_target target)

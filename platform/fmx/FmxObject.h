@@ -12,6 +12,8 @@
 namespace fmx {
 
 class IScene;
+class ISelectedValue;
+class ITextValue;
 
 class TFmxObject : public rtl::TComponent {
   QUV_CLASS(TFmxObject, rtl::TComponent)
@@ -47,6 +49,10 @@ class TFmxObject : public rtl::TComponent {
 
   // The scene (form) that hosts the tree, or nullptr.
   IScene* Scene() const { return FScene; }
+
+  // The editor values this object offers (see EditorValue.h); none by default.
+  virtual ITextValue* TextValue() { return nullptr; }
+  virtual ISelectedValue* SelectedValue() { return nullptr; }
 
  protected:
   friend class TControl;  // a control tells its parent when its layout changes

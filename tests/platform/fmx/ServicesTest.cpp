@@ -8,6 +8,7 @@
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Clipboard.h"
+#include "platform/fmx/PlatformServices.h"
 #include "platform/fmx/FontList.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Messages.h"
@@ -134,4 +135,34 @@ TEST(FontListTest, ListsThePinnedFamilySorted) {
 }
 
 }  // namespace
+}  // namespace fmx
+
+namespace fmx {
+namespace {
+class TFakeMouse : public IFMXMouseService {
+ public:
+  TPointF GetMousePos() override { return {12.5f, 7}; }
+};
+}  // namespace
+
+TEST(PlatformServicesTest, BuiltInServicesAbsentOnesAndFakes) {
+  TPlatformServices& services = TPlatformServices::Current();
+  EXPECT_FALSE(services.SupportsPlatformService<IFMXMagnifierService>());
+  EXPECT_FALSE(services.SupportsPlatformService<IFMXSpellCheckerService>());
+  auto* clipboard = services.GetPlatformService<IFMXClipboardService>();
+  ASSERT_NE(clipboard, nullptr);
+  clipboard->SetText("über den Dienst");
+  EXPECT_EQ(TClipboardService::GetText(), "über den Dienst");
+  auto* metrics = services.GetPlatformService<IFMXDefaultMetricsService>();
+  ASSERT_NE(metrics, nullptr);
+  EXPECT_EQ(metrics->GetDefaultSize(TComponentKind::CheckBox), TSizeF(120, 19));
+
+  IFMXMouseService* builtIn = services.GetPlatformService<IFMXMouseService>();
+  ASSERT_NE(builtIn, nullptr);
+  services.AddPlatformService<IFMXMouseService>(std::make_shared<TFakeMouse>());
+  EXPECT_EQ(services.GetPlatformService<IFMXMouseService>()->GetMousePos(), TPointF(12.5f, 7));
+  services.RemovePlatformService<IFMXMouseService>();
+  EXPECT_EQ(services.GetPlatformService<IFMXMouseService>(), builtIn);
+}
+
 }  // namespace fmx
