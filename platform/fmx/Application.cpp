@@ -4,13 +4,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <cstdio>
 #include <vector>
 
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Messages.h"
 #include "platform/fmx/QtBridge.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ExceptionHandling.h"
 #include "platform/rtl/MainThreadQueue.h"
 
 namespace fmx {
@@ -120,24 +119,11 @@ void TApplication::Notification(rtl::TComponent* AComponent, rtl::TOperation AOp
 
 void TApplication::HandleException(rtl::TObject* Sender) {
   std::exception_ptr e = std::current_exception();
-  if (!e) return;
-  try {
-    std::rethrow_exception(e);
-  } catch (const rtl::EAbort&) {
-    return;  // a silent abort reaches nobody
-  } catch (...) {
-  }
-  if (OnException) {
+  if (!e || rtl::IsSilentAbort(e)) return;
+  if (OnException)
     OnException(Sender, e);
-    return;
-  }
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    std::fprintf(stderr, "%s\n", x.what());
-  } catch (...) {
-    std::fprintf(stderr, "Unknown exception\n");
-  }
+  else
+    rtl::ShowException(e);
 }
 
 }  // namespace fmx

@@ -1,9 +1,8 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ExceptionHandling.h"
 #include "platform/vcl/AppEvnts.h"
 
 namespace vcl {
@@ -40,13 +39,7 @@ void TApplication::Notification(rtl::TComponent* AComponent, rtl::TOperation AOp
 
 void TApplication::HandleException(rtl::TObject* Sender) {
   std::exception_ptr e = std::current_exception();
-  if (!e) return;
-  try {
-    std::rethrow_exception(e);
-  } catch (const rtl::EAbort&) {
-    return;
-  } catch (...) {
-  }
+  if (!e || rtl::IsSilentAbort(e)) return;
   bool handled = false;
   // A handler may free components: each one is looked up again before it is called.
   const std::vector<TApplicationEvents*> components = FApplicationEvents;
@@ -62,14 +55,7 @@ void TApplication::HandleException(rtl::TObject* Sender) {
     handler(Sender, e);
     handled = true;
   }
-  if (handled) return;
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    std::fprintf(stderr, "%s\n", x.what());
-  } catch (...) {
-    std::fprintf(stderr, "Unknown exception\n");
-  }
+  if (!handled) rtl::ShowException(e);
 }
 
 void TApplication::Post(std::function<void()> AProc) {

@@ -179,12 +179,7 @@ TEST_F(FMXLoggerTest, RecognisesBitmapsAsPictures) {
     bitmap.SaveToStream(&s);
     return s.DataString();
   }();
-  struct TCase {
-    const char* Name;
-    rtti::TValue Value;
-    bool Picture;
-  };
-  const TCase cases[] = {
+  ExpectIsPicture(*Logger, {
       {"bitmap", &bitmap, true},
       {"derived bitmap", &derived, true},
       {"bitmap without pixels", &empty, true},
@@ -192,24 +187,10 @@ TEST_F(FMXLoggerTest, RecognisesBitmapsAsPictures) {
       {"string of PNG bytes", png, false},
       {"another object", Red, false},
       {"empty value", rtti::TValue(), false},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    EXPECT_EQ(Logger->IsPicture(c.Value), c.Picture);
-  }
-
-  std::unique_ptr<rtl::TStream> stream = Logger->GetPictureAsStream(&bitmap);
-  ASSERT_TRUE(stream);
-  EXPECT_EQ(stream->Position(), 0);
-  rtl::TStringStream copy;
-  copy.CopyFrom(stream.get(), 0);
-  EXPECT_EQ(copy.DataString(), png);
+  });
+  EXPECT_EQ(SavedPicture(*Logger, &bitmap), png);
   EXPECT_EQ(Decode(png).Pixel(2, 1), fmx::TAlphaColors::Blue);
-  EXPECT_EQ(Logger->GetPictureAsString(&bitmap), png);
-  for (const rtti::TValue& none : {rtti::TValue(&empty), rtti::TValue(png), rtti::TValue()}) {
-    EXPECT_FALSE(Logger->GetPictureAsStream(none));
-    EXPECT_EQ(Logger->GetPictureAsString(none), "");
-  }
+  ExpectNoImage(*Logger, {&empty, png, rtti::TValue()});
   // A bitmap without pixels is a picture without an image.
   Logger->InfoFormat("{%pichex}", {&empty});
   ASSERT_EQ(Handler.Records.size(), 1u);
@@ -269,14 +250,7 @@ TEST_F(FMXLoggerTest, TheLastLoggerToHookHoldsTheEventAndAnyLoggerGoingClearsIt)
   EXPECT_FALSE(fmx::Application().OnException);
 }
 
-TEST(FMXQUVLoggerTest, IsOneLoggerOfItsOwnWithAConsoleHandler) {
-  TQUVFMXLogger* logger = FMX::QUVLogging::QUVLogger();
-  EXPECT_EQ(FMX::QUVLogging::QUVLogger(), logger);
-  EXPECT_NE(static_cast<TQUVCustomLogger*>(logger), QUVDefaultLogger());
-  ASSERT_EQ(logger->ManagedOutputHandlers().size(), 1u);
-  EXPECT_TRUE(logger->ManagedOutputHandlers()[0]->Is<TQUVLoggerConsoleOutputHandler>());
-  EXPECT_TRUE(logger->OutputHandlers().empty());
-}
+TEST(FMXQUVLoggerTest, IsOneLoggerOfItsOwnWithAConsoleHandler) { ExpectOwnSingleton(&FMX::QUVLogging::QUVLogger); }
 
 }  // namespace
 }  // namespace uiloggers::test

@@ -3,10 +3,13 @@
 // entry, and the fields every picture entry carries.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingUtils.h"
+#include "platform/rtl/Streams.h"
 #include "tests/logging/LoggingTestHandlers.h"
 
 namespace uiloggers::test {
@@ -49,6 +52,56 @@ class TTestUILogger : public TLogger {
   using TLogger::IsPicture;
   int32_t RootID() const { return this->FRootID; }
 };
+
+struct TPictureCase {
+  const char* Name;
+  rtti::TValue Value;
+  bool Picture;
+};
+
+template <class TLogger>
+void ExpectIsPicture(TLogger& ALogger, std::initializer_list<TPictureCase> ACases) {
+  for (const TPictureCase& c : ACases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ALogger.IsPicture(c.Value), c.Picture);
+  }
+}
+
+// The bytes of AValue's stream, which starts at position 0; GetPictureAsString gives the same.
+template <class TLogger>
+std::string SavedPicture(TLogger& ALogger, const rtti::TValue& AValue) {
+  std::unique_ptr<rtl::TStream> stream = ALogger.GetPictureAsStream(AValue);
+  if (!stream) {
+    ADD_FAILURE() << "no picture stream";
+    return {};
+  }
+  EXPECT_EQ(stream->Position(), 0);
+  rtl::TStringStream copy;
+  copy.CopyFrom(stream.get(), 0);
+  EXPECT_EQ(ALogger.GetPictureAsString(AValue), copy.DataString());
+  return copy.DataString();
+}
+
+// Values without an image: no stream, no text.
+template <class TLogger>
+void ExpectNoImage(TLogger& ALogger, std::initializer_list<rtti::TValue> AValues) {
+  for (const rtti::TValue& value : AValues) {
+    EXPECT_FALSE(ALogger.GetPictureAsStream(value));
+    EXPECT_EQ(ALogger.GetPictureAsString(value), "");
+  }
+}
+
+// A unit's QUVLogger: the same object every time, not the default logger, with the one
+// console handler of a new logger.
+template <class TLogger>
+void ExpectOwnSingleton(TLogger* (*AQUVLogger)()) {
+  TLogger* logger = AQUVLogger();
+  EXPECT_EQ(AQUVLogger(), logger);
+  EXPECT_NE(static_cast<TQUVCustomLogger*>(logger), QUVDefaultLogger());
+  ASSERT_EQ(logger->ManagedOutputHandlers().size(), 1u);
+  EXPECT_TRUE(logger->ManagedOutputHandlers()[0]->template Is<TQUVLoggerConsoleOutputHandler>());
+  EXPECT_TRUE(logger->OutputHandlers().empty());
+}
 
 // Raises in every entry it is given.
 class TRaisingHandler : public TQUVLoggerBaseOutputHandler {

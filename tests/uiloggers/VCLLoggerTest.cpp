@@ -197,12 +197,7 @@ TEST_F(VCLLoggerTest, RecognisesGraphicsAndPicturesAsPictures) {
   held->SetSize(1, 1);
   holding.SetGraphic(std::move(held));
   vcl::TWinControl control(nullptr);
-  struct TCase {
-    const char* Name;
-    rtti::TValue Value;
-    bool Picture;
-  };
-  const TCase cases[] = {
+  ExpectIsPicture(*Logger, {
       {"bitmap", &bitmap, true},
       {"icon", &icon, true},
       {"picture without graphic", &none, true},
@@ -211,23 +206,11 @@ TEST_F(VCLLoggerTest, RecognisesGraphicsAndPicturesAsPictures) {
       {"string", "BM", false},
       {"another object", &control, false},
       {"empty value", rtti::TValue(), false},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    EXPECT_EQ(Logger->IsPicture(c.Value), c.Picture);
-  }
-
-  std::unique_ptr<rtl::TStream> stream = Logger->GetPictureAsStream(&bitmap);
-  ASSERT_TRUE(stream);
-  EXPECT_EQ(stream->Position(), 0);
-  rtl::TStringStream copy;
-  copy.CopyFrom(stream.get(), 0);
-  const TBmp bmp(copy.DataString());
+  });
+  const TBmp bmp(SavedPicture(*Logger, &bitmap));
   ExpectBmpHeaders(bmp, 2, 1);
   EXPECT_EQ(bmp.Pixel(1, 0), 0xFF0000u);
-  EXPECT_EQ(Logger->GetPictureAsString(&bitmap), bmp.Bytes);
-  ASSERT_TRUE(Logger->GetPictureAsStream(&holding));
-  EXPECT_EQ(Logger->GetPictureAsStream(&holding)->Size(), 54 + 4);
+  EXPECT_EQ(SavedPicture(*Logger, &holding).size(), 54 + 4u);
 
   // An icon file: one 32-bit image of twice its height with its mask.
   const std::string ico = Logger->GetPictureAsString(&icon);
@@ -238,10 +221,7 @@ TEST_F(VCLLoggerTest, RecognisesGraphicsAndPicturesAsPictures) {
   EXPECT_EQ(U32At(ico, 18), 6 + 16u);
   EXPECT_EQ(U32At(ico, 22 + 8), 4u);  // the image's header: twice the height
 
-  for (const rtti::TValue& nothing : {rtti::TValue(&none), rtti::TValue("BM"), rtti::TValue()}) {
-    EXPECT_FALSE(Logger->GetPictureAsStream(nothing));
-    EXPECT_EQ(Logger->GetPictureAsString(nothing), "");
-  }
+  ExpectNoImage(*Logger, {&none, "BM", rtti::TValue()});
 }
 
 TEST_F(VCLLoggerTest, TheHookIsOneComponentBesideTheOthers) {
@@ -278,13 +258,8 @@ TEST_F(VCLLoggerTest, TheHookIsOneComponentBesideTheOthers) {
 }
 
 TEST(VCLQUVLoggerTest, IsOneLoggerOfItsOwnWithAConsoleHandler) {
-  TQUVVCLLogger* logger = VCL::QUVLogging::QUVLogger();
-  EXPECT_EQ(VCL::QUVLogging::QUVLogger(), logger);
-  EXPECT_NE(static_cast<TQUVCustomLogger*>(logger), QUVDefaultLogger());
-  EXPECT_NE(static_cast<TQUVCustomLogger*>(logger), FMX::QUVLogging::QUVLogger());
-  ASSERT_EQ(logger->ManagedOutputHandlers().size(), 1u);
-  EXPECT_TRUE(logger->ManagedOutputHandlers()[0]->Is<TQUVLoggerConsoleOutputHandler>());
-  EXPECT_TRUE(logger->OutputHandlers().empty());
+  ExpectOwnSingleton(&VCL::QUVLogging::QUVLogger);
+  EXPECT_NE(static_cast<TQUVCustomLogger*>(VCL::QUVLogging::QUVLogger()), FMX::QUVLogging::QUVLogger());
 }
 
 }  // namespace
