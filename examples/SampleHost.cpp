@@ -1,5 +1,5 @@
 // A small host program: it creates a logger, adds a text file and a TCP server beside the
-// console, and logs a short tour of what an entry can hold.
+// console, logs a short tour of what an entry can hold, and saves its configuration.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -46,6 +46,20 @@ void Tour(TQUVCustomLogger& ALogger) {
   ALogger.Info("Sample host done");
 }
 
+// The logger's settings and handlers, as an INI file and as a component stream, under the
+// program's name in the documents folder.
+void SaveConfiguration(TQUVCustomLogger& ALogger) {
+  const std::string name = TQUVLoggerUtils::GetDefaultOutputFileName();
+  try {
+    ALogger.SaveConfigurationToFile("");
+    std::printf("\nThe configuration is saved as an INI file in %s.config\n", name.c_str());
+    ALogger.SaveConfigurationToFileStream("");
+    std::printf("and as a component stream in %s.stream.config\n", name.c_str());
+  } catch (const std::exception& e) {
+    std::printf("\nThe configuration could not be saved: %s\n", e.what());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +72,7 @@ int main(int argc, char** argv) {
   if (tcpServer) logger.RegisterOutputHandler(tcpServer.get());
 
   Tour(logger);
+  SaveConfiguration(logger);
 
   if (tcpServer) logger.UnregisterOutputHandler(tcpServer.get());
   logger.UnregisterOutputHandler(&textFile);

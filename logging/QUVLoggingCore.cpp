@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/os/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ThreadSpare.h"
@@ -15,8 +16,17 @@ std::string QUVLoggerBaseValidation::GetFormat(const rtti::TValue&) const { retu
 
 // --- Output handlers ----------------------------------------------------------------------------
 
+namespace {
+// Open loading brackets of this thread.
+thread_local int LoadingDepth = 0;
+}  // namespace
+
 TQUVLoggerBaseOutputHandler::TQUVLoggerBaseOutputHandler()
-    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()) {}
+    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()), FLoading(LoadingDepth > 0) {}
+
+void TQUVLoggerBaseOutputHandler::BeginLoading() { ++LoadingDepth; }
+
+void TQUVLoggerBaseOutputHandler::EndLoading() { --LoadingDepth; }
 
 TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() = default;
 
@@ -38,6 +48,16 @@ void TQUVLoggerBaseOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFil
 void TQUVLoggerBaseOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
   SetActive(AIniFile.ReadBool(ASection, "Active", true));
   SetApplyOutputParameters(AIniFile.ReadBool(ASection, "ApplyOutputParameters", true));
+}
+
+void TQUVLoggerBaseOutputHandler::WriteValuesToRegistry(os::TRegistry& ARegistry) {
+  ARegistry.WriteBool("Active", FActive);
+  ARegistry.WriteBool("ApplyOutputParameters", FApplyOutputParameters);
+}
+
+void TQUVLoggerBaseOutputHandler::ReadValuesFromRegistry(os::TRegistry& ARegistry) {
+  SetActive(ARegistry.ReadBool("Active"));
+  SetApplyOutputParameters(ARegistry.ReadBool("ApplyOutputParameters"));
 }
 
 void TQUVLoggerConsoleOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {

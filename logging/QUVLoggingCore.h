@@ -18,9 +18,15 @@
 
 #include "logging/QUVLoggingUtils.h"
 #include "platform/rtl/ClassRegistry.h"
+#include "platform/rtl/Component.h"
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
+#include "platform/rtl/Streams.h"
+
+namespace os {
+class TRegistry;
+}
 
 // --- Validations --------------------------------------------------------------------------------
 
@@ -158,6 +164,36 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   // The handler's keys in one INI section; a derived handler adds its own after these.
   virtual void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection);
   virtual void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection);
+  // The same keys as values of the registry key that is open; reading a missing integer raises
+  // os::ERegistryException, a missing string reads empty.
+  virtual void WriteValuesToRegistry(os::TRegistry& ARegistry);
+  virtual void ReadValuesFromRegistry(os::TRegistry& ARegistry);
+
+  // The handler's own configuration under HKEY_CURRENT_USER, key ConfigurationSection(AKey).
+  // A key that cannot be opened or created raises os::ERegistryException on a save; a missing
+  // key loads nothing.
+  virtual void SaveConfigurationToRegistry(const std::string& AKey);
+  virtual void LoadConfigurationFromRegistry(const std::string& AKey);
+  // One handler record of the component stream (its published properties) at the stream's
+  // position; loading an empty stream does nothing.
+  virtual void SaveConfigurationToStream(rtl::TStream& AStream);
+  virtual void LoadConfigurationFromStream(rtl::TStream& AStream);
+  // The handler's own configuration in the INI file AFile, section ConfigurationSection(ASection).
+  virtual void SaveConfigurationToFile(const std::string& AFile, const std::string& ASection);
+  virtual void LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection);
+  // One handler record as the whole file AFile, written beside and renamed.
+  virtual void SaveConfigurationToFileStream(const std::string& AFile);
+  virtual void LoadConfigurationFromFileStream(const std::string& AFile);
+  // APrefix, ".", the class name, and "." with Name behind it when Name is not empty.
+  std::string ConfigurationSection(const std::string& APrefix) const;
+
+  // The loading bracket of a configuration load: a handler constructed on this thread between
+  // BeginLoading and EndLoading is Loading, so it starts nothing (no listening, no connecting)
+  // until Loaded, which the load calls once the handler's values are read.
+  static void BeginLoading();
+  static void EndLoading();
+  bool Loading() const { return FLoading; }
+  virtual void Loaded() { FLoading = false; }
 
   bool Active() const { return FActive; }
   bool ApplyOutputParameters() const { return FApplyOutputParameters; }
@@ -177,6 +213,7 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   std::string FName;
   std::atomic<bool> FApplyOutputParameters{true};
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
+  bool FLoading;
 };
 
 // Writes each entry as one plain console line: the column texts, three blanks per indent
@@ -210,6 +247,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   void Clear() override;
   void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
   void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void WriteValuesToRegistry(os::TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(os::TRegistry& ARegistry) override;
 
  protected:
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
@@ -415,6 +454,28 @@ class TQUVCustomLogger : public rtl::TPersistent {
   std::vector<TQUVLoggerBaseOutputHandler*> OutputHandlers() const;
   std::vector<TQUVLoggerBaseOutputHandler*> ManagedOutputHandlers() const;
 
+  // Configuration: the logger's settings and its handlers, saved into and loaded from a key of
+  // the registry store under HKEY_CURRENT_USER ("\SOFTWARE\" AKey "\", or for an empty AKey
+  // "\SOFTWARE\halvoria\quvlogging\" and the program's file name) or an INI file (empty AFile:
+  // the documents folder, the program's name and ".config"). A save replaces the logger's own
+  // sections or subkeys; a load adds handlers (managed ones created by class, handed AOwner
+  // when their class takes an owner) and fills the unmanaged ones it has by name and class.
+  // Handlers a load creates start only once their values are read; one that cannot read them
+  // is freed before the error passes on.
+  virtual void SaveConfigurationToRegistry(const std::string& AKey);
+  virtual void LoadConfigurationFromRegistry(rtl::TComponent* AOwner, const std::string& AKey);
+  // As component-stream records: the logger's (every published property), then per handler a
+  // class record and a handler record. A damaged stream ends the load with EReadError, what was
+  // loaded staying; a handler of an unknown class or property is skipped. A file stream
+  // (empty AFile: the documents folder, the program's name and ".stream.config") is written
+  // beside and renamed.
+  virtual void SaveConfigurationToStream(rtl::TStream& AStream);
+  virtual void LoadConfigurationFromStream(rtl::TComponent* AOwner, rtl::TStream& AStream);
+  virtual void SaveConfigurationToFile(const std::string& AFile);
+  virtual void LoadConfigurationFromFile(rtl::TComponent* AOwner, const std::string& AFile);
+  virtual void SaveConfigurationToFileStream(const std::string& AFile);
+  virtual void LoadConfigurationFromFileStream(rtl::TComponent* AOwner, const std::string& AFile);
+
   // Settings.
   bool Active() const { return FActive; }
   void SetActive(bool AValue) { FActive = AValue; }
@@ -581,6 +642,34 @@ class TQUVCustomLogger : public rtl::TPersistent {
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
   std::atomic<bool> FExceptionHandling{false};
   std::atomic<int32_t> FCustomLogLevel{0};
+};
+
+// --- Configuration savers -----------------------------------------------------------------------
+
+// The components whose records a configuration stream holds: the logger's published properties
+// under "Logger.", a handler's class and name, and a handler's published properties under
+// "OutputHandler.".
+class TQUVLoggerSaver : public rtl::TComponent {
+  QUV_CLASS(TQUVLoggerSaver, rtl::TComponent)
+ public:
+  explicit TQUVLoggerSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
+  TQUVCustomLogger* FLogger = nullptr;
+};
+
+class TQUVLoggerBaseOutputHandlerClassSaver : public rtl::TComponent {
+  QUV_CLASS(TQUVLoggerBaseOutputHandlerClassSaver, rtl::TComponent)
+ public:
+  explicit TQUVLoggerBaseOutputHandlerClassSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
+  std::string FOutputHandlerClassName;
+  std::string FOutputHandlerName;
+  bool FManaged = false;
+};
+
+class TQUVLoggerBaseOutputHandlerSaver : public rtl::TComponent {
+  QUV_CLASS(TQUVLoggerBaseOutputHandlerSaver, rtl::TComponent)
+ public:
+  explicit TQUVLoggerBaseOutputHandlerSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
+  TQUVLoggerBaseOutputHandler* FOutputHandler = nullptr;
 };
 
 // Indents a logger for a scope: the indentation is taken back also when an exception leaves

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/os/Registry.h"
 #include "platform/os/Stopwatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/HotPath.h"
@@ -51,6 +52,16 @@ void TQUVLoggerCustomFileOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& A
 void TQUVLoggerCustomFileOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
   TQUVLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
   SetFileName(AIniFile.ReadString(ASection, "FileName", ""));
+}
+
+void TQUVLoggerCustomFileOutputHandler::WriteValuesToRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerBaseOutputHandler::WriteValuesToRegistry(ARegistry);
+  ARegistry.WriteString("FileName", FileName());
+}
+
+void TQUVLoggerCustomFileOutputHandler::ReadValuesFromRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerBaseOutputHandler::ReadValuesFromRegistry(ARegistry);
+  SetFileName(ARegistry.ReadString("FileName"));
 }
 
 TQUVLoggerCustomFileOutputHandler::~TQUVLoggerCustomFileOutputHandler() { CloseOutputFile(); }

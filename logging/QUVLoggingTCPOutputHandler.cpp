@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/os/Registry.h"
+
 namespace {
 
 using TCodec = TQUVLoggerTCPOutputInformationHandler;
@@ -20,6 +22,12 @@ void RegisterHandlerClass() {
 }
 
 const bool ClassesRegistered = [] {
+  rtti::RegisterEnum<TQUVLoggerTCPOutputHandlerMode>("TQUVLoggerTCPOutputHandlerMode", {"tcpohmServer", "tcpohmClient"});
+  using H = TQUVLoggerTCPOutputHandler;
+  rtti::RegisterClass<H>()
+      .Property("Port", &H::Port, &H::SetPort, rtti::mvPublished)
+      .Property("Host", &H::Host, &H::SetHost, rtti::mvPublished)
+      .Property("Mode", &H::Mode, &H::SetMode, rtti::mvPublished, rtti::Default(tcpohmServer));
   RegisterHandlerClass<TQUVLoggerTCPOutputHandler>();
   RegisterHandlerClass<TQUVLoggerTCPServerOutputHandler>();
   RegisterHandlerClass<TQUVLoggerTCPClientOutputHandler>();
@@ -133,6 +141,7 @@ TQUVLoggerTCPOutputHandler::TQUVLoggerTCPOutputHandler(TQUVLoggerTCPOutputHandle
                                                        rtl::TComponent* AOwner, std::string AHost,
                                                        int32_t APort)
     : FOwner(AOwner), FPort(APort), FMode(AMode), FHost(std::move(AHost)) {
+  if (Loading()) return;
   const std::lock_guard config(FConfigGuard);
   try {
     ConfigureServer(FOwner.load());
@@ -155,7 +164,7 @@ std::string TQUVLoggerTCPOutputHandler::Host() const {
 void TQUVLoggerTCPOutputHandler::SetPort(int32_t AValue) {
   const std::lock_guard config(FConfigGuard);
   FPort.store(AValue);
-  ConfigureServer(FOwner.load());
+  if (!Loading()) ConfigureServer(FOwner.load());
 }
 
 void TQUVLoggerTCPOutputHandler::SetHost(std::string AValue) {
@@ -164,13 +173,13 @@ void TQUVLoggerTCPOutputHandler::SetHost(std::string AValue) {
     const std::lock_guard lock(FHostGuard);
     FHost = std::move(AValue);
   }
-  ConfigureServer(FOwner.load());
+  if (!Loading()) ConfigureServer(FOwner.load());
 }
 
 void TQUVLoggerTCPOutputHandler::SetMode(TQUVLoggerTCPOutputHandlerMode AValue) {
   const std::lock_guard config(FConfigGuard);
   FMode.store(AValue);
-  ConfigureServer(FOwner.load());
+  if (!Loading()) ConfigureServer(FOwner.load());
 }
 
 TQUVLoggerTCPServer* TQUVLoggerTCPOutputHandler::Server() const {
@@ -196,6 +205,17 @@ void TQUVLoggerTCPOutputHandler::SetActive(bool AValue) {
   }
 }
 
+void TQUVLoggerTCPOutputHandler::Loaded() {
+  TQUVLoggerBaseOutputHandler::Loaded();
+  const std::lock_guard config(FConfigGuard);
+  try {
+    ConfigureServer(FOwner.load());
+  } catch (const net::ESocketError&) {
+    // As after a setter: the server stays inactive, the client unconnected and dropping
+    // records, until Active is set again; the loaded handler is kept.
+  }
+}
+
 void TQUVLoggerTCPOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile,
                                                    const std::string& ASection) {
   TQUVLoggerBaseOutputHandler::WriteValuesToFile(AIniFile, ASection);
@@ -209,7 +229,24 @@ void TQUVLoggerTCPOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFil
   TQUVLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
   SetPort(AIniFile.ReadInteger(ASection, "Port", Port()));
   SetHost(AIniFile.ReadString(ASection, "Host", Host()));
-  SetMode(static_cast<TQUVLoggerTCPOutputHandlerMode>(AIniFile.ReadInteger(ASection, "Mode", Mode())));
+  const int32_t mode = AIniFile.ReadInteger(ASection, "Mode", Mode());
+  SetMode(mode == tcpohmServer || mode == tcpohmClient ? static_cast<TQUVLoggerTCPOutputHandlerMode>(mode) : Mode());
+}
+
+void TQUVLoggerTCPOutputHandler::WriteValuesToRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerBaseOutputHandler::WriteValuesToRegistry(ARegistry);
+  ARegistry.WriteInteger("Port", Port());
+  ARegistry.WriteString("Host", Host());
+  ARegistry.WriteInteger("Mode", Mode());
+}
+
+void TQUVLoggerTCPOutputHandler::ReadValuesFromRegistry(os::TRegistry& ARegistry) {
+  TQUVLoggerBaseOutputHandler::ReadValuesFromRegistry(ARegistry);
+  SetPort(ARegistry.ReadInteger("Port"));
+  SetHost(ARegistry.ReadString("Host"));
+  const int32_t mode = ARegistry.ReadInteger("Mode");
+  if (mode != tcpohmServer && mode != tcpohmClient) throw os::ERegistryException("Invalid data type for 'Mode'");
+  SetMode(static_cast<TQUVLoggerTCPOutputHandlerMode>(mode));
 }
 
 void TQUVLoggerTCPOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {

@@ -110,7 +110,8 @@ class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
   static constexpr int32_t DefaultPort = 8887;
 
   // A server starts listening, a client connects, inside the constructor; the network error
-  // passes to the caller when that fails.
+  // passes to the caller when that fails. A handler constructed inside a loading bracket builds
+  // its component only at Loaded, and its setters only store their values until then.
   TQUVLoggerTCPOutputHandler();
   explicit TQUVLoggerTCPOutputHandler(rtl::TComponent* AOwner);
   TQUVLoggerTCPOutputHandler(rtl::TComponent* AOwner, int32_t APort);
@@ -133,9 +134,14 @@ class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
 
   // Starts or stops the server; disconnects the client, or connects it unless it is connected.
   void SetActive(bool AValue) override;
+  // Builds the component once the loaded values are in. A port that is taken or a server that
+  // does not answer leaves it inactive or unconnected, as a setter does, without failing.
+  void Loaded() override;
   // Keys "Port", "Host", "Mode" after the base keys; reading applies them through the setters.
   void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
   void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
+  void WriteValuesToRegistry(os::TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(os::TRegistry& ARegistry) override;
 
  protected:
   TQUVLoggerTCPOutputHandler(TQUVLoggerTCPOutputHandlerMode AMode, rtl::TComponent* AOwner,

@@ -1,6 +1,8 @@
 #include "platform/rtl/Component.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -26,6 +28,7 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  UnregisterGlobalComponent(this);
   Destroying();
   NotifyFreeNotifies();
   DestroyComponents();
@@ -148,6 +151,59 @@ void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
   for (TComponent* c : FComponents) c->Destroying();
+}
+
+namespace {
+
+std::mutex& GlobalComponentsGuard() {
+  static std::mutex guard;
+  return guard;
+}
+
+// Never freed: components may go during static destruction.
+std::vector<TComponent*>& GlobalComponents() {
+  static auto* components = new std::vector<TComponent*>;
+  return *components;
+}
+
+}  // namespace
+
+void RegisterGlobalComponent(TComponent* AComponent) {
+  const std::lock_guard lock(GlobalComponentsGuard());
+  auto& components = GlobalComponents();
+  if (std::find(components.begin(), components.end(), AComponent) == components.end()) components.push_back(AComponent);
+}
+
+void UnregisterGlobalComponent(TComponent* AComponent) {
+  const std::lock_guard lock(GlobalComponentsGuard());
+  std::erase(GlobalComponents(), AComponent);
+}
+
+TComponent* FindGlobalComponent(std::string_view AName) {
+  const size_t dot = AName.find('.');
+  const std::string_view rootName = AName.substr(0, dot);
+  TComponent* found = nullptr;
+  {
+    const std::lock_guard lock(GlobalComponentsGuard());
+    for (TComponent* component : GlobalComponents())
+      if (!rootName.empty() && SameText(component->Name(), rootName)) {
+        found = component;
+        break;
+      }
+  }
+  size_t start = dot;
+  while (found && start != std::string_view::npos) {
+    const size_t next = AName.find('.', start + 1);
+    found = found->FindComponent(AName.substr(start + 1, next == std::string_view::npos ? next : next - start - 1));
+    start = next;
+  }
+  return found;
+}
+
+std::string GlobalComponentName(const TComponent& AComponent) {
+  std::string name = AComponent.Name();
+  for (const TComponent* owner = AComponent.Owner(); owner; owner = owner->Owner()) name = owner->Name() + "." + name;
+  return name;
 }
 
 }  // namespace rtl

@@ -82,4 +82,14 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> FFreeNotifies;  // not owned; links are mutual
 };
 
+// Root components a host registers, so that a stream's references to components ("Owner.Name"
+// or "Name") find them again. A registered component leaves the list when it is freed.
+void RegisterGlobalComponent(TComponent* AComponent);
+void UnregisterGlobalComponent(TComponent* AComponent);
+// AName's first piece names a registered root (ignoring ASCII case), each further piece a
+// component it owns, through FindComponent; nullptr when any is missing.
+TComponent* FindGlobalComponent(std::string_view AName);
+// The name FindGlobalComponent finds AComponent by: the names from its root down, joined by ".".
+std::string GlobalComponentName(const TComponent& AComponent);
+
 }  // namespace rtl

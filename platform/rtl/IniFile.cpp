@@ -120,10 +120,11 @@ std::string TMemIniFile::GetText() const {
 }
 
 void TMemIniFile::UpdateFile() {
-  TFileStream file(FileName(), fmCreate);
-  file.WriteBuffer(GetText());
+  ReplaceFile(FileName(), GetText());
   FModified = false;
 }
+
+void TMemIniFile::CancelUpdates() { FModified = false; }
 
 void TMemIniFile::Clear() {
   FPreamble.clear();
@@ -157,6 +158,11 @@ std::string TMemIniFile::ReadString(std::string_view ASection, std::string_view 
 }
 
 void TMemIniFile::WriteString(std::string_view ASection, std::string_view AIdent, std::string_view AValue) {
+  // A line break would end the line early and turn the rest into a stray key or section.
+  for (std::string_view text : {ASection, AIdent, AValue})
+    if (text.find_first_of("\r\n") != std::string_view::npos)
+      throw EIniFileException("Cannot write \"" + std::string(AIdent) + "\" of section \"" + std::string(ASection) +
+                              "\" to \"" + FileName() + "\": the text holds a line break");
   BeforeAccess();
   TSection* s = FindSection(ASection);
   if (!s) s = &FSections.emplace_back(TSection{std::string(ASection), {}});

@@ -2,7 +2,8 @@
 // INI files: sections of "key=value" lines, kept in file order. Look-ups ignore ASCII case; a
 // written key replaces the value in place, a new key goes at the end of its section. There are
 // no inline comments: everything after the first "=" is the value ("0;4;5", "a=b" stay whole).
-// Lines starting with ";" are kept as they stand. Files are UTF-8 (a leading byte-order mark is
+// Lines starting with ";" are kept as they stand. A section, key or value holding a line break
+// is refused with EIniFileException. Files are UTF-8 (a leading byte-order mark is
 // skipped when read).
 //
 // TMemIniFile reads the file once when created and writes it on UpdateFile, and when it is
@@ -78,8 +79,12 @@ class TMemIniFile : public TCustomIniFile {
   bool ValueExists(std::string_view ASection, std::string_view AIdent) override;
   void EraseSection(std::string_view ASection) override;
   void DeleteKey(std::string_view ASection, std::string_view AIdent) override;
-  // Writes the whole content to FileName (EFCreateError when it cannot be written).
+  // Writes the whole content beside FileName and renames it over (EFCreateError when it cannot
+  // be written; the old file stays then).
   void UpdateFile() override;
+  // Forgets that something changed, so that releasing writes nothing: a save that failed half
+  // way leaves the file as it was.
+  void CancelUpdates();
 
   void Clear();  // drops every section, to be written by UpdateFile
   bool Modified() const { return FModified; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -193,6 +194,36 @@ int64_t TFileStream::Size() {
 void TFileStream::SetSize(int64_t ASize) {
   if (::ftruncate(FHandle, static_cast<off_t>(ASize)) != 0) throw EWriteError("Stream write error");
   if (Position() > ASize) SetPosition(ASize);
+}
+
+void ReplaceFile(const std::string& AFileName, std::string_view ABytes) {
+  // Unique per process and call, so that concurrent saves of one file never share it.
+  static std::atomic<uint64_t> saves{0};
+  const std::string temporary =
+      AFileName + ".~" + std::to_string(::getpid()) + "." + std::to_string(saves.fetch_add(1)) + ".tmp";
+  const auto fail = [&](int AError) {
+    ::unlink(temporary.c_str());
+    throw EFCreateError("Cannot create file \"" + AFileName + "\". " + std::strerror(AError));
+  };
+  const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (handle < 0) fail(errno);
+  for (size_t done = 0; done < ABytes.size();) {
+    const ssize_t written = ::write(handle, ABytes.data() + done, ABytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      const int error = errno;
+      ::close(handle);
+      fail(error);
+    }
+    done += static_cast<size_t>(written);
+  }
+  if (::fsync(handle) != 0) {
+    const int error = errno;
+    ::close(handle);
+    fail(error);
+  }
+  if (::close(handle) != 0) fail(errno);
+  if (::rename(temporary.c_str(), AFileName.c_str()) != 0) fail(errno);
 }
 
 }  // namespace rtl

@@ -131,4 +131,9 @@ class TFileStream : public TStream {
   int FHandle = -1;
 };
 
+// Writes ABytes into a new file beside AFileName and renames it over AFileName, so that readers
+// see the old or the new content whole and a failed write keeps the old file. EFCreateError
+// when the file cannot be written.
+void ReplaceFile(const std::string& AFileName, std::string_view ABytes);
+
 }  // namespace rtl
