@@ -165,4 +165,9 @@ void TBitmap::NotifyChanged() const {
   if (OnChange) OnChange();
 }
 
+void TBitmap::Assign(rtl::TPersistent* Source) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) *this = *bitmap;
+  else rtl::TPersistent::Assign(Source);
+}
+
 }  // namespace fmx

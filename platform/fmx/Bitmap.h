@@ -54,6 +54,8 @@ class TBitmap : public rtl::TPersistent {
   void SetSize(int AWidth, int AHeight);
   void Clear(TAlphaColor AColor);
   void Assign(const TBitmap& Source) { *this = Source; }
+  // Another bitmap is copied; other sources go the persistent's way.
+  void Assign(rtl::TPersistent* Source) override;
   // Copies ASrcRect of Source to (ADestX, ADestY), replacing the pixels there.
   void CopyFromBitmap(const TBitmap& Source, const TRectF& ASrcRect, int ADestX, int ADestY);
 

@@ -44,6 +44,13 @@ TEST(BitmapTest, CopiesAreIndependent) {
   a.SetPixel(0, 0, TAlphaColors::Blue);
   EXPECT_EQ(PixelHex(b, 0, 0), "FFFF0000");
   EXPECT_EQ(PixelHex(c, 0, 0), "FFFF0000");
+  // As a persistent, a bitmap takes another bitmap's picture and refuses anything else.
+  TBitmap d;
+  rtl::TPersistent* source = &a;
+  d.Assign(source);
+  EXPECT_EQ(PixelHex(d, 0, 0), "FF0000FF");
+  rtl::TPersistent other;
+  EXPECT_THROW(d.Assign(&other), rtl::EConvertError);
 
   TBitmap dest(4, 4);
   dest.Clear(TAlphaColors::White);
