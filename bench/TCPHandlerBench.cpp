@@ -7,10 +7,10 @@
 // The writing thread and the reader keep a CPU each, as a viewer in a process of its own would;
 // left alone, the scheduler often runs the woken reader on the writer's CPU.
 //
-// Records are not batched: each is one write when it is logged, on both sides. The time of a
-// write grows with the writer's time between writes, for the raw socket as much as for the
-// handler, which is why the pause line is there: it shows the handler at the spacing a logger
-// gives it, beside the raw socket at full speed.
+// The raw socket makes one write per record; the handler queues each record for the reader's
+// connection, whose own thread writes what has gathered. The time of a raw write grows with the
+// writer's time between writes, which is why the pause line is there: it shows the handler at
+// the spacing a logger gives it, beside the raw socket at full speed.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -71,7 +71,7 @@ class TReader {
     FClient.SetHost("127.0.0.1");
     FClient.SetPort(APort);
     FClient.OnConnected = [this] { Signal(FConnected); };
-    FClient.OnReceivedOutputInformation = [this](rtl::TObject*, TQUVLoggerOutputInformation) {
+    FClient.OnReceivedOutputInformation = [this](rtl::TObject*, const TQUVLoggerOutputInformation&) {
       if (++FReceived >= FTarget.load()) Signal(FReached);
     };
     FReading = std::async(std::launch::async, [this] {
@@ -119,6 +119,9 @@ class TReader {
 // A TCP server handler on a system-chosen port with the reading client connected.
 struct THandlerWithReader {
   THandlerWithReader() {
+    // A run logs faster than the reader takes records; what waits must fit, so that the run
+    // measures records delivered rather than a reader dropped.
+    Handler.Server()->SetSendQueueCapacity(512 * 1024 * 1024);
     std::promise<void> accepted;
     Handler.Server()->OnConnect = [&](net::TConnectionContext&) { accepted.set_value(); };
     Reader = std::make_unique<TReader>(Handler.Server()->BoundPort());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/SampleTCPServer.h"
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingCSVOutputHandler.h"
 #include "logging/QUVLoggingHTMLMarkUp.h"
@@ -83,26 +84,6 @@ void Tour(TQUVCustomLogger& ALogger) {
   ALogger.Info("Sample host done");
 }
 
-// A TCP server handler, so that a log viewer or any peer can connect and receive the entries;
-// on the port given as the first argument, else 8887. None when the port cannot be listened on.
-std::unique_ptr<TQUVLoggerTCPServerOutputHandler> StartTCPServer(int argc, char** argv) {
-  const auto port = argc > 1 ? rtl::TryStrToInt(argv[1]) : TQUVLoggerTCPOutputHandler::DefaultPort;
-  if (!port || *port < 0 || *port > 65535) {
-    std::printf("Not a port number: %s; the TCP server handler is not started.\n", argv[1]);
-    return nullptr;
-  }
-  try {
-    auto server = std::make_unique<TQUVLoggerTCPServerOutputHandler>(nullptr, *port);
-    std::printf("TCP server handler listening on port %d: connect a log viewer to receive the entries.\n",
-                static_cast<int>(server->Server()->BoundPort()));
-    std::fflush(stdout);  // before the console lines of the entries
-    return server;
-  } catch (const net::ESocketError& e) {
-    std::printf("The TCP server handler is not started: %s\n", e.what());
-    return nullptr;
-  }
-}
-
 // The logger's settings and handlers, as an INI file and as a component stream, under the
 // program's name in the documents folder.
 void SaveConfiguration(TQUVCustomLogger& ALogger) {
@@ -139,7 +120,7 @@ int main(int argc, char** argv) {
     file->Clear();
     logger.RegisterOutputHandler(file);
   }
-  const auto tcpServer = StartTCPServer(argc, argv);
+  const auto tcpServer = StartSampleTCPServer(argc, argv);
   if (tcpServer) logger.RegisterOutputHandler(tcpServer.get());
 
   Tour(logger);

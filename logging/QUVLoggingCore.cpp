@@ -415,6 +415,18 @@ void TQUVCustomLogger::DoApplicationException(rtl::TObject*, const std::exceptio
   if (output) Exception(TValue(*E));
 }
 
+void TQUVCustomLogger::HandleApplicationException(rtl::TObject* Sender, std::exception_ptr E) {
+  if (!E) return;
+  try {
+    std::rethrow_exception(E);
+  } catch (const std::exception& x) {
+    DoApplicationException(Sender, &x);
+  } catch (...) {
+    const rtl::Exception unknown("Unknown exception");
+    DoApplicationException(Sender, &unknown);
+  }
+}
+
 std::string TQUVCustomLogger::GetPictureAsString(const TValue&) { return {}; }
 
 std::unique_ptr<rtl::TStream> TQUVCustomLogger::GetPictureAsStream(const TValue&) { return nullptr; }

@@ -227,6 +227,7 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
  public:
   TQUVLoggerOutputFormats();
 
+  // A setter raises EConvertError for a format that no entry could expand, and keeps the old.
   std::string TimeStampFormat() const { return Get(FTimeStampFormat); }
   void SetTimeStampFormat(std::string AValue) { Set(FTimeStampFormat, std::move(AValue)); }
   std::string ProcessIDFormat() const { return Get(FProcessIDFormat); }
@@ -755,6 +756,13 @@ class TQUVCustomLogger : public rtl::TPersistent {
   virtual void CreateApplicationEvents() {}
   virtual void DestroyApplicationEvents() {}
 
+  // One entry of the logger's own at level All (also a UI framework logger's picture), numbered
+  // with the next id: the number is taken before the entry and given back when it fails.
+  void LogSelfEntry(const std::string& AFormat, const TQUVLoggerValueArray& AValues);
+  // An exception as a UI framework's event loop hands it over: DoApplicationException with it,
+  // or with an Exception "Unknown exception" for one that is not a std::exception.
+  void HandleApplicationException(rtl::TObject* Sender, std::exception_ptr E);
+
   // Appends a handler the logger created to the managed list, which owns it.
   TQUVLoggerBaseOutputHandler* AddManagedOutputHandler(std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler);
 
@@ -826,8 +834,6 @@ class TQUVCustomLogger : public rtl::TPersistent {
   std::string PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven);
   std::string DigitsPlaceholder(std::string_view AUpperSpec, std::string_view ASpec, const TValue& AValue);
   std::string StreamPlaceholder(std::string_view AUpperSpec, const TValue& AValue);
-  // One entry of the logger's own at level All, numbered with the next id.
-  void LogSelfEntry(const std::string& AFormat, const TQUVLoggerValueArray& AValues);
   bool LogsSelfEntries() const;
 
   std::string FIPAddress;

@@ -353,11 +353,14 @@ void TQUVCustomLogger::LoadConfigurationFromRegistry(rtl::TComponent* AOwner, co
   FOutputFormats->SetValueFormat(registry.ReadString("ValueFormat"));
   FOutputFormats->SetTypeFormat(registry.ReadString("TypeFormat"));
   THandlerLoad load(*this, AOwner);
-  for (const auto& [name, key] : SavedOrder(registry.GetKeyNames()))
+  for (const auto& [name, key] : SavedOrder(registry.GetKeyNames())) {
+    // A lambda may not capture a structured binding before clang 16.
+    const auto& keyName = name;
     load.Load(key.ClassName, key.Name, key.Managed, [&](TQUVLoggerBaseOutputHandler& AHandler) {
       os::TRegistry handlerKey;
-      if (handlerKey.OpenKeyReadOnly(loggerKey + name)) AHandler.ReadValuesFromRegistry(handlerKey);
+      if (handlerKey.OpenKeyReadOnly(loggerKey + keyName)) AHandler.ReadValuesFromRegistry(handlerKey);
     });
+  }
 }
 
 void TQUVCustomLogger::SaveConfigurationToStream(rtl::TStream& AStream) {

@@ -263,6 +263,46 @@ std::string_view IntegerText(TIntegerDigits& ADigits, const TValue& AValue) {
   return {first, size_t(end.ptr - first)};
 }
 
+// Calls AOnText with each literal piece and AOnSpec with each placeholder of AFormat, in order.
+template <class TOnText, class TOnSpec>
+void WalkFormat(std::string_view AFormat, TOnText&& AOnText, TOnSpec&& AOnSpec) {
+  std::string_view rest = AFormat;
+  while (!rest.empty()) {
+    // Of a run of opening braces only the last opens a placeholder.
+    size_t open = rest.find('{');
+    while (open != std::string_view::npos && open + 1 < rest.size() && rest[open + 1] == '{') ++open;
+    size_t close = open == std::string_view::npos ? open : rest.find('}', open);
+    if (close == std::string_view::npos) {
+      AOnText(rest);
+      break;
+    }
+    AOnText(rest.substr(0, open));
+    const std::string_view spec = rest.substr(open + 1, close - open - 1);
+    rest.remove_prefix(close + 1);
+    if (spec.empty())
+      AOnText("{}");
+    else
+      AOnSpec(spec);
+  }
+}
+
+// Raises the conversion error for a placeholder that no value of its kind can fill (an index
+// past the one value, a malformed spec, a digit count that is no number).
+void CheckPlaceholder(std::string_view ASpec) {
+  const std::string spec(ASpec);
+  switch (RuleOf(rtl::UpperCase(spec))) {
+    case TRule::Digits:
+      if (const std::string_view count = QuotedPart(spec); !count.empty()) rtl::StrToInt(count);
+      break;
+    case TRule::Signed: rtl::Format(spec, {int64_t(0)}); break;
+    case TRule::Float: rtl::Format(spec, {static_cast<long double>(0)}); break;
+    case TRule::Pointer: rtl::Format(spec, {static_cast<const void*>(nullptr)}); break;
+    case TRule::String: rtl::Format(spec, {std::string()}); break;
+    case TRule::Unsigned: rtl::Format(spec, {uint64_t(0)}); break;
+    default: break;
+  }
+}
+
 uint64_t NewFormatsStamp() {
   static std::atomic<uint64_t> last{0};
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -285,6 +325,8 @@ void TQUVLoggerOutputFormats::TColumnFormat::Parse(std::string AText) {
 TQUVLoggerOutputFormats::TQUVLoggerOutputFormats() : FStamp(NewFormatsStamp()) {}
 
 void TQUVLoggerOutputFormats::Set(TColumnFormat& AField, std::string AValue) {
+  // A format no entry could expand is refused here, once, rather than by every entry.
+  WalkFormat(AValue, [](std::string_view) {}, CheckPlaceholder);
   std::unique_lock lock(FGuard);
   AField.Parse(std::move(AValue));
   FStamp.store(NewFormatsStamp(), std::memory_order_release);
@@ -430,29 +472,15 @@ void TQUVCustomLogger::AppendParsedFormat(std::string& AResult, std::string_view
     return;
   }
   const TValue empty;
-  std::string_view rest = AFormat;
   size_t valueIndex = 0;
-  while (!rest.empty()) {
-    // Of a run of opening braces only the last opens a placeholder.
-    size_t open = rest.find('{');
-    while (open != std::string_view::npos && open + 1 < rest.size() && rest[open + 1] == '{') ++open;
-    size_t close = open == std::string_view::npos ? open : rest.find('}', open);
-    if (close == std::string_view::npos) {
-      AResult += rest;
-      break;
-    }
-    AResult += rest.substr(0, open);
-    const std::string_view spec = rest.substr(open + 1, close - open - 1);
-    rest.remove_prefix(close + 1);
-    if (spec.empty()) {
-      AResult += "{}";
-      continue;
-    }
-    // A placeholder past the last value reads an empty value, which shows as no text.
-    const bool given = valueIndex < ACount;
-    AppendPlaceholderText(AResult, spec, given ? AValues[valueIndex] : empty, given);
-    ++valueIndex;
-  }
+  WalkFormat(
+      AFormat, [&](std::string_view AText) { AResult += AText; },
+      [&](std::string_view ASpec) {
+        // A placeholder past the last value reads an empty value, which shows as no text.
+        const bool given = valueIndex < ACount;
+        AppendPlaceholderText(AResult, ASpec, given ? AValues[valueIndex] : empty, given);
+        ++valueIndex;
+      });
 }
 
 QUV_HOT_PATH

@@ -58,6 +58,11 @@ bool TQUVLoggerTCPServer::DoExecute(net::TConnectionContext& AContext) {
   // each time acknowledgements free room for a write that found none, and then competes with
   // the logging thread's next write for the socket's lock.
   AContext.Connection().WaitReadable(-1);
+  // Without an event nobody uses the texts, so the peer cannot make the host keep them.
+  if (!OnReceivedOutputInformation) {
+    TCodec::SkipOutputInformation(AContext.Connection());
+    return connected;
+  }
   TQUVLoggerOutputInformation record;
   TCodec::ReadOutputInformation(AContext.Connection(), record);
   DoReceivedOutputInformation(record);
@@ -76,12 +81,9 @@ void TQUVLoggerTCPServer::LogOutput(const TQUVLoggerOutputInformation& AOutputIn
   FRecord.clear();
   TCodec::WriteOutputInformation(FRecord, AOutputInformation);
   for (net::TConnectionContext* peer : peers) {
-    try {
-      peer->Connection().WriteAll(FRecord.data(), FRecord.size());
-    } catch (const net::ESocketError&) {
-      // The socket has shut itself down, which ends the peer's thread; it leaves the list
-      // once the list is unlocked.
-    }
+    // A peer that does not keep up is closed, which ends its thread; it leaves the list once
+    // the list is unlocked.
+    if (!peer->SendQueue().Push(FRecord.data(), FRecord.size())) peer->Connection().Shutdown();
   }
   // A rare long record does not keep its memory.
   if (FRecord.capacity() > KeptRecordCapacity) rtl::TBytes().swap(FRecord);
@@ -106,6 +108,9 @@ void TQUVLoggerTCPClient::DoOnConnected() {
     TCodec::ReadOutputInformation(*connection, record);
     DoReceivedOutputInformation(record);
   }
+  // The end found between records is reported as a read would have found it, so that a close
+  // at a record boundary raises the same error however the timing falls.
+  connection->RaiseClosed();
 }
 
 void TQUVLoggerTCPClient::DoReceivedOutputInformation(

@@ -5,8 +5,9 @@
 // record their peer sends, on the reading thread. The handler owns one of them, the one its
 // Mode names.
 //
-// A peer never breaks the host's logging: writes never raise SIGPIPE and time out, and a peer
-// whose write fails or times out is closed while the others still get the record.
+// A peer never breaks or slows the host's logging: the server queues each record for each peer,
+// and a thread of the peer's own writes it out. A peer whose queue is full, or whose write fails
+// or times out, is closed while the others still get the record.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,15 +25,16 @@ enum TQUVLoggerTCPOutputHandlerMode : uint8_t { tcpohmServer, tcpohmClient };
 // What a TQUVLoggerTCPClient does once connected.
 enum TQUVLoggerTCPMode : uint8_t { tcpReceive, tcpSend };
 
-// The record is the component's own copy; the event may keep it.
+// The record the component has just read, lent for the call; the event may copy it.
 using TQUVLoggerTCPClientReceivedOutputInformation =
-    std::function<void(rtl::TObject* Sender, TQUVLoggerOutputInformation AOutputInformation)>;
+    std::function<void(rtl::TObject* Sender, const TQUVLoggerOutputInformation& AOutputInformation)>;
 using TQUVLoggerTCPNotifyEvent = std::function<void(rtl::TObject* Sender)>;
 
 // A server with one thread per peer. Each peer thread reads the records its peer sends and
 // fires OnReceivedOutputInformation, so a host's event must be safe on several threads at once.
-// A peer whose bytes are not records is dropped, its error going to OnException. Set the events
-// before peers connect (a handler's server listens as soon as it is built).
+// A peer whose bytes are not records is dropped, its error going to OnException. While no
+// OnReceivedOutputInformation is set, records are checked and their texts dropped unread. Set
+// the events before peers connect (a handler's server listens as soon as it is built).
 class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   QUV_CLASS(TQUVLoggerTCPServer, rtl::TComponent)
  public:
@@ -43,14 +45,14 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   TQUVLoggerTCPClientReceivedOutputInformation OnReceivedOutputInformation;
   TQUVLoggerTCPNotifyEvent OnDestroyNotification;
 
-  // Milliseconds a record may wait for one peer to take it; that peer is closed then. Applies
-  // to peers that connect later.
+  // Milliseconds a peer's thread may wait for the peer to take its bytes; that peer is closed
+  // then. Applies to peers that connect later.
   void SetSendTimeout(int AValue) { FSendTimeout.store(AValue); }
   int SendTimeout() const { return FSendTimeout.load(); }
 
-  // Writes the record to every peer connected now, in the order they connected, with the list
-  // of peers locked. A peer whose write fails is closed and leaves the list; the call returns
-  // normally.
+  // Queues the record for every peer connected now, in the order they connected, with the list
+  // of peers locked; it never waits on a socket. A peer whose queue is full (SendQueueCapacity
+  // bytes) or whose write failed is closed and leaves the list; the call returns normally.
   virtual void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation);
 
  protected:
@@ -67,10 +69,10 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
 };
 
 // A client of one server. In tcpReceive (the default) Connect reads records and fires
-// OnReceivedOutputInformation on the connecting thread until the connection ends: Connect then
-// returns, or raises what ended it (EConnectionClosed after a Disconnect from another thread or
-// a close inside a record, EQUVLoggerTCPRecordError for bytes that are not records). In tcpSend
-// Connect returns once connected.
+// OnReceivedOutputInformation on the connecting thread until the connection ends, and then
+// raises what ended it: EConnectionClosed when either side closes, between records or inside
+// one, EQUVLoggerTCPRecordError for bytes that are not records. In tcpSend Connect returns
+// once connected.
 class TQUVLoggerTCPClient : public rtl::TComponent, public net::TTCPClient {
   QUV_CLASS(TQUVLoggerTCPClient, rtl::TComponent)
  public:

@@ -55,6 +55,14 @@ std::string OutputsToText(TQUVLoggerOutputs AOutputs) {
   return text;
 }
 
+// Quoted text of a peer's item in an error message: its start and its length, never all of it.
+std::string Excerpt(std::string_view AItem) {
+  constexpr size_t Shown = 64;
+  if (AItem.size() <= Shown) return "\"" + std::string(AItem) + "\"";
+  return "\"" + std::string(AItem.substr(0, Shown)) + "...\" (" + std::to_string(AItem.size()) +
+         " bytes)";
+}
+
 // The items are read in place: the text comes from the peer, and a list of its items would
 // take many times its own size.
 TQUVLoggerOutputs TextToOutputs(std::string_view AText) {
@@ -65,14 +73,94 @@ TQUVLoggerOutputs TextToOutputs(std::string_view AText) {
     const std::string_view item = AText.substr(from, end - from);
     const auto ordinal = rtl::TryStrToInt(item);
     if (!ordinal)
-      throw EQUVLoggerTCPRecordError("Bad TCP record: the Outputs item \"" + std::string(item) +
-                                     "\" is not a number.");
+      throw EQUVLoggerTCPRecordError("Bad TCP record: the Outputs item " + Excerpt(item) +
+                                     " is not a number.");
     if (*ordinal >= loTimeStamp && *ordinal <= loType)
       outputs.Include(static_cast<TQUVLoggerOutput>(*ordinal));
     if (end == AText.size()) break;
     from = end + 1;
   }
   return outputs;
+}
+
+// Reads the strings of one record against the record's cap, each count checked before
+// anything is allocated for it. A reader that does not keep the texts reads past them.
+class TStringReader {
+ public:
+  TStringReader(net::TSocket& ASocket, size_t ACap, bool AKeep)
+      : FSocket(ASocket), FLeft(ACap), FKeep(AKeep) {}
+
+  std::string Read() { return Read(FKeep); }
+  // Read whether or not the texts are kept (the Outputs text is needed to check it).
+  std::string Read(bool AKeep) {
+    uint32_t raw;
+    FSocket.ReadExactly(&raw, sizeof(raw));
+    const auto count = static_cast<int32_t>(net::NetworkToHost32(raw));
+    if (count <= 0) return {};
+    const auto size = static_cast<size_t>(count);
+    if (count > TCodec::MaxStringSize)
+      throw EQUVLoggerTCPRecordError("Bad TCP record: a string of " + std::to_string(count) +
+                                     " bytes is longer than the limit of " +
+                                     std::to_string(TCodec::MaxStringSize) + " bytes.");
+    if (size > FLeft)
+      throw EQUVLoggerTCPRecordError("Bad TCP record: a string of " + std::to_string(count) +
+                                     " bytes takes the record's strings past the limit of " +
+                                     std::to_string(TCodec::MaxRecordSize) + " bytes.");
+    FLeft -= size;
+    return AKeep ? Take(size) : (Skip(size), std::string());
+  }
+
+ private:
+  // Memory is reserved once, and it becomes resident only as the bytes arrive.
+  std::string Take(size_t ASize) {
+    std::string text;
+    text.reserve(ASize);
+    for (size_t read = 0; read < ASize;) {
+      const size_t step = std::min(ReadStep, ASize - read);
+      text.resize(read + step);
+      FSocket.ReadExactly(text.data() + read, step);
+      read += step;
+    }
+    return text;
+  }
+  void Skip(size_t ASize) {
+    uint8_t scratch[16 * 1024];
+    while (ASize > 0) ASize -= FSocket.ReadSome(scratch, std::min(ASize, sizeof(scratch)));
+  }
+
+  net::TSocket& FSocket;
+  size_t FLeft;
+  const bool FKeep;
+};
+
+// Reads one record; without AKeep the texts are checked and dropped.
+void ReadRecord(net::TSocket& ASocket, TQUVLoggerOutputInformation& AInfo, bool AKeep) {
+  TStringReader strings(ASocket, TCodec::MaxRecordSize, AKeep);
+  AInfo.Values.clear();
+  const int32_t level = TCodec::ReadInteger(ASocket);
+  if (level < 0 || level > static_cast<int32_t>(TQUVLoggerLogLevel::Custom))
+    throw EQUVLoggerTCPRecordError("Bad TCP record: the log level " + std::to_string(level) +
+                                   " is outside 0..7.");
+  AInfo.LogLevel = static_cast<TQUVLoggerLogLevel>(level);
+  AInfo.Indent = TCodec::ReadInteger(ASocket);
+  AInfo.ValueNames.clear();
+  AInfo.OutputParameters = TQUVLoggerOutputParameters::Default();
+  AInfo.ProcessIDOutput = strings.Read();
+  AInfo.ThreadIDOutput = strings.Read();
+  AInfo.TimeStampOutput = strings.Read();
+  AInfo.ValueOutput = strings.Read();
+  AInfo.TypeOutput = strings.Read();
+  AInfo.NameOutput = strings.Read();
+  AInfo.LogLevelOutput = strings.Read();
+  AInfo.MemoryUsageOutput = strings.Read();
+  AInfo.TimeStamp = TCodec::ReadDateTime(ASocket);
+  AInfo.ProcessID = static_cast<uint32_t>(TCodec::ReadInteger(ASocket));
+  AInfo.ThreadID = static_cast<uint32_t>(TCodec::ReadInteger(ASocket));
+  AInfo.MemoryUsage = static_cast<uint32_t>(TCodec::ReadInteger(ASocket));
+  AInfo.Format = strings.Read();
+  AInfo.Outputs = TextToOutputs(strings.Read(true));
+  AInfo.ID = strings.Read();
+  AInfo.Host = strings.Read();
 }
 
 }  // namespace
@@ -144,50 +232,15 @@ rtl::TDateTime TCodec::ReadDateTime(net::TSocket& AHandler) {
 }
 
 std::string TCodec::ReadString(net::TSocket& AHandler) {
-  uint32_t raw;
-  AHandler.ReadExactly(&raw, sizeof(raw));
-  const auto count = static_cast<int32_t>(net::NetworkToHost32(raw));
-  if (count <= 0) return {};
-  if (count > MaxStringSize)
-    throw EQUVLoggerTCPRecordError("Bad TCP record: a string of " + std::to_string(count) +
-                                   " bytes is longer than the limit of " +
-                                   std::to_string(MaxStringSize) + " bytes.");
-  std::string text;
-  for (size_t read = 0; read < static_cast<size_t>(count);) {
-    const size_t step = std::min(ReadStep, static_cast<size_t>(count) - read);
-    text.resize(read + step);
-    AHandler.ReadExactly(text.data() + read, step);
-    read += step;
-  }
-  return text;
+  return TStringReader(AHandler, MaxStringSize, true).Read();
 }
 
 void TCodec::ReadOutputInformation(net::TSocket& AHandler,
                                    TQUVLoggerOutputInformation& AOutputInformation) {
-  TQUVLoggerOutputInformation& info = AOutputInformation;
-  info.Values.clear();
-  const int32_t level = ReadInteger(AHandler);
-  if (level < 0 || level > static_cast<int32_t>(TQUVLoggerLogLevel::Custom))
-    throw EQUVLoggerTCPRecordError("Bad TCP record: the log level " + std::to_string(level) +
-                                   " is outside 0..7.");
-  info.LogLevel = static_cast<TQUVLoggerLogLevel>(level);
-  info.Indent = ReadInteger(AHandler);
-  info.ValueNames.clear();
-  info.OutputParameters = TQUVLoggerOutputParameters::Default();
-  info.ProcessIDOutput = ReadString(AHandler);
-  info.ThreadIDOutput = ReadString(AHandler);
-  info.TimeStampOutput = ReadString(AHandler);
-  info.ValueOutput = ReadString(AHandler);
-  info.TypeOutput = ReadString(AHandler);
-  info.NameOutput = ReadString(AHandler);
-  info.LogLevelOutput = ReadString(AHandler);
-  info.MemoryUsageOutput = ReadString(AHandler);
-  info.TimeStamp = ReadDateTime(AHandler);
-  info.ProcessID = static_cast<uint32_t>(ReadInteger(AHandler));
-  info.ThreadID = static_cast<uint32_t>(ReadInteger(AHandler));
-  info.MemoryUsage = static_cast<uint32_t>(ReadInteger(AHandler));
-  info.Format = ReadString(AHandler);
-  info.Outputs = TextToOutputs(ReadString(AHandler));
-  info.ID = ReadString(AHandler);
-  info.Host = ReadString(AHandler);
+  ReadRecord(AHandler, AOutputInformation, true);
+}
+
+void TCodec::SkipOutputInformation(net::TSocket& AHandler) {
+  TQUVLoggerOutputInformation ignored;
+  ReadRecord(AHandler, ignored, false);
 }

@@ -10,8 +10,8 @@
 #include "platform/net/SocketError.h"
 #include "platform/rtl/Streams.h"
 
-// A stream that does not hold records: a string too long, a level outside 0..7, an Outputs
-// item that is no number. The reader is out of step, so its connection has to end.
+// A stream that does not hold records: a string too long or strings too long together, a level
+// outside 0..7, an Outputs item that is no number. The reader is out of step, so its connection has to end.
 class EQUVLoggerTCPRecordError : public net::ESocketError {
   QUV_CLASS(EQUVLoggerTCPRecordError, net::ESocketError)
  public:
@@ -24,8 +24,10 @@ class TQUVLoggerTCPOutputInformationHandler {
  public:
   TQUVLoggerTCPOutputInformationHandler() = delete;
 
-  // Longest string a reader accepts, in bytes.
+  // Longest string a reader accepts, in bytes, and most bytes of all the strings of one record
+  // together.
   static constexpr int32_t MaxStringSize = 64 * 1024 * 1024;
+  static constexpr size_t MaxRecordSize = 64 * 1024 * 1024;
 
   static void WriteInteger(rtl::TBytes& AHandler, int32_t AValue);
   static void WriteDouble(rtl::TBytes& AHandler, double AValue);
@@ -49,4 +51,6 @@ class TQUVLoggerTCPOutputInformationHandler {
   // travel.
   static void ReadOutputInformation(net::TSocket& AHandler,
                                     TQUVLoggerOutputInformation& AOutputInformation);
+  // Reads and checks one record like ReadOutputInformation but keeps none of its texts.
+  static void SkipOutputInformation(net::TSocket& AHandler);
 };

@@ -10,7 +10,7 @@
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Messages.h"
 #include "platform/fmx/QtBridge.h"
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ExceptionHandling.h"
 #include "platform/rtl/MainThreadQueue.h"
 
 namespace fmx {
@@ -22,11 +22,13 @@ QApplication* GQtApplication = nullptr;
 int GArgc = 1;
 char GArg0[] = "quv";
 char* GArgv[] = {GArg0, nullptr};
+constinit bool GApplicationExists = false;
 }  // namespace
 
-TApplication::TApplication() : rtl::TComponent(nullptr) {}
+TApplication::TApplication() : rtl::TComponent(nullptr) { GApplicationExists = true; }
 
 TApplication::~TApplication() {
+  GApplicationExists = false;
   if (!GQtApplication) return;
   rtl::SetWakeMainThread(nullptr);
   // This runs at exit, after Qt's statics have gone: what the application still owns (forms
@@ -61,6 +63,8 @@ TApplication& Application() {
   static TApplication app;
   return app;
 }
+
+bool ApplicationExists() { return GApplicationExists; }
 
 void EnsureQtApplication() { Application().Initialize(); }
 
@@ -117,24 +121,11 @@ void TApplication::Notification(rtl::TComponent* AComponent, rtl::TOperation AOp
 
 void TApplication::HandleException(rtl::TObject* Sender) {
   std::exception_ptr e = std::current_exception();
-  if (!e) return;
-  try {
-    std::rethrow_exception(e);
-  } catch (const rtl::EAbort&) {
-    return;  // a silent abort reaches nobody
-  } catch (...) {
-  }
-  if (OnException) {
+  if (!e || rtl::IsSilentAbort(e)) return;
+  if (OnException)
     OnException(Sender, e);
-    return;
-  }
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    std::fprintf(stderr, "%s\n", x.what());
-  } catch (...) {
-    std::fprintf(stderr, "Unknown exception\n");
-  }
+  else
+    rtl::ShowException(e);
 }
 
 }  // namespace fmx

@@ -55,5 +55,8 @@ class TApplication : public rtl::TComponent {
 
 // The program's one application object.
 TApplication& Application();
+// Whether the application object exists: made and not yet gone at exit (a library unloaded
+// after it asks before it touches it).
+bool ApplicationExists();
 
 }  // namespace fmx

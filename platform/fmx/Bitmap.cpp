@@ -22,9 +22,13 @@ const QImage& TBitmapAccess::Image(const TBitmap& ABitmap) { return ABitmap.F->I
 
 namespace {
 
+bool WithinCaps(int AWidth, int AHeight) {
+  return AWidth <= TBitmap::MaxDimension && AHeight <= TBitmap::MaxDimension &&
+         int64_t(AWidth) * AHeight <= TBitmap::MaxPixels;
+}
+
 void CheckSize(int AWidth, int AHeight) {
-  if (AWidth < 0 || AHeight < 0 || AWidth > TBitmap::MaxDimension ||
-      AHeight > TBitmap::MaxDimension || int64_t(AWidth) * AHeight > TBitmap::MaxPixels)
+  if (AWidth < 0 || AHeight < 0 || !WithinCaps(AWidth, AHeight))
     throw rtl::EArgumentOutOfRangeException("Bitmap size " + rtl::IntToStr(AWidth) + " x " +
                                             rtl::IntToStr(AHeight) + " out of range");
 }
@@ -100,12 +104,20 @@ void TBitmap::LoadFromBytes(const std::string& ABytes) {
   reader.setAllocationLimit(int(MaxPixels * 4 / (1024 * 1024)));
   QSize size = reader.size();
   if (!size.isValid()) throw EBitmapLoadingFailed("Bitmap loading failed: not a picture");
-  if (size.width() > MaxDimension || size.height() > MaxDimension ||
-      int64_t(size.width()) * size.height() > MaxPixels)
+  // The GIF reader reports the first frame's size but decodes onto the whole logical screen,
+  // whose size the header holds.
+  if (ABytes.size() >= 10 && ABytes.starts_with("GIF8")) {
+    const auto byte = [&](size_t AAt) { return int(uint8_t(ABytes[AAt])); };
+    size = size.expandedTo(QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8));
+  }
+  if (!WithinCaps(size.width(), size.height()))
     throw EBitmapLoadingFailed("Bitmap loading failed: picture too large");
   QImage img;
   if (!reader.read(&img) || img.isNull())
     throw EBitmapLoadingFailed("Bitmap loading failed: " + FromQString(reader.errorString()));
+  // A reader may report one size and decode another (a GIF's screen larger than its frame).
+  if (!WithinCaps(img.width(), img.height()))
+    throw EBitmapLoadingFailed("Bitmap loading failed: picture too large");
   img.convertTo(QImage::Format_ARGB32_Premultiplied);
   img.setDotsPerMeterX(kDotsPerMeter);
   img.setDotsPerMeterY(kDotsPerMeter);

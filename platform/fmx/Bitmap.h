@@ -1,6 +1,7 @@
 #pragma once
 // TBitmap: a picture held as 32-bit ARGB over a QImage, with its own canvas. Pixel colours are
-// read and written unpremultiplied ($AARRGGBB).
+// read and written unpremultiplied ($AARRGGBB). A persistent object, so that a typed value can
+// hold it and its class (or a derived one) is known at run time.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "platform/fmx/Types.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Persistent.h"
 
 namespace rtl {
 class TStream;
@@ -29,13 +31,14 @@ class EBitmapSavingFailed : public rtl::Exception {
   using Exception::Exception;
 };
 
-class TBitmap {
+class TBitmap : public rtl::TPersistent {
+  QUV_CLASS(TBitmap, rtl::TPersistent)
  public:
   TBitmap();
   TBitmap(int AWidth, int AHeight);
   TBitmap(const TBitmap& Other);
   TBitmap& operator=(const TBitmap& Other);  // copies the picture, keeps OnChange
-  ~TBitmap();
+  ~TBitmap() override;
 
   // Bounds on what a decoder may build from untrusted bytes.
   static constexpr int64_t MaxStreamBytes = 64 * 1024 * 1024;

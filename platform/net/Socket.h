@@ -62,6 +62,9 @@ class TSocket {
   // Not shut down here, and the peer has not closed, or bytes it sent are still unread.
   bool Connected() const;
 
+  // Raises the EConnectionClosed a read raises once the connection has ended.
+  [[noreturn]] void RaiseClosed() const;
+
   std::string PeerAddress() const;
   uint16_t PeerPort() const;
   uint16_t LocalPort() const;
@@ -70,7 +73,6 @@ class TSocket {
  private:
   // Receives into the input buffer; false when the connection has ended.
   bool Fill();
-  [[noreturn]] void RaiseClosed() const;
   [[noreturn]] void FailWrite(std::string AMessage, int AErrorCode);
 
   const int FDescriptor;

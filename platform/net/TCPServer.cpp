@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 namespace net {
 namespace {
@@ -133,12 +134,21 @@ void TTCPServer::AcceptLoop() {
       }
       return;
     }
-    auto context = std::make_unique<TConnectionContext>(std::make_unique<TSocket>(fd));
-    TConnectionContext* raw = context.get();
+    auto socket = std::make_unique<TSocket>(fd);
     {
       const std::lock_guard lock(FContextsMutex);
       const size_t cap = FMaxConnections.load();
-      if (cap != 0 && FContexts.size() >= cap) continue;  // the context closes the connection
+      if (cap != 0 && FContexts.size() >= cap) continue;  // the socket closes the connection
+    }
+    std::unique_ptr<TConnectionContext> context;
+    try {
+      context = std::make_unique<TConnectionContext>(std::move(socket), FSendQueueCapacity.load());
+    } catch (const std::system_error&) {
+      continue;  // no thread for its queue: the connection closes
+    }
+    TConnectionContext* raw = context.get();
+    {
+      const std::lock_guard lock(FContextsMutex);
       FContexts.push_back(raw);
     }
     try {

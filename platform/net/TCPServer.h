@@ -1,10 +1,11 @@
 #pragma once
 // A listening TCP server with one thread per connection.
 //
-// Each accepted connection gets a context in the server's list and a thread of its own, which
-// fires OnConnect, then DoExecute over and over while it returns true, then OnDisconnect. An
-// exception out of those ends that connection only: EConnectionClosed is its normal end, any
-// other exception goes to OnException first. Stop (or destruction) closes the listener, shuts
+// Each accepted connection gets a context in the server's list, with a send queue whose own
+// thread writes what is queued, and a thread of its own, which fires OnConnect, then DoExecute
+// over and over while it returns true, then OnDisconnect. An exception out of those ends that
+// connection only: EConnectionClosed is its normal end, any other exception goes to
+// OnException first. Stop (or destruction) closes the listener, shuts
 // every connection down, which ends their blocked reads, and joins every thread.
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/SendQueue.h"
 #include "platform/net/Socket.h"
 #include "platform/rtl/Object.h"
 
@@ -25,19 +27,23 @@ namespace net {
 
 class TTCPServer;
 
-// One connection of a server: its socket and a slot for the host's own data.
+// One connection of a server: its socket, the queue of bytes going out on it, and a slot for
+// the host's own data.
 class TConnectionContext {
  public:
-  explicit TConnectionContext(std::unique_ptr<TSocket> AConnection)
-      : FConnection(std::move(AConnection)) {}
+  TConnectionContext(std::unique_ptr<TSocket> AConnection, size_t ASendQueueCapacity)
+      : FConnection(std::move(AConnection)), FSendQueue(*FConnection, ASendQueueCapacity) {}
 
   TSocket& Connection() const { return *FConnection; }
+  // Writes through it never wait on the peer.
+  TSendQueue& SendQueue() { return FSendQueue; }
   // Not owned by the context: whoever stores an object frees it, usually in OnDisconnect.
   rtl::TObject* Data() const { return FData; }
   void SetData(rtl::TObject* AData) { FData = AData; }
 
  private:
   std::unique_ptr<TSocket> FConnection;
+  TSendQueue FSendQueue;  // after the socket: it goes first
   rtl::TObject* FData = nullptr;
 };
 
@@ -47,6 +53,7 @@ class TTCPServer {
   using TExceptionEvent = std::function<void(TConnectionContext&, const std::exception&)>;
 
   static constexpr size_t DefaultMaxConnections = 100;
+  static constexpr size_t DefaultSendQueueCapacity = 4 * 1024 * 1024;
 
   // The list of connections, locked while this object lives: connections that come or go
   // meanwhile wait. Do not stop the server or lock the list again while holding it.
@@ -86,6 +93,9 @@ class TTCPServer {
   // A connection beyond this number is closed as soon as it is accepted; 0 means no cap.
   void SetMaxConnections(size_t AValue) { FMaxConnections.store(AValue); }
   size_t MaxConnections() const { return FMaxConnections.load(); }
+  // Bytes each connection's send queue holds at most; applies to peers that connect later.
+  void SetSendQueueCapacity(size_t AValue) { FSendQueueCapacity.store(AValue); }
+  size_t SendQueueCapacity() const { return FSendQueueCapacity.load(); }
 
   // Start raises ESocketError when the address cannot be bound. Neither may be called from
   // one of the server's own connection threads.
@@ -116,6 +126,7 @@ class TTCPServer {
   std::string FBindAddress = "0.0.0.0";
   std::atomic<uint16_t> FDefaultPort{0};
   std::atomic<size_t> FMaxConnections{DefaultMaxConnections};
+  std::atomic<size_t> FSendQueueCapacity{DefaultSendQueueCapacity};
 
   std::mutex FStateMutex;  // serialises Start and Stop
   std::atomic<bool> FActive{false};

@@ -10,6 +10,17 @@
 #include "platform/rtl/Strings.h"
 
 namespace rtl {
+namespace {
+
+// A line without the blanks around it and without byte-order marks at its start: a reader
+// skips a mark there, so a line kept with one would read differently once saved.
+std::string LineText(std::string_view ALine) {
+  std::string line = Trim(ALine);
+  while (line.starts_with("\xEF\xBB\xBF")) line = Trim(std::string_view(line).substr(3));
+  return line;
+}
+
+}  // namespace
 
 // ---- TCustomIniFile
 
@@ -79,11 +90,10 @@ void TMemIniFile::SetText(std::string_view AText) {
 void TMemIniFile::Parse(std::string_view AText) {
   FPreamble.clear();
   FSections.clear();
-  if (AText.substr(0, 3) == "\xEF\xBB\xBF") AText.remove_prefix(3);
   TSection* current = nullptr;
   while (!AText.empty()) {
     const size_t end = AText.find('\n');
-    std::string line = Trim(AText.substr(0, end));
+    std::string line = LineText(AText.substr(0, end));
     AText.remove_prefix(end == std::string_view::npos ? AText.size() : end + 1);
     if (line.empty()) continue;
     if (line.front() == '[' && line.back() == ']') {

@@ -416,6 +416,35 @@ TEST(LoggerSettings, OutputFormatsAreCopied) {
   EXPECT_EQ(own->ValueFormat(), "<{%s}>");
 }
 
+TEST_F(LoggerTest, ColumnFormatThatCannotBeExpandedIsRefusedWhenSet) {
+  TQUVLoggerOutputFormats& formats = *FLogger.OutputFormats();
+  const struct {
+    const char* Name;
+    void (TQUVLoggerOutputFormats::*Set)(std::string);
+    std::string (TQUVLoggerOutputFormats::*Get)() const;
+    const char* Format;
+  } cases[] = {
+      {"value index past the one value", &TQUVLoggerOutputFormats::SetValueFormat,
+       &TQUVLoggerOutputFormats::ValueFormat, "[Value: {%1:s}]"},
+      {"second placeholder of a name", &TQUVLoggerOutputFormats::SetNameFormat,
+       &TQUVLoggerOutputFormats::NameFormat, "[{%s} {%1:s}]"},
+      {"process id index", &TQUVLoggerOutputFormats::SetProcessIDFormat,
+       &TQUVLoggerOutputFormats::ProcessIDFormat, "[{%2:d}]"},
+      {"digit count that is no number", &TQUVLoggerOutputFormats::SetValueFormat,
+       &TQUVLoggerOutputFormats::ValueFormat, "[{%hex\"two\"}]"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = (formats.*c.Get)();
+    EXPECT_THROW((formats.*c.Set)(c.Format), rtl::EConvertError) << c.Name;
+    EXPECT_EQ((formats.*c.Get)(), before) << c.Name;
+  }
+  EXPECT_NO_THROW(FLogger.Info("still logs"));
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].ValueOutput, "[Value: still logs]");
+  // A format given with the call still hands its error to the caller.
+  EXPECT_THROW(FLogger.InfoFormat("{%1:s}", {"x"}), rtl::EConvertError);
+}
+
 TEST(LoggerLifetime, DestroyingFreesManagedHandlersOnly) {
   bool managedFreed = false;
   struct TFlagHandler : TRecordingHandler {

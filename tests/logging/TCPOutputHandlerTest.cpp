@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "logging/QUVLoggingTCPOutputHandler.h"
+#include "tests/logging/OversizedRecord.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace {
@@ -42,6 +43,19 @@ bool Closed(TSocket& APeer) {
     return true;
   }
 }
+
+// Peak resident memory since construction, above the resident memory then.
+class TPeakGrowth {
+ public:
+  TPeakGrowth() {
+    ResetPeakMemory();
+    FStart = StatusKiB("VmRSS");
+  }
+  int64_t MiB() const { return (StatusKiB("VmHWM") - FStart) / 1024; }
+
+ private:
+  int64_t FStart;
+};
 
 // A port that nothing listens on (it was free a moment ago).
 uint16_t FreePort() { return TTestListener().Port(); }
@@ -113,7 +127,7 @@ TEST_F(TCPHandler, ServerReadsPeerRecordsAndAPeerClosingInsideARecordHarmsNoOne)
   std::vector<std::string> ids;
   TCounter received;
   FHandler->Server()->OnReceivedOutputInformation = [&](rtl::TObject* Sender,
-                                                        TQUVLoggerOutputInformation AInfo) {
+                                                        const TQUVLoggerOutputInformation& AInfo) {
     EXPECT_EQ(Sender, FHandler->Server());
     {
       const std::lock_guard guard(lock);
@@ -227,6 +241,40 @@ TEST_F(TCPHandler, PeerSendingWhatIsNoRecordIsDroppedWithAClearError) {
   FHandler->SetActive(false);  // no peer thread calls the event once the locals go
 }
 
+// The strings of one record are capped together, and each count is checked before it
+// allocates, on the server's peer thread and in the receiving client alike.
+TEST_F(TCPHandler, RecordOfManyLongStringsIsRefusedWithinBoundedMemory) {
+  TCounter failed;
+  std::string error;
+  FHandler->Server()->OnReceivedOutputInformation = [](rtl::TObject*, const TQUVLoggerOutputInformation&) {};
+  FHandler->Server()->OnException = [&](net::TConnectionContext&, const std::exception& E) {
+    error = E.what();
+    failed.Add();
+  };
+  {
+    const TPeakGrowth peak;
+    auto peer = Connect();
+    auto sending = std::async(std::launch::async, [&] { SendOversizedRecord(*peer); });
+    ASSERT_TRUE(failed.WaitFor(1));
+    ASSERT_EQ(sending.wait_for(Bound), std::future_status::ready);
+    EXPECT_NE(error.find("past the limit of 67108864 bytes"), std::string::npos) << error;
+    EXPECT_LT(peak.MiB(), 100);
+  }
+  FHandler->SetActive(false);  // no peer thread calls the events once the locals go
+
+  TTestListener listener;
+  TQUVLoggerTCPClient client;
+  client.OnReceivedOutputInformation = [](rtl::TObject*, const TQUVLoggerOutputInformation&) {};
+  client.SetHost("127.0.0.1");
+  client.SetPort(listener.Port());
+  const TPeakGrowth peak;
+  auto serving = std::async(std::launch::async, [&] { SendOversizedRecord(*listener.Accept()); });
+  EXPECT_THROW(client.Connect(), EQUVLoggerTCPRecordError);
+  client.Disconnect();
+  ASSERT_EQ(serving.wait_for(Bound), std::future_status::ready);
+  EXPECT_LT(peak.MiB(), 100);
+}
+
 // --- Rebuilding ---------------------------------------------------------------------------------
 
 TEST_F(TCPHandler, AssigningThePortRebuildsTheServerAndClosesItsPeers) {
@@ -267,7 +315,7 @@ TEST_F(TCPHandler, ModeClientSendsToHostAndPortAndABusyPortLeavesAnInactiveServe
   TQUVLoggerTCPServerOutputHandler target(nullptr, 0);
   const uint16_t targetPort = target.Server()->BoundPort();
   target.Server()->OnConnect = [&](net::TConnectionContext&) { targetPeers.Add(); };
-  target.Server()->OnReceivedOutputInformation = [&](rtl::TObject*, TQUVLoggerOutputInformation AInfo) {
+  target.Server()->OnReceivedOutputInformation = [&](rtl::TObject*, const TQUVLoggerOutputInformation& AInfo) {
     {
       const std::lock_guard guard(lock);
       values.push_back(AInfo.ValueOutput);
@@ -325,7 +373,7 @@ TEST_F(TCPHandler, ReceivingClientRaisesOneEventPerRecordOnTheThreadThatConnecte
   std::vector<std::string> values;
   std::set<std::thread::id> threads;
   TCounter received;
-  client.OnReceivedOutputInformation = [&](rtl::TObject* Sender, TQUVLoggerOutputInformation AInfo) {
+  client.OnReceivedOutputInformation = [&](rtl::TObject* Sender, const TQUVLoggerOutputInformation& AInfo) {
     EXPECT_EQ(Sender, &client);
     {
       const std::lock_guard guard(lock);
@@ -357,6 +405,28 @@ TEST_F(TCPHandler, ReceivingClientRaisesOneEventPerRecordOnTheThreadThatConnecte
   EXPECT_EQ(values, (std::vector<std::string>{"[Value: a]", "[Value: b]", "[Value: c]"}));
   EXPECT_EQ(threads, std::set<std::thread::id>{readingThread});
   EXPECT_NE(readingThread, std::this_thread::get_id());
+}
+
+TEST(TCPReceivingClient, ServerClosingBetweenRecordsEndsConnectWithTheSameErrorEveryTime) {
+  TTestListener listener;
+  rtl::TBytes two;
+  TCodec::WriteOutputInformation(two, TQUVLoggerOutputInformation{});
+  TCodec::WriteOutputInformation(two, TQUVLoggerOutputInformation{});
+  // The close reaches the client before, while or after it reads the records.
+  for (int round = 0; round < 20; ++round) {
+    TQUVLoggerTCPClient client;
+    int received = 0;
+    client.OnReceivedOutputInformation = [&](rtl::TObject*, const TQUVLoggerOutputInformation&) { ++received; };
+    client.SetHost("127.0.0.1");
+    client.SetPort(listener.Port());
+    auto serving = std::async(std::launch::async, [&] {
+      auto peer = listener.Accept();
+      peer->WriteAll(two.data(), two.size());
+    });
+    EXPECT_THROW(client.Connect(), EConnectionClosed) << round;
+    EXPECT_EQ(received, 2) << round;
+    ASSERT_EQ(serving.wait_for(Bound), std::future_status::ready);
+  }
 }
 
 // --- Lifetime -----------------------------------------------------------------------------------

@@ -347,17 +347,25 @@ TEST_F(TCPRecordFormat, ReaderRefusesWhatNoWriterSends) {
       {"level in a higher byte", header({0, 1, 0, 0}), "the log level 256 is outside 0..7"},
       {"word in Outputs", withOutputs("0;x"), "the Outputs item \"x\" is not a number"},
       {"empty Outputs item", withOutputs("4;;5"), "the Outputs item \"\" is not a number"},
+      // Quoted as a short excerpt with its length, not whole.
+      {"long word in Outputs", withOutputs("1;" + std::string(1 << 20, 'w')),
+       "the Outputs item \"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\" (1048576 bytes)"},
   };
   for (const auto& c : cases) {
     SetUp();  // a fresh connection: the old one is out of step
-    Send(c.Bytes);
-    FWriter->Shutdown();  // a reader that waited for more would see the end, not hang
+    // A reader that waited for more would see the end, not hang.
+    auto writing = std::async(std::launch::async, [&] {
+      Send(c.Bytes);
+      FWriter->Shutdown();
+    });
     try {
       Receive();
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EQUVLoggerTCPRecordError& e) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
+      EXPECT_LT(std::string(e.what()).size(), 200u) << c.Name;
     }
+    EXPECT_EQ(writing.wait_for(Bound), std::future_status::ready) << c.Name;
   }
 }
 

@@ -117,6 +117,18 @@ TEST(BitmapTest, LoadsOtherCommonFormats) {
   EXPECT_EQ(PixelHex(b, 2, 1), "FFFF0000");
 }
 
+// A GIF of one 1 x 1 frame on a logical screen of AWidth x AHeight.
+std::string GifWithScreen(uint16_t AWidth, uint16_t AHeight) {
+  std::string gif = "GIF89a";
+  gif += {char(AWidth & 0xFF), char(AWidth >> 8), char(AHeight & 0xFF), char(AHeight >> 8)};
+  gif += {'\x80', 0, 0};                   // a global table of two colours
+  gif += {0, 0, 0, '\xFF', '\xFF', '\xFF'};
+  gif += {',', 0, 0, 0, 0, 1, 0, 1, 0, 0};  // the frame: at 0,0, 1 x 1
+  gif += {2, 2, '\x44', 1, 0};              // LZW: clear, index 0, end
+  gif += ';';
+  return gif;
+}
+
 TEST(BitmapTest, LoadingRefusesWhatItShouldNotDecode) {
   TBitmap b(2, 2);
   b.Clear(TAlphaColors::Red);
@@ -127,7 +139,8 @@ TEST(BitmapTest, LoadingRefusesWhatItShouldNotDecode) {
   const TCase cases[] = {{"empty", ""},
                          {"not a picture", "hello, world"},
                          {"too many pixels", PngHeader(20000, 20000)},
-                         {"truncated", PngHeader(4, 4)}};
+                         {"truncated", PngHeader(4, 4)},
+                         {"GIF screen larger than its frame", GifWithScreen(65535, 1023)}};
   for (const TCase& c : cases) {
     rtl::TStringStream s(c.Bytes);
     EXPECT_THROW(b.LoadFromStream(&s), EBitmapLoadingFailed) << c.Name;

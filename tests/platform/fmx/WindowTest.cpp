@@ -11,15 +11,8 @@
 #include <QWindow>
 #include <QPixmap>
 #include <QScreen>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/ComboBox.h"
@@ -29,91 +22,20 @@
 #include "platform/fmx/Edit.h"
 #include "platform/fmx/Menus.h"
 #include "platform/fmx/Shapes.h"
+#include "tests/platform/fmx/XvfbDisplay.h"
 
 namespace fmx {
 namespace {
 
-std::string FindOnPath(const std::string& AName) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    std::string candidate = dirs.substr(start, end - start) + "/" + AName;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return "";
-}
-
 class WindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) {
-      SkipReason = "Xvfb is not installed (./run setup installs it)";
-      return;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      SkipReason = "no pipe for Xvfb";
-      return;
-    }
-    Server = fork();
-    if (Server == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24",
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes the display number it took once it accepts clients; wait a bounded time.
-    std::string display;
-    pollfd p{fds[0], POLLIN, 0};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (display.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[32];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      display.append(buf, size_t(n));
-    }
-    close(fds[0]);
-    if (display.find('\n') == std::string::npos) {
-      SkipReason = "Xvfb did not report a display";
-      StopServer();
-      return;
-    }
-    display.erase(display.find('\n'));
-    setenv("DISPLAY", (":" + display).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    Application().Initialize();
-  }
-
-  static void TearDownTestSuite() { StopServer(); }
-
-  static void StopServer() {
-    if (Server <= 0) return;
-    kill(Server, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (waitpid(Server, nullptr, WNOHANG) == Server) {
-        Server = 0;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(Server, SIGKILL);
-    waitpid(Server, nullptr, 0);
-    Server = 0;
-  }
+  static void SetUpTestSuite() { SkipReason = test::TXvfbDisplay::Start(); }
+  static void TearDownTestSuite() { test::TXvfbDisplay::Stop(); }
 
   void SetUp() override {
     if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
   }
 
-  static inline pid_t Server = 0;
   static inline std::string SkipReason;
 };
 

@@ -156,3 +156,19 @@ TEST_F(IniFileTest, UnwritableFileRaisesOnUpdate) {
   TIniFile direct(FDir.File("no/such/dir/y.ini"));
   EXPECT_THROW(direct.WriteString("S", "k", "v"), EFCreateError);
 }
+
+TEST_F(IniFileTest, ByteOrderMarksAtTheStartMeanTheSameAfterASaveAndAReload) {
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const std::string& text :
+       {mark + "[S]\nK=V\n", mark + mark + "[S]\nK=V\n", "\r" + mark + "note\n[S]\nK=V\n"}) {
+    TMemIniFile ini(FName);
+    ini.SetText(text);
+    EXPECT_EQ(ini.ReadString("S", "K", "none"), "V");
+    const std::string saved = ini.GetText();
+    EXPECT_EQ(saved.find(mark), std::string::npos);
+    ini.SetText(saved);
+    EXPECT_EQ(ini.ReadSections(), Strings{"S"});
+    EXPECT_EQ(ini.ReadString("S", "K", "none"), "V");
+    EXPECT_EQ(ini.GetText(), saved);
+  }
+}

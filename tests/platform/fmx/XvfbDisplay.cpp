@@ -1,0 +1,83 @@
+#include "tests/platform/fmx/XvfbDisplay.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/fmx/Application.h"
+
+namespace fmx::test {
+
+namespace {
+std::string FindOnPath(const std::string& AName) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    std::string candidate = dirs.substr(start, end - start) + "/" + AName;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return "";
+}
+}  // namespace
+
+std::string TXvfbDisplay::Start() {
+  std::string xvfb = FindOnPath("Xvfb");
+  if (xvfb.empty()) return "Xvfb is not installed (./run setup installs it)";
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe for Xvfb";
+  FServer = fork();
+  if (FServer == 0) {
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes the display number it took once it accepts clients; wait a bounded time.
+  std::string display;
+  pollfd p{fds[0], POLLIN, 0};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (display.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    if (poll(&p, 1, 200) <= 0) continue;
+    char buf[32];
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    display.append(buf, size_t(n));
+  }
+  close(fds[0]);
+  if (display.find('\n') == std::string::npos) {
+    Stop();
+    return "Xvfb did not report a display";
+  }
+  display.erase(display.find('\n'));
+  setenv("DISPLAY", (":" + display).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  Application().Initialize();
+  return "";
+}
+
+void TXvfbDisplay::Stop() {
+  if (FServer <= 0) return;
+  kill(FServer, SIGTERM);
+  for (int i = 0; i < 50; ++i) {
+    if (waitpid(FServer, nullptr, WNOHANG) == FServer) {
+      FServer = 0;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(FServer, SIGKILL);
+  waitpid(FServer, nullptr, 0);
+  FServer = 0;
+}
+
+}  // namespace fmx::test

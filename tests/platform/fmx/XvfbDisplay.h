@@ -1,0 +1,20 @@
+#pragma once
+// An X server of a suite's own (Xvfb), for tests of real windows. Qt picks one platform per
+// process, so such a suite is a program of its own.
+#include <string>
+#include <sys/types.h>
+
+namespace fmx::test {
+
+class TXvfbDisplay {
+ public:
+  // Starts Xvfb (320 x 240, 24 bits), points DISPLAY at it and Qt at xcb, and brings the
+  // application up. Empty when it runs; otherwise why not, for a skip message.
+  static std::string Start();
+  static void Stop();
+
+ private:
+  static inline pid_t FServer = 0;
+};
+
+}  // namespace fmx::test

@@ -1,0 +1,55 @@
+#include "platform/net/SendQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "NetTestSupport.h"
+
+namespace {
+
+using net::TSendQueue;
+using net::TSocket;
+
+constexpr size_t Block = 64 * 1024;
+
+std::vector<uint8_t> Numbered(int AIndex) { return std::vector<uint8_t>(Block, uint8_t(AIndex)); }
+
+}  // namespace
+
+// A peer that does not read: blocks are taken until the queue is full, then refused whole;
+// once the peer reads, every taken block arrives whole and in order.
+TEST(SendQueue, FullQueueRefusesWholeBlocksAndTakenOnesArriveInOrder) {
+  TTestListener listener;
+  auto reader = TSocket::Connect("127.0.0.1", listener.Port(), 5000);
+  auto writer = listener.Accept();
+  writer->SetSendTimeout(0);  // the refusal, not a time-out, is what this shows
+  int taken = 0;
+  std::vector<uint8_t> got(Block);
+  {
+    TSendQueue queue(*writer, 4 * Block);
+    // The socket's buffers take some blocks first; far fewer than this many in all.
+    while (taken < 2000 && queue.Push(Numbered(taken).data(), Block)) ++taken;
+    ASSERT_LT(taken, 2000);
+    for (int i = 0; i < taken; ++i) {
+      ASSERT_TRUE(reader->WaitReadable(10000));
+      reader->ReadExactly(got.data(), Block);
+      ASSERT_EQ(got, Numbered(i)) << i;
+    }
+  }
+  // Nothing but the taken blocks: the queue's end closes the connection.
+  EXPECT_THROW(reader->ReadExactly(got.data(), 1), net::EConnectionClosed);
+}
+
+TEST(SendQueue, BlockLargerThanTheCapacityGoesIntoAnEmptyQueue) {
+  TTestListener listener;
+  auto reader = TSocket::Connect("127.0.0.1", listener.Port(), 5000);
+  auto writer = listener.Accept();
+  TSendQueue queue(*writer, 16);
+  const std::vector<uint8_t> big(1000, 'b');
+  ASSERT_TRUE(queue.Push(big.data(), big.size()));
+  std::vector<uint8_t> got(big.size());
+  ASSERT_TRUE(reader->WaitReadable(10000));
+  reader->ReadExactly(got.data(), got.size());
+  EXPECT_EQ(got, big);
+}
