@@ -1,6 +1,7 @@
 #pragma once
 // TLayout: a control that only holds and lays out others; it paints nothing and takes no
-// mouse input of its own.
+// mouse input of its own. TScaledLayout: its children are laid out in its original size and
+// scaled to its actual size.
 #include "platform/fmx/Controls.h"
 
 namespace fmx {
@@ -9,6 +10,28 @@ class TLayout : public TControl {
   QUV_CLASS(TLayout, TControl)
  public:
   explicit TLayout(rtl::TComponent* AOwner) : TControl(AOwner) { SetHitTest(false); }
+};
+
+// The children go into a content control of the original size, scaled to the layout's size;
+// they keep their own sizes, and input reaches them through the scale.
+class TScaledLayout : public TLayout {
+  QUV_CLASS(TScaledLayout, TLayout)
+ public:
+  explicit TScaledLayout(rtl::TComponent* AOwner);
+  float OriginalWidth() const { return FOriginalWidth; }
+  float OriginalHeight() const { return FOriginalHeight; }
+  void SetOriginalWidth(float AValue);
+  void SetOriginalHeight(float AValue);
+  TControl* Content() const { return FContent; }
+
+ protected:
+  void DoInsertObject(int AIndex, TFmxObject* AObject) override;
+  void Resize() override;
+
+ private:
+  void ScaleContent();
+  TControl* FContent;
+  float FOriginalWidth, FOriginalHeight;
 };
 
 }  // namespace fmx

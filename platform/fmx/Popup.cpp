@@ -27,12 +27,12 @@ struct TPopup::TWatch : public QObject {
       auto* window = qobject_cast<QWindow*>(ATarget);
       if (!window) return false;
       auto* e = static_cast<QMouseEvent*>(AEvent);
-      const bool inside = uintptr_t(window->winId()) == Popup.FForm->WindowId() &&
-                          QRect(QPoint(0, 0), window->size()).contains(e->position().toPoint());
-      if (!inside) {
+      const bool own = uintptr_t(window->winId()) == Popup.FForm->WindowId();
+      if (!own || !QRect(QPoint(0, 0), window->size()).contains(e->position().toPoint())) {
+        // Closing frees this watch: nothing of it is touched afterwards.
         Popup.ClosePopup();
         // A press outside a window that grabbed the mouse ends there.
-        return uintptr_t(window->winId()) == Popup.FForm->WindowId();
+        return own;
       }
     } else if (AEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape &&
                qobject_cast<QWindow*>(ATarget)) {

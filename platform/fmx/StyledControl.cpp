@@ -1,5 +1,6 @@
 #include "platform/fmx/StyledControl.h"
 
+#include "platform/fmx/FallbackStyle.h"
 #include "platform/fmx/Styles.h"
 
 namespace fmx {
@@ -58,9 +59,10 @@ void TStyledControl::ApplyStyleLookup() {
 }
 
 TFmxObject* TStyledControl::GetStyleObject() {
+  const std::string name = FStyleLookup.empty() ? GetDefaultStyleLookupName() : FStyleLookup;
   TFmxObject* style = TStyleManager::StyleForScene(Scene());
-  if (!style) return nullptr;
-  return style->FindStyleResource(FStyleLookup.empty() ? GetDefaultStyleLookupName() : FStyleLookup);
+  TFmxObject* found = style ? style->FindStyleResource(name) : nullptr;
+  return found ? found : FallbackStyle().FindStyleResource(name);
 }
 
 TFmxObject* TStyledControl::FindStyleResource(std::string_view AStyleName) const {

@@ -1,6 +1,7 @@
 #pragma once
 // TStyledControl: a control that takes its look from a style object, found by name in the
-// scene's style (the form's style book, else the active style). The name is StyleLookup, or
+// scene's style (the form's style book, else the active style), else in the built-in style
+// (FallbackStyle.h). The name is StyleLookup, or
 // by default the class name without its first letter followed by "style" ("ScrollBarstyle";
 // names compare ignoring case). The found object stays in its style tree; the control keeps
 // a link to it that is cleared when the object goes.

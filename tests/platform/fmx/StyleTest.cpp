@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/Canvas.h"
+#include "platform/fmx/ExtCtrls.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Shapes.h"
 #include "platform/fmx/StyledControl.h"
@@ -105,6 +109,50 @@ TEST_F(StyleTest, AControlOutsideTheSceneIgnoresStyleChanges) {
   TStyleManager::SetStyle(MakeStyle("probecontrolstyle", 0xFF000005));
   EXPECT_EQ(c->Changed, 0);
   EXPECT_EQ(c->ResourceLink(), nullptr);
+}
+
+TEST_F(StyleTest, TheBuiltInStyleFillsInOnlyWhereTheScenesStyleLacksTheName) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<const char*, const rtl::TClass*>> Elements;
+  };
+  const TCase cases[] = {
+      {"editstyle", {{"background", &TRectangle::StaticClass()}, {"content", &TControl::StaticClass()},
+                     {"foreground", &TBrushObject::StaticClass()}, {"selection", &TBrushObject::StaticClass()}}},
+      {"listboxitemstyle", {{"text", &TText::StaticClass()}}},
+      {"menuitemstyle", {{"shortcut", &TControl::StaticClass()}, {"text", &TText::StaticClass()},
+                         {"checkmark", &TControl::StaticClass()}, {"bitmap", &TImage::StaticClass()},
+                         {"glyph", &TControl::StaticClass()}}},
+      {"combopopupstyle", {{"background", &TRectangle::StaticClass()}}},
+  };
+  // The active style has an edit style of its own and none of the others.
+  TStyleManager::SetStyle(MakeStyle("editstyle", 0xFF000006));
+  TFmxObject* active = TStyleManager::ActiveStyle();
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    auto* c = new TProbeControl(Form.get());
+    c->SetStyleLookup(k.Name);
+    Form->AddObject(c);
+    ASSERT_NE(c->ResourceLink(), nullptr);
+    if (std::string(k.Name) == "editstyle") {
+      EXPECT_EQ(BackgroundOf(*c), 0xFF000006u);  // the scene's style wins
+      continue;
+    }
+    EXPECT_EQ(active->FindStyleResource(k.Name), nullptr);  // the active style stays as it was
+    for (const auto& [element, cls] : k.Elements) {
+      TFmxObject* found = c->FindStyleResource(element);
+      ASSERT_NE(found, nullptr) << element;
+      EXPECT_TRUE(found->ClassType().InheritsFrom(*cls)) << element;
+    }
+  }
+  EXPECT_EQ(TStyleManager::ActiveStyle(), active);
+  // Without any style the built-in edit style shows: a white panel with a grey frame.
+  TStyleManager::SetStyle(nullptr);
+  EXPECT_EQ(TStyleManager::ActiveStyle(), nullptr);
+  auto* edit = new TProbeControl(Form.get());
+  edit->SetStyleLookup("editstyle");
+  Form->AddObject(edit);
+  EXPECT_EQ(BackgroundOf(*edit), TAlphaColors::White);
 }
 
 TEST_F(StyleTest, StyleObjectDrawsItselfIntoABitmap) {

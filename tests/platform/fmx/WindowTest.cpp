@@ -20,6 +20,7 @@
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Caret.h"
 #include "platform/fmx/Edit.h"
+#include "platform/fmx/Menus.h"
 #include "platform/fmx/Shapes.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 
@@ -80,6 +81,30 @@ QWindow* WindowOf(const TCustomForm& AForm) {
   for (QWindow* w : QGuiApplication::topLevelWindows())
     if (uintptr_t(w->winId()) == AForm.WindowId()) return w;
   return nullptr;
+}
+
+TEST_F(WindowTest, PopupMenuOpensOnARightClickAndClosesOnAClickOutside) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* target = new TButton(&form);
+  target->SetBounds(10, 10, 100, 30);
+  form.AddObject(target);
+  auto* menu = new TPopupMenu(&form);
+  auto* item = new TMenuItem(menu);
+  item->SetText("Copy");
+  menu->AddObject(item);
+  target->SetPopupMenu(menu);
+  form.Show();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  QWindow* window = WindowOf(form);
+  ASSERT_NE(window, nullptr);
+  QTest::mouseClick(window, Qt::RightButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(menu->IsOpen());
+  TCustomForm* popup = menu->PopupControl()->PopupForm();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup->WindowPainted(); }, 10000));
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(250, 180));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu->IsOpen(); }, 10000));
+  form.Hide();
 }
 
 TEST_F(WindowTest, ComboBoxDropDownIsChosenWithKeys) {

@@ -1,0 +1,13 @@
+#pragma once
+// The program's command line: the arguments as the program got them, taken when this library
+// loads, so no main() has to hand them over.
+#include <string>
+
+namespace rtl {
+
+// The number of arguments after the program's name.
+int ParamCount();
+// 0: the program's full path; 1..ParamCount(): the arguments; any other index: empty.
+std::string ParamStr(int AIndex);
+
+}  // namespace rtl
