@@ -28,6 +28,15 @@ bool NeedsQuotes(std::string_view AField, std::string_view ADelimiter) {
          (!ADelimiter.empty() && AField.find(ADelimiter) != std::string_view::npos);
 }
 
+// One pass over a field of a row: neither mark-up nor anything that needs quotes.
+bool IsPlainField(std::string_view AField, std::string_view ADelimiter) {
+  const unsigned char delimiter = ADelimiter.size() == 1 ? static_cast<unsigned char>(ADelimiter[0]) : 0;
+  for (const unsigned char c : AField)
+    if (c == '<' || c == '&' || c == '"' || c == '\r' || c == '\n' || (delimiter != 0 && c == delimiter))
+      return false;
+  return ADelimiter.size() <= 1 || AField.find(ADelimiter) == std::string_view::npos;
+}
+
 void AppendField(std::string& AText, std::string_view AField, std::string_view ADelimiter) {
   if (!NeedsQuotes(AField, ADelimiter)) {
     AText += AField;
@@ -104,10 +113,7 @@ void TQUVLoggerCSVOutputHandler::GetOutputText(const TQUVLoggerOutputInformation
   // Most rows hold no mark-up and nothing to quote: they are the plain line with delimiters.
   bool plain = true;
   for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
-    if (info.Outputs.Contains(column)) {
-      const std::string& field = info.*text;
-      if (field.find_first_of("<&") != std::string::npos || NeedsQuotes(field, delimiter)) plain = false;
-    }
+    if (info.Outputs.Contains(column) && !IsPlainField(info.*text, delimiter)) plain = false;
   if (plain) {
     TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, info, true, code);
   } else {
