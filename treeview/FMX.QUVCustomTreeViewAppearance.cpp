@@ -81,10 +81,7 @@ TQUVFMXTreeViewColumnsAppearance::TQUVFMXTreeViewColumnsAppearance(TQUVFMXCustom
   Hook(FBottomFont);
 }
 
-template <class T>
-void TQUVFMXTreeViewColumnsAppearance::StoreStretch(T& AField, const T& AValue) {
-  if (AField == AValue) return;
-  AField = AValue;
+void TQUVFMXTreeViewColumnsAppearance::StretchChanged() {
   if (FTreeView) FTreeView->UpdateColumns();
   UpdateCache();
 }

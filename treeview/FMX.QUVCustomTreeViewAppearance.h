@@ -212,7 +212,13 @@ class TQUVFMXTreeViewColumnsAppearance : public TQUVFMXTreeViewAppearance {
 
  private:
   template <class T>
-  void StoreStretch(T& AField, const T& AValue);
+  void StoreStretch(T& AField, const T& AValue) {
+    if (AField == AValue) return;
+    AField = AValue;
+    StretchChanged();
+  }
+  // The columns are updated for the new stretching, then the cache.
+  void StretchChanged();
 
   TQUVFMXTreeViewColumnsLayouts FLayouts{tclTop};
   bool FStretch = true;

@@ -69,7 +69,8 @@ fmx::TRectF TQUVFMXTreeView::CalculateText(fmx::TCanvas& ACanvas, const std::str
                                            bool AWordWrap) {
   fmx::TRectF r = ARect;
   if (AText.empty()) return {r.Left, r.Top, r.Left, r.Top};
-  const std::string fitted = AText.size() > kMeasureWhole ? FitText(ACanvas, AText, ARect, AWordWrap) : AText;
+  const bool cut = AText.size() > kMeasureWhole;
+  const std::string fitted = cut ? FitText(ACanvas, AText, ARect, AWordWrap) : AText;
   if (IsMarkUp(fitted)) {
     std::string anchor, strip, focus;
     float width = 0, height = 0;
@@ -78,9 +79,12 @@ fmx::TRectF TQUVFMXTreeView::CalculateText(fmx::TCanvas& ACanvas, const std::str
     HTMLDrawEx(ACanvas, fitted, r, -1, -1, -1, -1, 0, false, true, false, false, false, AWordWrap, 0, 0, 0, 0,
                anchor, strip, focus, width, height, links, mouseLink, hover, 0, BitmapContainer(),
                AbsoluteOpacity(), false);
-    return {r.Left, r.Top, r.Left + width, r.Top + height};
+    r = {r.Left, r.Top, r.Left + width, r.Top + height};
+  } else {
+    ACanvas.MeasureText(r, fitted, AWordWrap, {}, fmx::TTextAlign::Leading, fmx::TTextAlign::Leading);
   }
-  ACanvas.MeasureText(r, fitted, AWordWrap, {}, fmx::TTextAlign::Leading, fmx::TTextAlign::Leading);
+  // A text cut to its box fills the box at least; it takes no more than the box.
+  if (cut) r.Bottom = std::min(r.Bottom, ARect.Bottom);
   return r;
 }
 
