@@ -71,15 +71,33 @@ void TQUVFMXTreeViewNodesAppearance::Assign(rtl::TPersistent* Source) {
   UpdateCache();
 }
 
-// ---- TQUVFMXTreeViewColumnsAppearance
+// ---- TQUVFMXTreeViewHeaderAppearance
 
-TQUVFMXTreeViewColumnsAppearance::TQUVFMXTreeViewColumnsAppearance(TQUVFMXCustomTreeView* ATreeView)
-    : TQUVFMXTreeViewAppearance(ATreeView) {
+TQUVFMXTreeViewHeaderAppearance::TQUVFMXTreeViewHeaderAppearance(TQUVFMXCustomTreeView* ATreeView, double ASize)
+    : TQUVFMXTreeViewAppearance(ATreeView), FBottomSize(ASize), FTopSize(ASize) {
   for (fmx::TBrush* brush : std::initializer_list<fmx::TBrush*>{&FTopFill, &FBottomFill, &FTopStroke, &FBottomStroke})
     Hook(*brush);
   Hook(FTopFont);
   Hook(FBottomFont);
 }
+
+void TQUVFMXTreeViewHeaderAppearance::AssignHeader(const TQUVFMXTreeViewHeaderAppearance& ASource) {
+  FTopSize = ASource.FTopSize;
+  FBottomSize = ASource.FBottomSize;
+  FTopFontColor = ASource.FTopFontColor;
+  FBottomFontColor = ASource.FBottomFontColor;
+  FTopVerticalText = ASource.FTopVerticalText;
+  FBottomVerticalText = ASource.FBottomVerticalText;
+  FFillEmptySpaces = ASource.FFillEmptySpaces;
+  FTopFont = ASource.FTopFont;
+  FBottomFont = ASource.FBottomFont;
+  FTopFill = ASource.FTopFill;
+  FBottomFill = ASource.FBottomFill;
+  FTopStroke = ASource.FTopStroke;
+  FBottomStroke = ASource.FBottomStroke;
+}
+
+// ---- TQUVFMXTreeViewColumnsAppearance
 
 void TQUVFMXTreeViewColumnsAppearance::StretchChanged() {
   if (FTreeView) FTreeView->UpdateColumns();
@@ -93,54 +111,22 @@ void TQUVFMXTreeViewColumnsAppearance::Assign(rtl::TPersistent* Source) {
   FStretch = s->FStretch;
   FStretchColumn = s->FStretchColumn;
   FStretchAll = s->FStretchAll;
-  FTopSize = s->FTopSize;
-  FBottomSize = s->FBottomSize;
-  FTopFontColor = s->FTopFontColor;
-  FBottomFontColor = s->FBottomFontColor;
-  FTopVerticalText = s->FTopVerticalText;
-  FBottomVerticalText = s->FBottomVerticalText;
-  FFillEmptySpaces = s->FFillEmptySpaces;
-  FTopFont = s->FTopFont;
-  FBottomFont = s->FBottomFont;
-  FTopFill = s->FTopFill;
-  FBottomFill = s->FBottomFill;
-  FTopStroke = s->FTopStroke;
-  FBottomStroke = s->FBottomStroke;
+  AssignHeader(*s);
   if (FTreeView) FTreeView->UpdateColumns();
   UpdateCache();
 }
 
 // ---- TQUVFMXTreeViewGroupsAppearance
 
-TQUVFMXTreeViewGroupsAppearance::TQUVFMXTreeViewGroupsAppearance(TQUVFMXCustomTreeView* ATreeView)
-    : TQUVFMXTreeViewAppearance(ATreeView) {
-  for (fmx::TBrush* brush : std::initializer_list<fmx::TBrush*>{&FTopFill, &FBottomFill, &FTopStroke, &FBottomStroke})
-    Hook(*brush);
-  Hook(FTopFont);
-  Hook(FBottomFont);
-}
-
 void TQUVFMXTreeViewGroupsAppearance::Assign(rtl::TPersistent* Source) {
   auto* s = dynamic_cast<TQUVFMXTreeViewGroupsAppearance*>(Source);
   if (!s) return;
   FLayouts = s->FLayouts;
-  FTopSize = s->FTopSize;
-  FBottomSize = s->FBottomSize;
-  FTopFontColor = s->FTopFontColor;
-  FBottomFontColor = s->FBottomFontColor;
   FTopHorizontalTextAlign = s->FTopHorizontalTextAlign;
   FTopVerticalTextAlign = s->FTopVerticalTextAlign;
   FBottomHorizontalTextAlign = s->FBottomHorizontalTextAlign;
   FBottomVerticalTextAlign = s->FBottomVerticalTextAlign;
-  FTopVerticalText = s->FTopVerticalText;
-  FBottomVerticalText = s->FBottomVerticalText;
-  FFillEmptySpaces = s->FFillEmptySpaces;
-  FTopFont = s->FTopFont;
-  FBottomFont = s->FBottomFont;
-  FTopFill = s->FTopFill;
-  FBottomFill = s->FBottomFill;
-  FTopStroke = s->FTopStroke;
-  FBottomStroke = s->FBottomStroke;
+  AssignHeader(*s);
   UpdateCache();
 }
 

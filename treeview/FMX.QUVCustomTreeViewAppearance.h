@@ -40,6 +40,11 @@ class TQUVFMXTreeViewAppearance : public rtl::TPersistent {
     AField = AValue;
     ACache ? UpdateCache() : Invalidate();
   }
+  // A setter of an owned brush, font or bitmap; the field's own notification follows.
+  template <class T, class U>
+  void Copy(T& AField, const U& AValue) {
+    if (static_cast<const void*>(&AField) != static_cast<const void*>(&AValue)) AField = AValue;
+  }
   // The owned object's change notification runs the cache update.
   void Hook(fmx::TBrush& ABrush) { ABrush.OnChanged = [this] { UpdateCache(); }; }
   void Hook(fmx::TFont& AFont) { AFont.OnChanged = [this] { UpdateCache(); }; }
@@ -131,12 +136,6 @@ class TQUVFMXTreeViewNodesAppearance : public TQUVFMXTreeViewAppearance {
   void SetCollapseNodeIconLarge(const fmx::TBitmap& AValue) { Copy(*FCollapseNodeIconLarge, AValue); }
 
  private:
-  template <class T, class U>
-  void Copy(T& AField, const U& AValue) {
-    // The field's own notification follows.
-    if (static_cast<const void*>(&AField) != static_cast<const void*>(&AValue)) AField = AValue;
-  }
-
   fmx::TFont FFont;
   TQUVFMXTreeViewBrush FFill{tvbkSolid, 0x00000000};
   TQUVFMXTreeViewStrokeBrush FStroke{tvbkNone, 0xFFA9A9A9};
@@ -145,8 +144,6 @@ class TQUVFMXTreeViewNodesAppearance : public TQUVFMXTreeViewAppearance {
   TQUVFMXTreeViewStrokeBrush FDisabledStroke{tvbkNone, 0xFFA9A9A9};
   TQUVFMXTreeViewStrokeBrush FSelectedStroke{tvbkNone, 0xFFA9A9A9};
   TQUVFMXTreeViewSelectionArea FSelectionArea = tsaFromText;
-  TQUVFMXTreeViewTextAlign FTextHorizontalTextAlign = tvtaLeading;  // not read
-  TQUVFMXTreeViewTextAlign FTextVerticalTextAlign = tvtaCenter;     // not read
   int FExpandColumn = 0;
   double FExpandWidth = 15, FExpandHeight = 15, FLevelIndent = 20;
   TQUVFMXTreeViewNodeHeightMode FHeightMode = tnhmFixed;
@@ -168,11 +165,64 @@ class TQUVFMXTreeViewNodesAppearance : public TQUVFMXTreeViewAppearance {
   bool FShowFocus = false;
 };
 
-// The header rows above and below the node columns.
-class TQUVFMXTreeViewColumnsAppearance : public TQUVFMXTreeViewAppearance {
-  QUV_CLASS(TQUVFMXTreeViewColumnsAppearance, TQUVFMXTreeViewAppearance)
+// What the column and the group header rows share: their sizes, fills, frames, fonts and text
+// colours above and below, vertical text and the filling of the empty spaces beside them.
+class TQUVFMXTreeViewHeaderAppearance : public TQUVFMXTreeViewAppearance {
+  QUV_CLASS(TQUVFMXTreeViewHeaderAppearance, TQUVFMXTreeViewAppearance)
  public:
-  explicit TQUVFMXTreeViewColumnsAppearance(TQUVFMXCustomTreeView* ATreeView);
+  TQUVFMXTreeViewHeaderAppearance(TQUVFMXCustomTreeView* ATreeView, double ASize);
+
+  double TopSize() const { return FTopSize; }
+  void SetTopSize(double AValue) { Store(FTopSize, AValue); }
+  double BottomSize() const { return FBottomSize; }
+  void SetBottomSize(double AValue) { Store(FBottomSize, AValue); }
+  fmx::TAlphaColor TopFontColor() const { return FTopFontColor; }
+  void SetTopFontColor(fmx::TAlphaColor AValue) { Store(FTopFontColor, AValue); }
+  fmx::TAlphaColor BottomFontColor() const { return FBottomFontColor; }
+  void SetBottomFontColor(fmx::TAlphaColor AValue) { Store(FBottomFontColor, AValue); }
+  fmx::TFont& TopFont() { return FTopFont; }
+  void SetTopFont(const fmx::TFont& AValue) { Copy(FTopFont, AValue); }
+  fmx::TFont& BottomFont() { return FBottomFont; }
+  void SetBottomFont(const fmx::TFont& AValue) { Copy(FBottomFont, AValue); }
+  TQUVFMXTreeViewBrush& TopFill() { return FTopFill; }
+  void SetTopFill(const fmx::TBrush& AValue) { Copy(FTopFill, AValue); }
+  TQUVFMXTreeViewBrush& BottomFill() { return FBottomFill; }
+  void SetBottomFill(const fmx::TBrush& AValue) { Copy(FBottomFill, AValue); }
+  TQUVFMXTreeViewStrokeBrush& TopStroke() { return FTopStroke; }
+  void SetTopStroke(const fmx::TStrokeBrush& AValue) { Copy(FTopStroke, AValue); }
+  TQUVFMXTreeViewStrokeBrush& BottomStroke() { return FBottomStroke; }
+  void SetBottomStroke(const fmx::TStrokeBrush& AValue) { Copy(FBottomStroke, AValue); }
+  bool TopVerticalText() const { return FTopVerticalText; }
+  void SetTopVerticalText(bool AValue) { Store(FTopVerticalText, AValue); }
+  bool BottomVerticalText() const { return FBottomVerticalText; }
+  void SetBottomVerticalText(bool AValue) { Store(FBottomVerticalText, AValue); }
+  bool FillEmptySpaces() const { return FFillEmptySpaces; }
+  void SetFillEmptySpaces(bool AValue) { Store(FFillEmptySpaces, AValue, false); }
+
+ protected:
+  // Copies the shared values; the brushes and fonts report their changes.
+  void AssignHeader(const TQUVFMXTreeViewHeaderAppearance& ASource);
+
+ private:
+  double FBottomSize, FTopSize;
+  TQUVFMXTreeViewBrush FBottomFill{tvbkNone, 0xFFFFFFFF};
+  TQUVFMXTreeViewStrokeBrush FBottomStroke{tvbkSolid, 0xFFA9A9A9};
+  TQUVFMXTreeViewBrush FTopFill{tvbkNone, 0xFFFFFFFF};
+  TQUVFMXTreeViewStrokeBrush FTopStroke{tvbkSolid, 0xFFA9A9A9};
+  fmx::TAlphaColor FTopFontColor = 0xFF808080;
+  fmx::TFont FTopFont;
+  fmx::TAlphaColor FBottomFontColor = 0xFF808080;
+  fmx::TFont FBottomFont;
+  bool FTopVerticalText = false, FBottomVerticalText = false;
+  bool FFillEmptySpaces = true;
+};
+
+// The header rows above and below the node columns.
+class TQUVFMXTreeViewColumnsAppearance : public TQUVFMXTreeViewHeaderAppearance {
+  QUV_CLASS(TQUVFMXTreeViewColumnsAppearance, TQUVFMXTreeViewHeaderAppearance)
+ public:
+  explicit TQUVFMXTreeViewColumnsAppearance(TQUVFMXCustomTreeView* ATreeView)
+      : TQUVFMXTreeViewHeaderAppearance(ATreeView, 25) {}
   void Assign(rtl::TPersistent* Source) override;
 
   TQUVFMXTreeViewColumnsLayouts Layouts() const { return FLayouts; }
@@ -183,32 +233,6 @@ class TQUVFMXTreeViewColumnsAppearance : public TQUVFMXTreeViewAppearance {
   void SetStretchColumn(int AValue) { StoreStretch(FStretchColumn, AValue); }
   bool StretchAll() const { return FStretchAll; }
   void SetStretchAll(bool AValue) { StoreStretch(FStretchAll, AValue); }
-  double TopSize() const { return FTopSize; }
-  void SetTopSize(double AValue) { Store(FTopSize, AValue); }
-  double BottomSize() const { return FBottomSize; }
-  void SetBottomSize(double AValue) { Store(FBottomSize, AValue); }
-  fmx::TAlphaColor TopFontColor() const { return FTopFontColor; }
-  void SetTopFontColor(fmx::TAlphaColor AValue) { Store(FTopFontColor, AValue); }
-  fmx::TAlphaColor BottomFontColor() const { return FBottomFontColor; }
-  void SetBottomFontColor(fmx::TAlphaColor AValue) { Store(FBottomFontColor, AValue); }
-  fmx::TFont& TopFont() { return FTopFont; }
-  void SetTopFont(const fmx::TFont& AValue) { if (&AValue != &FTopFont) FTopFont = AValue; }
-  fmx::TFont& BottomFont() { return FBottomFont; }
-  void SetBottomFont(const fmx::TFont& AValue) { if (&AValue != &FBottomFont) FBottomFont = AValue; }
-  TQUVFMXTreeViewBrush& TopFill() { return FTopFill; }
-  void SetTopFill(const fmx::TBrush& AValue) { if (&AValue != &FTopFill) FTopFill = AValue; }
-  TQUVFMXTreeViewBrush& BottomFill() { return FBottomFill; }
-  void SetBottomFill(const fmx::TBrush& AValue) { if (&AValue != &FBottomFill) FBottomFill = AValue; }
-  TQUVFMXTreeViewStrokeBrush& TopStroke() { return FTopStroke; }
-  void SetTopStroke(const fmx::TStrokeBrush& AValue) { if (&AValue != &FTopStroke) FTopStroke = AValue; }
-  TQUVFMXTreeViewStrokeBrush& BottomStroke() { return FBottomStroke; }
-  void SetBottomStroke(const fmx::TStrokeBrush& AValue) { if (&AValue != &FBottomStroke) FBottomStroke = AValue; }
-  bool TopVerticalText() const { return FTopVerticalText; }
-  void SetTopVerticalText(bool AValue) { Store(FTopVerticalText, AValue); }
-  bool BottomVerticalText() const { return FBottomVerticalText; }
-  void SetBottomVerticalText(bool AValue) { Store(FBottomVerticalText, AValue); }
-  bool FillEmptySpaces() const { return FFillEmptySpaces; }
-  void SetFillEmptySpaces(bool AValue) { Store(FFillEmptySpaces, AValue, false); }
 
  private:
   template <class T>
@@ -224,49 +248,18 @@ class TQUVFMXTreeViewColumnsAppearance : public TQUVFMXTreeViewAppearance {
   bool FStretch = true;
   int FStretchColumn = -1;
   bool FStretchAll = true;
-  double FBottomSize = 25, FTopSize = 25;
-  TQUVFMXTreeViewBrush FBottomFill{tvbkNone, 0xFFFFFFFF};
-  TQUVFMXTreeViewStrokeBrush FBottomStroke{tvbkSolid, 0xFFA9A9A9};
-  TQUVFMXTreeViewBrush FTopFill{tvbkNone, 0xFFFFFFFF};
-  TQUVFMXTreeViewStrokeBrush FTopStroke{tvbkSolid, 0xFFA9A9A9};
-  fmx::TAlphaColor FTopFontColor = 0xFF808080;
-  fmx::TFont FTopFont;
-  fmx::TAlphaColor FBottomFontColor = 0xFF808080;
-  fmx::TFont FBottomFont;
-  double FSize = 150;  // not read
-  bool FTopVerticalText = false, FBottomVerticalText = false;
-  bool FFillEmptySpaces = true;
 };
 
 // The group header rows above and below the column headers.
-class TQUVFMXTreeViewGroupsAppearance : public TQUVFMXTreeViewAppearance {
-  QUV_CLASS(TQUVFMXTreeViewGroupsAppearance, TQUVFMXTreeViewAppearance)
+class TQUVFMXTreeViewGroupsAppearance : public TQUVFMXTreeViewHeaderAppearance {
+  QUV_CLASS(TQUVFMXTreeViewGroupsAppearance, TQUVFMXTreeViewHeaderAppearance)
  public:
-  explicit TQUVFMXTreeViewGroupsAppearance(TQUVFMXCustomTreeView* ATreeView);
+  explicit TQUVFMXTreeViewGroupsAppearance(TQUVFMXCustomTreeView* ATreeView)
+      : TQUVFMXTreeViewHeaderAppearance(ATreeView, 50) {}
   void Assign(rtl::TPersistent* Source) override;
 
   TQUVFMXTreeViewGroupsLayouts Layouts() const { return FLayouts; }
   void SetLayouts(TQUVFMXTreeViewGroupsLayouts AValue) { Store(FLayouts, AValue); }
-  double TopSize() const { return FTopSize; }
-  void SetTopSize(double AValue) { Store(FTopSize, AValue); }
-  double BottomSize() const { return FBottomSize; }
-  void SetBottomSize(double AValue) { Store(FBottomSize, AValue); }
-  TQUVFMXTreeViewBrush& TopFill() { return FTopFill; }
-  void SetTopFill(const fmx::TBrush& AValue) { if (&AValue != &FTopFill) FTopFill = AValue; }
-  TQUVFMXTreeViewBrush& BottomFill() { return FBottomFill; }
-  void SetBottomFill(const fmx::TBrush& AValue) { if (&AValue != &FBottomFill) FBottomFill = AValue; }
-  fmx::TAlphaColor TopFontColor() const { return FTopFontColor; }
-  void SetTopFontColor(fmx::TAlphaColor AValue) { Store(FTopFontColor, AValue); }
-  fmx::TAlphaColor BottomFontColor() const { return FBottomFontColor; }
-  void SetBottomFontColor(fmx::TAlphaColor AValue) { Store(FBottomFontColor, AValue); }
-  fmx::TFont& TopFont() { return FTopFont; }
-  void SetTopFont(const fmx::TFont& AValue) { if (&AValue != &FTopFont) FTopFont = AValue; }
-  fmx::TFont& BottomFont() { return FBottomFont; }
-  void SetBottomFont(const fmx::TFont& AValue) { if (&AValue != &FBottomFont) FBottomFont = AValue; }
-  TQUVFMXTreeViewStrokeBrush& TopStroke() { return FTopStroke; }
-  void SetTopStroke(const fmx::TStrokeBrush& AValue) { if (&AValue != &FTopStroke) FTopStroke = AValue; }
-  TQUVFMXTreeViewStrokeBrush& BottomStroke() { return FBottomStroke; }
-  void SetBottomStroke(const fmx::TStrokeBrush& AValue) { if (&AValue != &FBottomStroke) FBottomStroke = AValue; }
   TQUVFMXTreeViewTextAlign TopHorizontalTextAlign() const { return FTopHorizontalTextAlign; }
   void SetTopHorizontalTextAlign(TQUVFMXTreeViewTextAlign AValue) { Store(FTopHorizontalTextAlign, AValue); }
   TQUVFMXTreeViewTextAlign TopVerticalTextAlign() const { return FTopVerticalTextAlign; }
@@ -275,28 +268,11 @@ class TQUVFMXTreeViewGroupsAppearance : public TQUVFMXTreeViewAppearance {
   void SetBottomHorizontalTextAlign(TQUVFMXTreeViewTextAlign AValue) { Store(FBottomHorizontalTextAlign, AValue); }
   TQUVFMXTreeViewTextAlign BottomVerticalTextAlign() const { return FBottomVerticalTextAlign; }
   void SetBottomVerticalTextAlign(TQUVFMXTreeViewTextAlign AValue) { Store(FBottomVerticalTextAlign, AValue); }
-  bool TopVerticalText() const { return FTopVerticalText; }
-  void SetTopVerticalText(bool AValue) { Store(FTopVerticalText, AValue); }
-  bool BottomVerticalText() const { return FBottomVerticalText; }
-  void SetBottomVerticalText(bool AValue) { Store(FBottomVerticalText, AValue); }
-  bool FillEmptySpaces() const { return FFillEmptySpaces; }
-  void SetFillEmptySpaces(bool AValue) { Store(FFillEmptySpaces, AValue, false); }
 
  private:
   TQUVFMXTreeViewGroupsLayouts FLayouts{tglTop};
-  double FBottomSize = 50, FTopSize = 50;
-  TQUVFMXTreeViewBrush FBottomFill{tvbkNone, 0xFFFFFFFF};
-  TQUVFMXTreeViewStrokeBrush FBottomStroke{tvbkSolid, 0xFFA9A9A9};
-  TQUVFMXTreeViewBrush FTopFill{tvbkNone, 0xFFFFFFFF};
-  TQUVFMXTreeViewStrokeBrush FTopStroke{tvbkSolid, 0xFFA9A9A9};
-  fmx::TAlphaColor FTopFontColor = 0xFF808080;
-  fmx::TFont FTopFont;
-  fmx::TAlphaColor FBottomFontColor = 0xFF808080;
-  fmx::TFont FBottomFont;
   TQUVFMXTreeViewTextAlign FBottomHorizontalTextAlign = tvtaCenter, FTopVerticalTextAlign = tvtaCenter,
                            FTopHorizontalTextAlign = tvtaCenter, FBottomVerticalTextAlign = tvtaCenter;
-  bool FTopVerticalText = false, FBottomVerticalText = false;
-  bool FFillEmptySpaces = true;
 };
 
 // Behaviour switches; a change is stored and read when it matters.
