@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fmx/Application.h"
+#include "platform/fmx/Screen.h"
 #include "platform/fmx/Translation.h"
 #include "tests/treeview/LayoutTestSupport.h"
 
@@ -122,6 +123,20 @@ TEST(TreeViewLayout, VariableHeightsFollowTheRowsContent) {
     EXPECT_EQ(f.Tree->GetTotalRowHeight(), 1 + c.Height + n->VirtualNode()->TreeView()->GetVisibleNode(1)->Height())
         << c.Name;
   }
+}
+
+TEST(TreeViewLayout, TheLargeIconStandsInForAMissingSmallOneOnlyAtAScaleAboveOne) {
+  fmx::TBitmap large(40, 40);
+  for (float scale : {1.0f, 2.0f}) {
+    fmx::TScreenService::SetScreenScaleOverride(scale);
+    TTreeOnForm f({100, 100});
+    f.Tree->NodesAppearance()->SetHeightMode(tnhmVariable);
+    TQUVFMXTreeViewNode* n = f.Add(nullptr, {"a", "b"});
+    n->SetCollapsedIcon(1, true, &large);
+    EXPECT_EQ(n->VirtualNode()->Height(), scale > 1 ? 44 : 25) << scale;
+    EXPECT_EQ(IsRetina(), scale > 1);
+  }
+  fmx::TScreenService::SetScreenScaleOverride(0);
 }
 
 TEST(TreeViewLayout, FixedModeNeverAsksForANodeHeight) {
@@ -310,6 +325,19 @@ TEST(TreeViewLayout, TheScrollBarTimerFiresOnceAfterARebuild) {
   EXPECT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return !timer->Enabled(); }, 5000));
   fmx::Application().ProcessMessages();
   EXPECT_FALSE(timer->Enabled());
+}
+
+TEST(TreeViewLayout, ScrollingMovesTheDisplayAndReportsThePosition) {
+  TTreeOnForm f({100});
+  f.Tree->BeginUpdate();
+  for (int i = 0; i < 40; ++i) f.Add(nullptr, {"r"});
+  f.Tree->EndUpdate();
+  float reported = -1;
+  f.Tree->OnVScroll = [&](rtl::TObject*, float APosition) { reported = APosition; };
+  f.Tree->SetVScrollValue(100);
+  EXPECT_EQ(reported, 100);
+  EXPECT_EQ(f.Item(0)->Node()->Row(), 4);
+  EXPECT_RECT(f.Item(0)->DrawRect(), 1.5, 25.5, 99.5, 50.5);  // row 4 at the content's top
 }
 
 TEST(TreeViewLayout, BuildingTheDisplayTwiceGivesTheSameRectangles) {
