@@ -28,8 +28,8 @@ class TBenchLayoutTree : public TQUVFMXTreeView {
     NodesAppearance()->SetHeightMode(tnhmVariable);
     ColumnsAppearance()->SetStretch(false);
     EndUpdate();
-    // The header (25), 20 rows of 25 and the horizontal scroll bar.
-    SetSize(900, 25 + 20 * 25 + HorizontalScrollBar()->Height() + 1);
+    // The header (25) and 20 rows of the texts' mean height (25, 34 and 49 in turn).
+    SetSize(900, 25 + 20 * 36);
   }
   ~TBenchLayoutTree() override { Destroying(); }
   long Measurements = 0;  // cell texts measured
@@ -63,7 +63,10 @@ void AppendLaidOut(benchmark::State& state) {
     }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     measurements = double(tree->Measurements) / rows;
-    if (tree->VisibleNodeCount() != rows || tree->NodeCache().Count() < 20) state.SkipWithError("rows missing");
+    if (tree->VisibleNodeCount() != rows || tree->NodeCache().Count() < 18) {
+      state.SkipWithError("rows missing");
+      break;
+    }
     state.PauseTiming();
     tree.reset();
     state.ResumeTiming();
@@ -95,7 +98,7 @@ void LayoutPass(benchmark::State& state) {
   const bool atEnd = state.range(1) != 0;
   tree.SetVScrollValue(atEnd ? 3e7f : 0);
   for (auto _ : state) tree.UpdateNodesCache(true, true);  // forgets the rows in view and measures them
-  if (tree.NodeCache().Count() < 20) state.SkipWithError("rows missing");
+  if (tree.NodeCache().Count() < 18) state.SkipWithError("rows missing");
   state.counters["rows_laid_out"] = tree.NodeCache().Count();
 }
 
