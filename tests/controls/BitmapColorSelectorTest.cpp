@@ -9,6 +9,7 @@
 #include "controls/FMX.QUVBitmapSelector.h"
 #include "controls/FMX.QUVColorSelector.h"
 #include "platform/fmx/Canvas.h"
+#include "tests/controls/KitPaintSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
 namespace kit::test {
@@ -16,27 +17,6 @@ namespace {
 
 using namespace fmx;
 using fmx::test::PixelHex;
-
-TBitmap Solid(int W, int H, TAlphaColor C) {
-  TBitmap b(W, H);
-  b.Clear(C);
-  return b;
-}
-
-TBitmap PaintOnWhite(TControl& AControl) {
-  TBitmap bitmap(int(AControl.Width()), int(AControl.Height()));
-  bitmap.Clear(TAlphaColors::White);
-  TCanvas& canvas = bitmap.Canvas();
-  EXPECT_TRUE(canvas.BeginScene());
-  AControl.PaintTo(canvas, AControl.LocalRect());
-  canvas.EndScene();
-  return bitmap;
-}
-
-void Click(TQUVFMXCustomSelector& S, float X, float Y) {
-  S.MouseDown(TMouseButton::mbLeft, {ssLeft}, X, Y);
-  S.MouseUp(TMouseButton::mbLeft, {}, X, Y);
-}
 
 TPointF CenterOf(TQUVFMXCustomSelector& S, int AItemIndex) {
   for (const auto& d : S.DisplayList())
@@ -80,8 +60,8 @@ TEST(BitmapSelectorTest, OwnBitmapBeforeTheContainersAndLookUpByIdentity) {
   };
   s->OnItemSelected = [&](TFmxObject*, int I) { log.push_back("item " + std::to_string(I)); };
   const TPointF p0 = CenterOf(*s, 0), p1 = CenterOf(*s, 1);
-  Click(*s, p0.X, p0.Y);
-  Click(*s, p1.X, p1.Y);
+  ClickAt(*s, p0.X, p0.Y);
+  ClickAt(*s, p1.X, p1.Y);
   EXPECT_EQ(log, (std::vector<std::string>{"item 0", "selected 0", "deselected 0", "item 1", "selected 1"}));
   EXPECT_EQ(s->SelectedBitmap().get(), &b->Bitmap());
   delete container;
@@ -208,7 +188,7 @@ TEST(ColorSelectorTest, MoreColorsOpensThePanelWhichFillsTheSlot) {
   EXPECT_EQ(s.BackButton()->Text(), "Back");
   s.Items().Items(42)->SetColor(0xFF224466);
   const TPointF more = CenterOf(s, 41);
-  Click(s, more.X, more.Y);
+  ClickAt(s, more.X, more.Y);
   EXPECT_TRUE(s.Panel()->Visible());
   EXPECT_EQ(s.ColorPanel()->Color(), 0xFF224466u);
   EXPECT_EQ(s.SelectedItemIndex(), -1);
@@ -228,7 +208,7 @@ TEST(ColorSelectorTest, MoreColorsOpensThePanelWhichFillsTheSlot) {
   // A swatch click sets the panel and the slot.
   s.OnColorSelected = [&](TFmxObject*, TAlphaColor C) { selected.push_back(C); };
   const TPointF red = CenterOf(s, 17);
-  Click(s, red.X, red.Y);
+  ClickAt(s, red.X, red.Y);
   EXPECT_EQ(s.ColorPanel()->Color(), 0xFFFF0000u);
   EXPECT_EQ(s.Items().Items(42)->Color(), 0xFFFF0000u);
   EXPECT_EQ(selected.back(), 0xFFFF0000u);

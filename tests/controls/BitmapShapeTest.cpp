@@ -8,6 +8,7 @@
 #include "controls/FMX.QUVBitmap.h"
 #include "platform/fmx/Canvas.h"
 #include "platform/rtl/ClassRegistry.h"
+#include "tests/controls/KitPaintSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
 namespace kit::test {
@@ -15,22 +16,6 @@ namespace {
 
 using namespace fmx;
 using fmx::test::PixelHex;
-
-TBitmap Solid(int W, int H, TAlphaColor C) {
-  TBitmap b(W, H);
-  b.Clear(C);
-  return b;
-}
-
-TBitmap PaintOnWhite(TControl& AControl) {
-  TBitmap bitmap(int(AControl.Width()), int(AControl.Height()));
-  bitmap.Clear(TAlphaColors::White);
-  TCanvas& canvas = bitmap.Canvas();
-  EXPECT_TRUE(canvas.BeginScene());
-  AControl.PaintTo(canvas, AControl.LocalRect());
-  canvas.EndScene();
-  return bitmap;
-}
 
 struct TFitCase {
   int ow, oh;

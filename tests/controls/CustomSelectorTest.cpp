@@ -8,6 +8,7 @@
 #include "controls/FMX.QUVCustomSelector.h"
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/Forms.h"
+#include "tests/controls/KitPaintSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
 namespace kit::test {
@@ -33,21 +34,6 @@ std::unique_ptr<TProbeSelector> Selector(int ACount, int ARows = 4, int AColumns
   s->SetColumns(AColumns);
   for (int i = 0; i < ACount; ++i) s->Items().Add();
   return s;
-}
-
-TBitmap PaintOnWhite(TControl& AControl) {
-  TBitmap bitmap(int(AControl.Width()), int(AControl.Height()));
-  bitmap.Clear(TAlphaColors::White);
-  TCanvas& canvas = bitmap.Canvas();
-  EXPECT_TRUE(canvas.BeginScene());
-  AControl.PaintTo(canvas, AControl.LocalRect());
-  canvas.EndScene();
-  return bitmap;
-}
-
-void Click(TQUVFMXCustomSelector& S, float X, float Y) {
-  S.MouseDown(TMouseButton::mbLeft, {ssLeft}, X, Y);
-  S.MouseUp(TMouseButton::mbLeft, {}, X, Y);
 }
 
 void Key(TQUVFMXCustomSelector& S, uint16_t AKey, char32_t AChar = 0) {
@@ -152,17 +138,17 @@ TEST(SelectorInputTest, ClicksSelectDeselectAndSpaceSelectsWithoutAClick) {
   auto s = Selector(16);
   TEventLog log;
   log.Attach(*s);
-  Click(*s, 10, 10);
+  ClickAt(*s, 10, 10);
   EXPECT_EQ(log.Take(), (Lines{"selected 0", "click 0"}));
   EXPECT_EQ(s->SelectedItemIndex(), 0);
   EXPECT_EQ(s->FocusedItemIndex(), 0);
-  Click(*s, 45, 10);
+  ClickAt(*s, 45, 10);
   EXPECT_EQ(log.Take(), (Lines{"deselected 0", "selected 1", "click 1"}));
-  Click(*s, 45, 10);
+  ClickAt(*s, 45, 10);
   EXPECT_EQ(log.Take(), (Lines{"deselected 1", "click 1"}));
   EXPECT_EQ(s->SelectedItemIndex(), -1);
   s->Items().Items(2)->SetCanSelect(false);
-  Click(*s, 75, 10);
+  ClickAt(*s, 75, 10);
   EXPECT_EQ(log.Take(), (Lines{"click 2"}));
   EXPECT_EQ(s->SelectedItemIndex(), -1);
   // Pressed on one item and released on another: nothing.
@@ -267,7 +253,7 @@ TEST(SelectorStaleIndexTest, HandlersMayChangeTheItemsWhilePaintingOrSelecting) 
   s->OnItemSelected = [&](TFmxObject*, int) { s->Items().Delete(0); };
   int clicks = 0;
   s->OnItemClick = [&](TFmxObject*, int) { ++clicks; };
-  Click(*s, 10, 10);
+  ClickAt(*s, 10, 10);
   EXPECT_EQ(clicks, 1);
 }
 
