@@ -1,5 +1,6 @@
-// A small host program: it creates a logger, adds a text file, a CSV file, a web page and a
-// TCP server beside the console, logs a short tour of what an entry can hold, and saves its configuration.
+// A small host program: it creates a logger, adds a text file, a CSV file, a web page, the
+// system log, a database table and a TCP server beside the console, logs a short tour of what an
+// entry can hold, and saves its configuration.
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -11,10 +12,13 @@
 #include "examples/SampleTCPServer.h"
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingCSVOutputHandler.h"
+#include "logging/QUVLoggingDataSourceOutputHandler.h"
+#include "logging/QUVLoggingEventLogOutputHandler.h"
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
+#include "platform/data/SQLite.h"
 #include "platform/rtl/Strings.h"
 
 // A small order model the host registers, so that the logger writes an order member by member.
@@ -98,6 +102,31 @@ void SaveConfiguration(TQUVCustomLogger& ALogger) {
   }
 }
 
+// A table "log" in an SQLite file beside the other files, made on the first run.
+struct TSampleDatabase {
+  data::TSQLiteConnection Connection;
+  data::TSQLiteTable Table;
+  data::TDataSource Source{nullptr};
+};
+
+std::unique_ptr<TSampleDatabase> OpenSampleDatabase(const std::string& AFileName) {
+  auto database = std::make_unique<TSampleDatabase>();
+  try {
+    database->Connection.SetDatabaseName(AFileName);
+    database->Connection.Open();
+    database->Connection.ExecSQL(
+        "CREATE TABLE IF NOT EXISTS log (TimeStamp TEXT, ThreadID TEXT, Level TEXT, Name TEXT, Value TEXT, Type TEXT)");
+    database->Table.SetConnection(&database->Connection);
+    database->Table.SetTableName("log");
+    database->Table.Open();
+    database->Source.SetDataSet(&database->Table);
+  } catch (const std::exception& e) {
+    std::printf("The database %s could not be opened: %s\n", AFileName.c_str(), e.what());
+    return nullptr;
+  }
+  return database;
+}
+
 // The file: address of an absolute file name, each path segment percent-encoded.
 std::string FileAddress(const std::string& AFileName) {
   std::string address = "file://";
@@ -120,6 +149,20 @@ int main(int argc, char** argv) {
     file->Clear();
     logger.RegisterOutputHandler(file);
   }
+  // Every entry also goes to the system log, and into a row of the database's table.
+  TQUVLoggerEventLogOutputHandler systemLog;
+  logger.RegisterOutputHandler(&systemLog);
+  const std::string databaseFile = TQUVLoggerUtils::GetDefaultOutputFileName() + ".sqlite";
+  const std::unique_ptr<TSampleDatabase> database = OpenSampleDatabase(databaseFile);
+  TQUVLoggerDataSourceOutputHandler table(database ? &database->Source : nullptr);
+  TQUVLoggerDataSourceOutputHandlerFields& columns = *table.Fields();
+  columns.SetTimeStamp("TimeStamp");
+  columns.SetThreadID("ThreadID");
+  columns.SetLogLevel("Level");
+  columns.SetName("Name");
+  columns.SetValue("Value");
+  columns.SetType("Type");
+  logger.RegisterOutputHandler(&table);
   const auto tcpServer = StartSampleTCPServer(argc, argv);
   if (tcpServer) logger.RegisterOutputHandler(tcpServer.get());
 
@@ -127,8 +170,13 @@ int main(int argc, char** argv) {
   SaveConfiguration(logger);
 
   if (tcpServer) logger.UnregisterOutputHandler(tcpServer.get());
-  logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile});
+  logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile, &systemLog, &table});
   std::printf("\nThe entries are also in the text file %s,\nthe CSV file %s\nand a web page: open %s in a browser.\n",
               textFile.FileName().c_str(), csvFile.FileName().c_str(), FileAddress(htmlFile.FileName()).c_str());
+  std::printf("They went to this computer's system log under the source %s (journalctl -t %s shows them)\n",
+              systemLog.Source().c_str(), systemLog.Source().c_str());
+  if (database)
+    std::printf("and into the table \"log\" of the SQLite file %s (sqlite3 %s \"SELECT * FROM log\").\n",
+                databaseFile.c_str(), databaseFile.c_str());
   return 0;
 }
