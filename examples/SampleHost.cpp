@@ -19,6 +19,7 @@
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
 #include "platform/data/SQLite.h"
+#include "platform/os/EventLog.h"
 #include "platform/rtl/Strings.h"
 
 // A small order model the host registers, so that the logger writes an order member by member.
@@ -120,11 +121,20 @@ std::unique_ptr<TSampleDatabase> OpenSampleDatabase(const std::string& AFileName
     database->Table.SetTableName("log");
     database->Table.Open();
     database->Source.SetDataSet(&database->Table);
+    // Named and registered, so that the saved component stream finds it again.
+    database->Source.SetName("SampleLogSource");
+    rtl::RegisterGlobalComponent(&database->Source);
   } catch (const std::exception& e) {
     std::printf("The database %s could not be opened: %s\n", AFileName.c_str(), e.what());
     return nullptr;
   }
   return database;
+}
+
+bool SystemLogReachable() {
+  os::TEventSourceHandle handle = os::RegisterEventSource("", "SampleHost");
+  os::DeregisterEventSource(handle);
+  return handle != nullptr;
 }
 
 // The file: address of an absolute file name, each path segment percent-encoded.
@@ -173,10 +183,14 @@ int main(int argc, char** argv) {
   logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile, &systemLog, &table});
   std::printf("\nThe entries are also in the text file %s,\nthe CSV file %s\nand a web page: open %s in a browser.\n",
               textFile.FileName().c_str(), csvFile.FileName().c_str(), FileAddress(htmlFile.FileName()).c_str());
-  std::printf("They went to this computer's system log under the source %s (journalctl -t %s shows them)\n",
-              systemLog.Source().c_str(), systemLog.Source().c_str());
+  if (SystemLogReachable())
+    std::printf("They went to this computer's system log under the source %s (journalctl -t %s shows them).\n",
+                systemLog.Source().c_str(), systemLog.Source().c_str());
+  else
+    std::printf("This computer has no system log at %s, so the event log handler dropped its entries.\n",
+                os::EventLogSocketPath().c_str());
   if (database)
-    std::printf("and into the table \"log\" of the SQLite file %s (sqlite3 %s \"SELECT * FROM log\").\n",
+    std::printf("Each entry is also a row of the table \"log\" in the SQLite file %s\n(sqlite3 %s \"SELECT * FROM log\").\n",
                 databaseFile.c_str(), databaseFile.c_str());
   return 0;
 }
