@@ -171,7 +171,8 @@ void Spdlog_TextFile(benchmark::State& AState) {
 }
 
 // One Info entry as one event to a system-log socket of the benchmark's own, which a thread
-// of its own empties.
+// of its own empties, many datagrams at a time, waiting in poll while none is there, as an
+// idle log daemon does.
 void Logger_EventLog(benchmark::State& AState) {
   // The handler registers its source in a registry store that goes with the benchmark.
   const std::filesystem::path store =
@@ -181,7 +182,7 @@ void Logger_EventLog(benchmark::State& AState) {
   TSyslogReceiver log;
   std::atomic<bool> done{false};
   std::thread reader([&] {
-    while (!done.load()) log.ReceiveRaw(50);
+    while (!done.load()) log.Discard(50);
   });
   {
     TQUVLoggerEventLogOutputHandler handler("bench");

@@ -4,11 +4,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
-#include <optional>
 
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/Strings.h"
@@ -75,39 +76,50 @@ uint32_t ReadUInt(std::span<const uint8_t> AData, size_t AOffset, size_t ASize) 
   return value;
 }
 
-// The text of AEventID in the message table, trailing CR LF and zero bytes dropped.
-std::optional<std::string> MessageTemplate(uint32_t AEventID) {
-  const rtl::TResourceEntry* table = rtl::FindRCData(MessageTableResource);
-  if (!table) return std::nullopt;
-  const std::span<const uint8_t> data = table->Bytes();
-  if (data.size() < 4) return std::nullopt;
-  const uint32_t blocks = ReadUInt(data, 0, 4);
-  for (uint32_t b = 0; b < blocks && 4 + 12 * (size_t{b} + 1) <= data.size(); ++b) {
+// The message table's texts by id, trailing CR LF and zero bytes dropped.
+using TMessageTable = std::map<uint32_t, std::string>;
+
+TMessageTable ParseMessageTable(std::span<const uint8_t> AData) {
+  TMessageTable table;
+  if (AData.size() < 4) return table;
+  const uint32_t blocks = ReadUInt(AData, 0, 4);
+  for (uint32_t b = 0; b < blocks && 4 + 12 * (size_t{b} + 1) <= AData.size(); ++b) {
     const size_t at = 4 + 12 * size_t{b};
-    const uint32_t low = ReadUInt(data, at, 4), high = ReadUInt(data, at + 4, 4);
-    if (AEventID < low || AEventID > high) continue;
-    size_t entry = ReadUInt(data, at + 8, 4);
-    for (uint32_t id = low; entry + 4 <= data.size(); ++id) {
-      const size_t length = ReadUInt(data, entry, 2), flags = ReadUInt(data, entry + 2, 2);
-      if (length < 4 || entry + length > data.size()) return std::nullopt;
-      if (id == AEventID) {
-        std::string text;
-        if (flags & 1) {
-          std::u16string units;
-          for (size_t i = entry + 4; i + 1 < entry + length; i += 2)
-            units.push_back(static_cast<char16_t>(ReadUInt(data, i, 2)));
-          text = rtl::Utf16ToUtf8(units);
-        } else {
-          text.assign(reinterpret_cast<const char*>(data.data() + entry + 4), length - 4);
-        }
-        while (!text.empty() && (text.back() == '\0' || text.back() == '\r' || text.back() == '\n')) text.pop_back();
-        return text;
+    const uint32_t low = ReadUInt(AData, at, 4), high = ReadUInt(AData, at + 4, 4);
+    size_t entry = ReadUInt(AData, at + 8, 4);
+    for (uint64_t id = low; id <= high && entry + 4 <= AData.size(); ++id) {
+      const size_t length = ReadUInt(AData, entry, 2), flags = ReadUInt(AData, entry + 2, 2);
+      if (length < 4 || entry + length > AData.size()) break;
+      std::string text;
+      if (flags & 1) {
+        std::u16string units;
+        for (size_t i = entry + 4; i + 1 < entry + length; i += 2)
+          units.push_back(static_cast<char16_t>(ReadUInt(AData, i, 2)));
+        text = rtl::Utf16ToUtf8(units);
+      } else {
+        text.assign(reinterpret_cast<const char*>(AData.data() + entry + 4), length - 4);
       }
+      while (!text.empty() && (text.back() == '\0' || text.back() == '\r' || text.back() == '\n')) text.pop_back();
+      table.emplace(static_cast<uint32_t>(id), std::move(text));
       entry += length;
     }
-    return std::nullopt;
   }
-  return std::nullopt;
+  return table;
+}
+
+// The table as first found, copied, so that it outlives the library that carried it; looked
+// for again while there is none.
+const TMessageTable* MessageTable() {
+  static std::mutex lock;
+  static std::atomic<const TMessageTable*> found{nullptr};
+  if (const TMessageTable* table = found.load(std::memory_order_acquire)) return table;
+  const std::lock_guard guard(lock);
+  if (const TMessageTable* table = found.load(std::memory_order_relaxed)) return table;
+  const rtl::TResourceEntry* resource = rtl::FindRCData(MessageTableResource);
+  if (!resource) return nullptr;
+  static const TMessageTable table = ParseMessageTable(resource->Bytes());
+  found.store(&table, std::memory_order_release);
+  return &table;
 }
 
 // Facility user (1) with the severity of the type.
@@ -116,32 +128,41 @@ int Priority(TEventType AType) {
   return 8 + severity;
 }
 
-// "Mmm dd hh:mm:ss" in local time, as the system log's datagrams carry it.
-std::string SyslogTimeStamp() {
+// "Mmm dd hh:mm:ss" in local time, as the system log's datagrams carry it; made once a second.
+std::string_view SyslogTimeStamp() {
   static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  thread_local std::time_t second = -1;
+  thread_local char text[32];
+  thread_local size_t length = 0;
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[32];
-  std::snprintf(text, sizeof(text), "%s %2d %02d:%02d:%02d", Months[local.tm_mon], local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec);
-  return text;
+  if (now != second) {
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const int written = std::snprintf(text, sizeof(text), "%s %2d %02d:%02d:%02d", Months[local.tm_mon], local.tm_mday,
+                                      local.tm_hour, local.tm_min, local.tm_sec);
+    length = written > 0 ? static_cast<size_t>(written) : 0;
+    second = now;
+  }
+  return {text, length};
 }
 
 }  // namespace
 
-std::string FormatEventMessage(uint32_t AEventID, std::span<const std::string_view> AStrings) {
-  const std::optional<std::string> pattern = MessageTemplate(AEventID);
-  std::string message;
-  if (!pattern) {
+namespace {
+
+void AppendEventMessage(std::string& AMessage, uint32_t AEventID, std::span<const std::string_view> AStrings) {
+  std::string& message = AMessage;
+  const TMessageTable* table = MessageTable();
+  const auto found = table ? table->find(AEventID) : TMessageTable::const_iterator();
+  if (!table || found == table->end()) {
     for (size_t i = 0; i < AStrings.size(); ++i) {
       if (i) message += ' ';
       message += AStrings[i];
     }
-    return message;
+    return;
   }
-  message.reserve(pattern->size() + (AStrings.empty() ? 0 : AStrings[0].size()));
+  const std::string* pattern = &found->second;
   for (size_t i = 0; i < pattern->size(); ++i) {
     const char c = (*pattern)[i];
     if (c != '%' || i + 1 >= pattern->size()) {
@@ -164,6 +185,13 @@ std::string FormatEventMessage(uint32_t AEventID, std::span<const std::string_vi
       message += c;
     }
   }
+}
+
+}  // namespace
+
+std::string FormatEventMessage(uint32_t AEventID, std::span<const std::string_view> AStrings) {
+  std::string message;
+  AppendEventMessage(message, AEventID, AStrings);
   return message;
 }
 
@@ -192,8 +220,23 @@ bool ReportEvent(TEventSourceHandle AHandle, TEventType AType, uint16_t ACategor
     return true;
   }
   lock.unlock();
-  std::string datagram = "<" + std::to_string(Priority(AType)) + ">" + SyslogTimeStamp() + " " + AHandle->Tag + ": ";
-  datagram += FormatEventMessage(AEventID, AStrings);
+  // Built in a buffer each thread keeps.
+  thread_local std::string datagram;
+  datagram.clear();
+  datagram += '<';
+  datagram += std::to_string(Priority(AType));
+  datagram += '>';
+  datagram += SyslogTimeStamp();
+  datagram += ' ';
+  datagram += AHandle->Tag;
+  datagram += ": ";
+  AppendEventMessage(datagram, AEventID, AStrings);
+  // A rare long event does not keep its memory.
+  struct TTrim {
+    ~TTrim() {
+      if (datagram.capacity() > 64 * 1024) std::string().swap(datagram);
+    }
+  } trim;
   lock.lock();
   // A log that restarted since the last event is reached again once.
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -112,7 +112,7 @@ TEST_F(DataSourceHandler, ColumnOutsideTheOutputsGetsAnEmptyText) {
 }
 
 TEST_F(DataSourceHandler, NameTheTableLacksFailsEveryEntryAndAddsNoRow) {
-  for (const std::string column : {std::string("missing"), std::string("x\"; DROP TABLE log; --")}) {
+  for (const std::string& column : {std::string("missing"), std::string("x\"; DROP TABLE log; --")}) {
     TQUVLoggerDataSourceOutputHandler handler(&FSource);
     handler.Fields()->SetValue("value");
     handler.Fields()->SetType(column);

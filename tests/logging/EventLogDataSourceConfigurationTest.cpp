@@ -57,7 +57,7 @@ TEST_F(HandlerConfiguration, IniAndRegistryKeysInOrderComeBack) {
   rows.SaveConfigurationToFile(File("c.ini"), "S");
   events.SaveConfigurationToRegistry("\\SOFTWARE\\T");
   rows.SaveConfigurationToRegistry("\\SOFTWARE\\T");
-  for (const std::string file : {File("c.ini"), File("HKEY_CURRENT_USER.reg")}) {
+  for (const std::string& file : {File("c.ini"), File("HKEY_CURRENT_USER.reg")}) {
     const std::string text = ReadFile(file);
     EXPECT_TRUE(InOrder(text, {"Server", "Source"})) << text;
     EXPECT_TRUE(InOrder(text, FieldKeys)) << text;

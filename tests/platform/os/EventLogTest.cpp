@@ -47,7 +47,7 @@ TEST(EventLog, DatagramCarriesPriorityTagAndText) {
 
 TEST(EventLog, OnlyTheLocalComputerGetsAHandle) {
   const TSyslogReceiver log;
-  for (const std::string server : {std::string(), std::string("."), std::string("localhost"), std::string("\\\\LOCALHOST"),
+  for (const std::string& server : {std::string(), std::string("."), std::string("localhost"), std::string("\\\\LOCALHOST"),
                                    std::string("127.0.0.1"), HostName()}) {
     os::TEventSourceHandle handle = os::RegisterEventSource(server, "app");
     EXPECT_NE(handle, nullptr) << server;

@@ -64,6 +64,28 @@ class TSyslogReceiver {
     return TSyslogDatagram{std::atoi(raw->substr(1, close - 1).c_str()), raw->substr(tagStart, colon - tagStart),
                            raw->substr(colon + 2)};
   }
+  // Reads and drops the datagrams that arrive within AMilliseconds of each other, many at a
+  // time; their count.
+  size_t Discard(int AMilliseconds) const {
+    constexpr size_t Batch = 64;
+    static thread_local char buffers[Batch][4096];
+    static thread_local iovec parts[Batch];
+    static thread_local mmsghdr messages[Batch];
+    for (size_t i = 0; i < Batch; ++i) {
+      parts[i] = {buffers[i], sizeof(buffers[i])};
+      messages[i] = {};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    size_t count = 0;
+    pollfd fd{FSocket, POLLIN, 0};
+    while (::poll(&fd, 1, AMilliseconds) == 1) {
+      const int received = ::recvmmsg(FSocket, messages, Batch, MSG_DONTWAIT, nullptr);
+      if (received <= 0) break;
+      count += static_cast<size_t>(received);
+    }
+    return count;
+  }
   // Whether a datagram waits.
   bool Pending() const {
     pollfd fd{FSocket, POLLIN, 0};
