@@ -398,14 +398,6 @@ bool TQUVCustomLogger::ValidateValue(const TValue& AValue, TQUVLoggerLogLevel AL
   return levelMatches && (AValidation->FReverseCondition ? holds : !holds);
 }
 
-// --- Logger: hand-over --------------------------------------------------------------------------
-
-QUV_HOT_PATH
-void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
-  ForEachOutputHandler([&](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.Log(AOutputInformation); });
-  if (OnOutput) OnOutput(this, AOutputInformation);
-}
-
 // --- Logger: exceptions and pictures ------------------------------------------------------------
 
 void TQUVCustomLogger::DoApplicationException(rtl::TObject*, const std::exception* E) {
