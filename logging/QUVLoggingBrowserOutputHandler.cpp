@@ -1,5 +1,6 @@
 #include "logging/QUVLoggingBrowserOutputHandler.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -184,11 +185,10 @@ std::vector<std::shared_ptr<TQUVLoggerBrowserConnection>> TQUVLoggerBrowserServe
   return pages;
 }
 
-bool TQUVLoggerBrowserServer::HasPages() const {
+size_t TQUVLoggerBrowserServer::PageCount() const {
   const std::lock_guard lock(FConnectionsGuard);
-  for (const auto& connection : FConnections)
-    if (connection->HandshakeCompleted()) return true;
-  return false;
+  return static_cast<size_t>(std::count_if(FConnections.begin(), FConnections.end(),
+                                           [](const auto& AConnection) { return AConnection->HandshakeCompleted(); }));
 }
 
 template <class TSend>
@@ -256,6 +256,8 @@ TQUVLoggerHTTPServer* TQUVLoggerBrowserOutputHandler::Server() const { return FB
 
 uint16_t TQUVLoggerBrowserOutputHandler::BoundPort() const { return Server()->BoundPort(); }
 
+size_t TQUVLoggerBrowserOutputHandler::PageCount() const { return FBrowserServer->PageCount(); }
+
 void TQUVLoggerBrowserOutputHandler::Clear() {
   TQUVLoggerBaseOutputHandler::Clear();
   FBrowserServer->BroadcastMessage("#clear");
@@ -285,7 +287,7 @@ void TQUVLoggerBrowserOutputHandler::LogOutput(const TQUVLoggerOutputInformation
   FEven = !FEven;
   // Taken at once, so that a page's "TABLE" arriving meanwhile restarts the next entry's table.
   const bool createTable = FCreateTable.exchange(false) && mode != ohmPlain;
-  if (!FBrowserServer->HasPages()) return;
+  if (FBrowserServer->PageCount() == 0) return;
   FText.clear();
   if (createTable) {
     FText += "<thead>\r\n<tr>\r\n<th></th>\r\n";

@@ -225,8 +225,8 @@ class TQUVLoggerBrowserServer {
   // Milliseconds a write to one page may take; applies to pages that connect later.
   void SetSendTimeout(int AValue) { FSendTimeout.store(AValue); }
   int SendTimeout() const { return FSendTimeout.load(); }
-  // Whether a connection is past its handshake.
-  bool HasPages() const;
+  // The connections past their handshake.
+  size_t PageCount() const;
 
   TQUVLoggerBrowserConnectEvent OnConnect;
   TQUVLoggerBrowserMessageEvent OnMessageReceived;
@@ -294,6 +294,8 @@ class TQUVLoggerBrowserOutputHandler : public TQUVLoggerBaseOutputHandler {
   TQUVLoggerHTTPServer* Server() const;
   // The port listened on, or 0.
   uint16_t BoundPort() const;
+  // The pages connected now (past their handshake).
+  size_t PageCount() const;
 
   // Sends "#clear" to every page.
   void Clear() override;
