@@ -232,10 +232,12 @@ void TQUVLoggerBrowserConnection::Handshake(net::THTTPRequestInfo& ARequestInfo,
   AResponseInfo.SetCustomHeader("Sec-WebSocket-Accept", TQUVLoggerUtils::Encode64Bytes(rtl::TBytes(digest.begin(), digest.end())));
   if (const std::string protocol = FirstProtocol(request.Protocol()); !protocol.empty())
     AResponseInfo.SetCustomHeader("Sec-WebSocket-Protocol", protocol);
+  // Set before the response goes out, under the write lock: a broadcast then waits for the
+  // response, and an entry logged once the page has its response reaches it.
   const std::lock_guard lock(FWriteLock);
   if (!FPeerThread) throw net::EConnectionClosed("The page has gone.");
-  net::THTTPServer::WriteHeader(FPeerThread->Connection(), AResponseInfo);
   FHandshakeResponseSent.store(true);
+  net::THTTPServer::WriteHeader(FPeerThread->Connection(), AResponseInfo);
 }
 
 void TQUVLoggerBrowserConnection::Receive(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo) {

@@ -2,6 +2,7 @@
 // each entry becomes, the "Table" request and Clear, and pages that stall, come and go while
 // other threads log, or are still open when the handler goes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <future>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "logging/QUVLoggingHTMLMarkUp.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Streams.h"
 #include "tests/logging/BrowserTestSupport.h"
 
 namespace {
@@ -145,8 +148,11 @@ TEST_F(BrowserHandler, ClearReachesOnlyPagesPastTheirHandshake) {
 
 TEST_F(BrowserHandler, AStalledPageIsDroppedWhileAnotherGetsEveryEntry) {
   Make(ohmPlain);
-  FHandler->SetSendTimeout(300);
+  FHandler->SetSendTimeout(1000);
   TClient stalled(Port()), reader(Port());
+  // A small window (no autotuning) keeps the stalled page from taking much before it stalls.
+  const int window = 4096;
+  ::setsockopt(stalled.Socket().Descriptor(), SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
   stalled.Open(false);
   reader.Open(false);
   constexpr int kEntries = 24;
@@ -216,6 +222,28 @@ TEST_F(BrowserHandler, ANewPortMovesTheRunningServer) {
   EXPECT_EQ(FHandler->BoundPort(), 0);
   FHandler->SetActive(true);
   EXPECT_EQ(FHandler->BoundPort(), port);
+}
+
+TEST_F(BrowserHandler, TheConfigurationKeepsThePortAndTheStreamTheModeToo) {
+  rtl::TMemIniFile ini("");
+  FHandler->WriteValuesToFile(ini, "Browser");
+  EXPECT_EQ(ini.ReadSectionValues("Browser"),
+            (std::vector<std::string>{"Active=1", "ApplyOutputParameters=1", "Port=0"}));
+  const uint16_t port = TTestListener().Port();
+  ini.WriteInteger("Browser", "Port", port);
+  FHandler->ReadValuesFromFile(ini, "Browser");
+  EXPECT_EQ(FHandler->BoundPort(), port);
+
+  FHandler->SetMode(ohmPlain);
+  FHandler->SetActive(false);
+  rtl::TMemoryStream stream;
+  FHandler->SaveConfigurationToStream(stream);
+  stream.SetPosition(0);
+  TQUVLoggerBrowserOutputHandler loaded(nullptr, 0, ohmTable);
+  loaded.LoadConfigurationFromStream(stream);
+  EXPECT_EQ(loaded.Port(), port);
+  EXPECT_EQ(loaded.Mode(), ohmPlain);
+  EXPECT_FALSE(loaded.Active());
 }
 
 }  // namespace

@@ -93,8 +93,9 @@ class TClient {
     const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
     if (extra) length = 0;
     for (int i = 0; i < extra; ++i) length = (length << 8) | ReadByte();
+    // A frame is written whole: once its head is here, the rest follows.
     std::string payload(length, '\0');
-    for (auto& c : payload) c = static_cast<char>(ReadByte());
+    FSocket->ReadExactly(payload.data(), payload.size());
     return payload;
   }
   // True when the server ends the connection without sending a byte more.
