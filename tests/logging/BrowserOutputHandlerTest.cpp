@@ -167,16 +167,8 @@ TEST_F(BrowserHandler, AStalledPageIsDroppedWhileAnotherGetsEveryEntry) {
   });
   ASSERT_EQ(logged.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(received.get(), kEntries);
-  // The stalled page's connection has been shut down; what it had taken is still readable.
-  EXPECT_TRUE([&stalled] {
-    try {
-      for (;;) stalled.ReadMessage();
-    } catch (const net::EConnectionClosed&) {
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }());
+  // The stalled page has been closed and has left the list.
+  EXPECT_TRUE(BrowserTest::Eventually([this] { return FHandler->PageCount() == 1; }));
 }
 
 TEST_F(BrowserHandler, PagesComeAndGoWhileTwoThreadsLogAndTheHandlerGoesWithPagesOpen) {

@@ -19,7 +19,7 @@
 #include "logging/QUVLoggingBrowserOutputHandler.h"
 #include "platform/net/HTTPServer.h"
 #include "platform/rtl/Strings.h"
-#include "tests/platform/net/NetTestSupport.h"
+#include "tests/logging/BrowserTestSupport.h"
 
 namespace {
 
@@ -176,15 +176,6 @@ class THarnessServer {
   net::THTTPServer FServer;
 };
 
-// Waits, within the bound, until the handler has a page.
-bool WaitForPage(TQUVLoggerBrowserOutputHandler& AHandler) {
-  const auto deadline = std::chrono::steady_clock::now() + Bound;
-  while (AHandler.PageCount() == 0)
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    else std::this_thread::sleep_for(10ms);
-  return true;
-}
-
 TEST(BrowserPage, TheLivePagesShowEachEntryAndRefuseAnotherSite) {
   ::testing::Test::RecordProperty("isolated", std::getenv("QUV_BROWSER_ISOLATED") ? std::getenv("QUV_BROWSER_ISOLATED") : "?");
   TCountingHandler table(nullptr, 0, ohmTable), filter(nullptr, 0, ohmTableFilter), plain(nullptr, 0, ohmPlain);
@@ -202,7 +193,7 @@ TEST(BrowserPage, TheLivePagesShowEachEntryAndRefuseAnotherSite) {
   LogEntries(table);
   ASSERT_TRUE(filter.Tables.WaitFor(1));
   LogEntries(filter);
-  ASSERT_TRUE(WaitForPage(plain));
+  ASSERT_TRUE(BrowserTest::Eventually([&plain] { return plain.PageCount() > 0; }));
   LogEntries(plain);
   browser.get();
   std::filesystem::remove_all(profile);
