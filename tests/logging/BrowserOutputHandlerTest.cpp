@@ -53,7 +53,7 @@ TEST_F(BrowserHandler, ServesTheModesPageTheStyleSheetARedirectAnd404) {
   EXPECT_NE(page.find("\r\nContent-Type: text/html; charset=UTF-8\r\n"), std::string::npos) << page;
   EXPECT_NE(page.find("<table id=\"tbl\""), std::string::npos);
   EXPECT_NE(page.find("function isExpandable"), std::string::npos);
-  EXPECT_NE(page.find("socket.send(\"Table\")"), std::string::npos);
+  EXPECT_NE(page.find("connectLog(onTableOpen, onTableMessage)"), std::string::npos);
   // Every script is in the page: nothing is loaded from elsewhere, no placeholder is left.
   EXPECT_EQ(page.find("<script src"), std::string::npos);
   EXPECT_EQ(page.find("%QUVLogging"), std::string::npos);
@@ -77,7 +77,8 @@ TEST_F(BrowserHandler, ServesTheModesPageTheStyleSheetARedirectAnd404) {
   FHandler->SetMode(ohmPlain);
   const std::string plain = Get("/");
   EXPECT_NE(plain.find("id=\"divResponse\""), std::string::npos);
-  EXPECT_EQ(plain.find("socket.send"), std::string::npos);
+  // The plain page asks for no table.
+  EXPECT_NE(plain.find("connectLog(null, onPlainMessage)"), std::string::npos);
 }
 
 TEST_F(BrowserHandler, TheFirstTableEntryCarriesTheHeadAndTheNextOnlyItsRow) {
