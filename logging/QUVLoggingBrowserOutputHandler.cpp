@@ -114,8 +114,11 @@ void TQUVLoggerBrowserServer::SetDefaultPort(int32_t AValue) {
 
 void TQUVLoggerBrowserServer::DestroyHTTPServer(rtl::TObject* Sender) {
   const std::lock_guard lock(FServerGuard);
-  // The owner frees it; a later use makes a new one.
-  if (FHTTPServer && static_cast<rtl::TObject*>(FHTTPServer.get()) == Sender) static_cast<void>(FHTTPServer.release());
+  // The owner frees it, and may be going too: a later use makes one that this object owns.
+  if (FHTTPServer && static_cast<rtl::TObject*>(FHTTPServer.get()) == Sender) {
+    static_cast<void>(FHTTPServer.release());
+    FOwner = nullptr;
+  }
 }
 
 void TQUVLoggerBrowserServer::HTTPServerConnect(net::TConnectionContext& AContext) {

@@ -256,7 +256,7 @@ class TQUVLoggerBrowserServer {
 
   TQUVLoggerBrowserOutputHandler* FLoggerOutputHandler;
   std::atomic<int32_t> FDefaultPort;
-  rtl::TComponent* FOwner;
+  rtl::TComponent* FOwner;  // under FServerGuard
   std::atomic<int> FSendTimeout{net::TSocket::DefaultSendTimeout};
   std::recursive_mutex FServerGuard;
   // Owned by FOwner when there is one, else by this object.

@@ -217,6 +217,24 @@ TEST_F(BrowserHandler, ANewPortMovesTheRunningServer) {
   EXPECT_EQ(FHandler->BoundPort(), port);
 }
 
+TEST_F(BrowserHandler, AnOwnerThatFreesTheServerFirstLeavesTheHandlerWhole) {
+  auto owner = std::make_unique<rtl::TComponent>(nullptr);
+  TQUVLoggerBrowserOutputHandler handler(owner.get(), 0);
+  EXPECT_EQ(owner->ComponentCount(), 1);
+  TClient page(handler.BoundPort());
+  page.Open();
+  owner.reset();
+  EXPECT_TRUE(page.ClosedWithoutReply());
+  handler.Log(Entry("nobody"));
+  // A later use makes a server of the handler's own.
+  EXPECT_FALSE(handler.Server()->Active());
+  handler.SetActive(true);
+  TClient again(handler.BoundPort());
+  again.Open();
+  handler.Log(Entry("again"));
+  EXPECT_EQ(again.ReadMessage(), "#createtable");
+}
+
 TEST_F(BrowserHandler, TheConfigurationKeepsThePortAndTheStreamTheModeToo) {
   rtl::TMemIniFile ini("");
   FHandler->WriteValuesToFile(ini, "Browser");
