@@ -240,9 +240,11 @@ TQUVLoggerBrowserOutputHandler::~TQUVLoggerBrowserOutputHandler() { FBrowserServ
 void TQUVLoggerBrowserOutputHandler::ConfigureServer() {
   if (!FBrowserServer) return;
   FBrowserServer->SetDefaultPort(FPort.load());
-  FBrowserServer->OnMessageReceived = [this](TQUVLoggerBrowserConnection* AConnection, const std::string& AMessage) {
-    DoGetMessageReceived(AConnection, AMessage);
-  };
+  // Set once, before the server first starts: connection threads read it from then on.
+  if (!FBrowserServer->OnMessageReceived)
+    FBrowserServer->OnMessageReceived = [this](TQUVLoggerBrowserConnection* AConnection, const std::string& AMessage) {
+      DoGetMessageReceived(AConnection, AMessage);
+    };
   if (!FBrowserServer->Active()) FBrowserServer->SetActive(Active());
 }
 
