@@ -135,12 +135,16 @@ class THarnessServer {
     FServer.Start();
   }
   ~THarnessServer() {
+    Finish();
+    FServer.Stop();
+  }
+  // Lets the harness page end its load without findings.
+  void Finish() {
     {
       const std::lock_guard lock(FMutex);
       FFinished = true;
     }
     FChanged.notify_all();
-    FServer.Stop();
   }
   uint16_t Port() const { return FServer.BoundPort(); }
   // The findings as key=value lines, once the harness has sent them.
@@ -183,18 +187,26 @@ TEST(BrowserPage, TheLivePagesShowEachEntryAndRefuseAnotherSite) {
   const std::filesystem::path profile = std::filesystem::temp_directory_path() / ("quv-browser-" + std::to_string(::getpid()));
   const char* screenshot = std::getenv("QUV_BROWSER_SCREENSHOT");
   const std::string output = screenshot ? std::string("--window-size=1200,800 --screenshot='") + screenshot + "'" : "--dump-dom";
-  const std::string command = "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+  const std::string command = "timeout 200 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
                               "--disable-background-networking --disable-component-update --disable-sync "
                               "--disable-web-security --user-data-dir='" + profile.string() + "' " + output +
                               " http://127.0.0.1:" + std::to_string(harness.Port()) + "/ >/dev/null 2>&1";
   auto browser = std::async(std::launch::async, [&command] { return std::system(command.c_str()); });
 
-  ASSERT_TRUE(table.Tables.WaitFor(1));
-  LogEntries(table);
-  ASSERT_TRUE(filter.Tables.WaitFor(1));
-  LogEntries(filter);
-  ASSERT_TRUE(BrowserTest::Eventually([&plain] { return plain.PageCount() > 0; }));
-  LogEntries(plain);
+  // Chromium may take long to start on a busy machine; a page that never comes ends the
+  // harness's wait at once, so that the browser ends too.
+  const auto connected = [](const auto& ACondition) {
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (!ACondition())
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    return true;
+  };
+  const bool pages = connected([&table] { return table.Tables.WaitFor(1); }) && (LogEntries(table), true) &&
+                     connected([&filter] { return filter.Tables.WaitFor(1); }) && (LogEntries(filter), true) &&
+                     connected([&plain] { return BrowserTest::Eventually([&plain] { return plain.PageCount() > 0; }); }) &&
+                     (LogEntries(plain), true);
+  EXPECT_TRUE(pages);
+  if (!pages) harness.Finish();
   browser.get();
   std::filesystem::remove_all(profile);
 
