@@ -31,11 +31,8 @@ TEST(BrowserWsClient, HandshakeTableRequestAndAnEntry) {
   // Debian keeps its Node.js packages there; a Node.js of another origin does not look there.
   const std::string node = "NODE_PATH=/usr/share/nodejs node";
   if (std::system((node + " -e \"require('ws')\" >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "node with the ws package";
-  const char* sources = std::getenv("QUV_SOURCE_DIR");
-  if (!sources) GTEST_SKIP() << "QUV_SOURCE_DIR, which the test run sets";
   TQUVLoggerBrowserOutputHandler handler(nullptr, 0);
-  const std::string script = std::string(sources) + "/tests/logging/scripts/ws-client.js";
-  const std::string command = node + " '" + script + "' " + std::to_string(handler.BoundPort()) + " 4 2>&1";
+  const std::string command = node + " '" + QUV_WS_CLIENT_SCRIPT + "' " + std::to_string(handler.BoundPort()) + " 4 2>&1";
   FILE* client = ::popen(command.c_str(), "r");
   ASSERT_NE(client, nullptr);
   std::vector<std::string> lines;
