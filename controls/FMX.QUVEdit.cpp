@@ -176,8 +176,9 @@ std::string TQUVFMXEdit::FormatValue(const std::string& AValue) const {
   std::string v = AValue;
   const bool zeroWhenEmpty = FEditType == etNumeric || IsFloatType() || FEditType == etHex;
   if (v.empty() && !FAllowNumericNullValue && zeroWhenEmpty) v = "0";
+  // An allowed empty value stays empty in the shortest form too.
   if (FPrecisionDisplay == TPrecisionDisplay::pdShortest && IsFloatType()) {
-    v = rtl::Format("%g", {EStrToFloat(v)});
+    if (!v.empty()) v = rtl::Format("%g", {EStrToFloat(v)});
   } else if ((FPrecision > 0 || FEditType == etMoney) && !v.empty()) {
     if (FEditType == etMoney)
       v = FAutoThousandSeparator ? GroupedFormat(EStrToFloat(v)) : FixedFormat(EStrToFloat(v));
@@ -295,8 +296,11 @@ void TQUVFMXEdit::AutoSeparators() {
   if (result == text) return;
   const int oldStart = SelStart();
   const int growth = int(rtl::Utf8ToUtf16(result).size()) - int(rtl::Utf8ToUtf16(text).size());
-  // Not through the formats: they would round a typed fraction away.
+  // Not through the formats: they would round a typed fraction away. A typed change stays
+  // a modification.
+  const bool modified = FIsModified;
   SetTextUnformatted(result);
+  FIsModified = modified;
   SetSelStart(oldStart + growth);
 }
 
