@@ -593,6 +593,10 @@ bool TQUVFMXCustomEditEx::HandleKey(uint16_t Key, TShiftState Shift) {
 void TQUVFMXCustomEditEx::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
   if (!FInputSupport) return;
   TStyledControl::KeyDown(Key, KeyChar, Shift);
+  if (Key != 0 || KeyChar != 0) EditKeyDown(Key, KeyChar, Shift);
+}
+
+void TQUVFMXCustomEditEx::EditKeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
   const int oldCaret = CaretPosition();
   const bool hadSelection = HasSelection();
   if (Key != 0) {

@@ -146,6 +146,8 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   virtual void Change();
   virtual void DoChangeTracking();
   virtual void SetTextInternal(const std::string& AValue);
+  // The edit's own handling of a key, after OnKeyDown (which may have eaten it).
+  virtual void EditKeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift);
   virtual void DoTyping();
   virtual void SetInputSupport(bool AValue);
   virtual void RealignContent();

@@ -394,7 +394,7 @@ void TQUVFMXEdit::ToggleSign() {
   }
 }
 
-void TQUVFMXEdit::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+void TQUVFMXEdit::EditKeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
   using enum TQUVEditType;
   const std::string before = Text();
   const auto changed = [&] { return Text() != before; };
@@ -402,7 +402,7 @@ void TQUVFMXEdit::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     // Keys by code: every type lets the base edit handle them (shortcuts, arrows, Delete).
     // The lookup list's keys (Alt, Enter, Up, Down) take their place here with the list.
     const uint16_t key = Key;
-    TQUVFMXCustomEdit::KeyDown(Key, KeyChar, Shift);
+    TQUVFMXCustomEdit::EditKeyDown(Key, KeyChar, Shift);
     if (!changed()) return;
     if (FEditType == etMoney) AutoSeparators();
     SetModified(true);
@@ -418,7 +418,7 @@ void TQUVFMXEdit::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     return;
   }
   if (KeyChar < 32 || ctrl) {
-    TQUVFMXCustomEdit::KeyDown(Key, KeyChar, Shift);
+    TQUVFMXCustomEdit::EditKeyDown(Key, KeyChar, Shift);
     return;
   }
   // A full integer part or a full MaxLength refuses characters only.
@@ -436,7 +436,7 @@ void TQUVFMXEdit::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     KeyChar = 0;
     return;
   }
-  TQUVFMXCustomEdit::KeyDown(Key, KeyChar, Shift);
+  TQUVFMXCustomEdit::EditKeyDown(Key, KeyChar, Shift);
   if (!changed()) return;
   SetModified(true);
   if (FEditType == etMoney) AutoSeparators();

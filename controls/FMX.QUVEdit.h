@@ -87,13 +87,13 @@ class TQUVFMXEdit : public TQUVFMXCustomEdit {
   void SetIntValue(int32_t AValue);
 
   void SetText(const std::string& AValue) override;
-  void KeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift) override;
   void KeyUp(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift) override;
   void DoEnter() override;
   void DoExit() override;
   std::string GetDefaultStyleLookupName() const override { return "Editstyle"; }
 
  protected:
+  void EditKeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift) override;
   void PasteText(const std::string& AText) override;
   void Paint() override;
 
