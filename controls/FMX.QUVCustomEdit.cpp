@@ -151,6 +151,7 @@ void TQUVFMXCustomEditEx::Change() {
 }
 
 void TQUVFMXCustomEditEx::DoChangeTracking() {
+  FUpdateSpelling = true;
   FNeedChange = true;
   if (OnChangeTracking) OnChangeTracking(this);
 }
@@ -450,6 +451,7 @@ TRectF TQUVFMXCustomEditEx::GetCaretRect() { return LocalToAbsolute(FCaret.Bound
 
 void TQUVFMXCustomEditEx::Resize() {
   TStyledControl::Resize();
+  FUpdateSpelling = true;
   RealignContent();
   UpdateFirstVisibleChar();
   UpdateCaretPoint();
@@ -744,8 +746,9 @@ void TQUVFMXCustomEditEx::UpdatePopupMenuItems() {
   const bool editable = !FReadOnly && FInputSupport;
   const bool enabled[] = {selected && editable && !FPassword, selected && !FPassword,
                           canPaste && editable, selected && editable, true, SelText() != Text()};
-  for (int i = 0; i < FEditPopupMenu->ItemsCount() && i < 6; ++i)
-    if (i != 4) FEditPopupMenu->Items(i)->SetEnabled(enabled[i]);
+  const int first = int(FSpellMenuItems.size());  // the suggestions come first
+  for (int i = 0; i < 6 && first + i < FEditPopupMenu->ItemsCount(); ++i)
+    if (i != 4) FEditPopupMenu->Items(first + i)->SetEnabled(enabled[i]);
 }
 
 void TQUVFMXCustomEditEx::ShowContextMenu(TPointF AScreenPoint) {
@@ -755,6 +758,7 @@ void TQUVFMXCustomEditEx::ShowContextMenu(TPointF AScreenPoint) {
   }
   if (!FEditPopupMenu) CreatePopupMenu();
   UpdatePopupMenuItems();
+  AddSpellSuggestions(ScreenToLocal(AScreenPoint));
   FEditPopupMenu->Popup(std::round(AScreenPoint.X), std::round(AScreenPoint.Y));
 }
 
@@ -806,6 +810,7 @@ void TQUVFMXCustomEditEx::Paint() {
   TCanvasStateGuard guard(c);
   c.IntersectClipRect(ContentRect());
   PaintContent(c, opacity);
+  PaintSpelling(c, opacity);
   if (IsFocused() && FInputSupport && !HasSelection()) FCaret.Paint(c, opacity);
 }
 
@@ -869,4 +874,99 @@ void TQUVFMXCustomEditEx::PaintContent(TCanvas& C, float AOpacity) {
     const float y = FLineTop + FLineHeight - 0.5f;
     C.DrawLine({GetCharX(CaretPosition()), y}, {GetCharX(CaretPosition() + marked), y}, AOpacity);
   }
+}
+
+// ---- Spell checking
+
+void TQUVFMXCustomEditEx::SetCheckSpelling(bool AValue) {
+  if (FCheckSpelling == AValue) return;
+  FCheckSpelling = AValue;
+  if (AValue) {
+    FSpellService = TPlatformServices::Current().GetPlatformService<IFMXSpellCheckerService>();
+    FUpdateSpelling = TextLength() > 0;
+  } else {
+    for (TMenuItem* item : FSpellMenuItems) delete item;
+    FSpellMenuItems.clear();
+    FSpellService = nullptr;
+    FSpellingRegions.clear();
+  }
+  Repaint();
+}
+
+const std::vector<TRectF>& TQUVFMXCustomEditEx::SpellingRegions() {
+  // A password is never handed to the spell checker.
+  if (!FCheckSpelling || !FSpellService || FPassword || FTextService.IsComposing()) {
+    FSpellingRegions.clear();
+    return FSpellingRegions;
+  }
+  if (!FUpdateSpelling) return FSpellingRegions;
+  FUpdateSpelling = false;
+  FSpellingRegions.clear();
+  const TTextLayout& l = Layout();
+  const std::u16string& units = FTextService.Units();
+  TTextRange word = l.WordAt(0);
+  int pos = word.Length > 0 ? 0 : l.NextWordStart(0);
+  while (pos >= 0 && pos < int(units.size())) {
+    word = l.WordAt(pos);
+    if (word.Length <= 0) break;
+    const std::string text = rtl::Utf16ToUtf8(std::u16string_view(units).substr(size_t(word.Pos), size_t(word.Length)));
+    if (!FSpellService->CheckSpelling(text).empty())
+      FSpellingRegions.push_back({l.PositionX(word.Pos), FLineTop, l.PositionX(word.End()), FLineTop + FLineHeight});
+    pos = l.NextWordStart(word.Pos);
+  }
+  return FSpellingRegions;
+}
+
+void TQUVFMXCustomEditEx::PaintSpelling(TCanvas& C, float AOpacity) {
+  const TRectF content = ContentRect();
+  TCanvasStateGuard guard(C);
+  C.Stroke().SetKind(TBrushKind::Solid);
+  C.Stroke().SetColor(0xFFFF0000);
+  C.Stroke().SetDash(TStrokeDash::Dot);
+  C.Stroke().SetThickness(1);
+  for (const TRectF& r : SpellingRegions()) {
+    const float shift = content.Left - FInvisibleTextWidth, y = r.Bottom - 0.5f;
+    C.DrawLine({r.Left + shift, y}, {r.Right + shift, y}, AOpacity);
+  }
+}
+
+void TQUVFMXCustomEditEx::AddSpellSuggestions(TPointF ALocal) {
+  for (TMenuItem* item : FSpellMenuItems) delete item;
+  FSpellMenuItems.clear();
+  // No suggestion may change a read-only edit.
+  if (FReadOnly || !FInputSupport || SpellingRegions().empty()) return;
+  const float shift = ContentRect().Left - FInvisibleTextWidth;
+  const bool inRegion = std::any_of(FSpellingRegions.begin(), FSpellingRegions.end(), [&](const TRectF& R) {
+    return ALocal.X >= R.Left + shift && ALocal.X <= R.Right + shift;
+  });
+  if (!inRegion) return;
+  const TTextRange word = Layout().WordAt(PositionAt(ALocal.X));
+  if (word.Length <= 0) return;
+  const std::u16string& units = FTextService.Units();
+  const std::string text = rtl::Utf16ToUtf8(std::u16string_view(units).substr(size_t(word.Pos), size_t(word.Length)));
+  const std::vector<std::string> suggestions = FSpellService->CheckSpelling(text);
+  if (suggestions.empty()) return;
+  int index = 0;
+  const auto add = [&](const std::string& ACaption) {
+    auto* item = new TMenuItem(FEditPopupMenu);
+    item->SetText(ACaption);
+    FEditPopupMenu->InsertObject(index++, item);
+    FSpellMenuItems.push_back(item);
+    return item;
+  };
+  for (const std::string& s : suggestions) {
+    TMenuItem* item = add(s);
+    item->Font().SetStyle({TFontStyle::Bold});
+    item->SetTag(word.Pos);
+    item->OnClick = [this, word, s](TFmxObject*) {
+      if (FReadOnly || !FInputSupport) return;
+      std::u16string t = FTextService.Units();
+      const std::u16string replacement = rtl::Utf8ToUtf16(s);
+      t.replace(size_t(word.Pos), size_t(word.Length), replacement);
+      SetText(rtl::Utf16ToUtf8(t));
+      DoChangeTracking();
+      SetCaretPosition(word.Pos + int(replacement.size()));
+    };
+  }
+  add("-");
 }

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fmx/Caret.h"
 #include "platform/fmx/Graphics.h"
 #include "platform/fmx/Menus.h"
+#include "platform/fmx/PlatformServices.h"
 #include "platform/fmx/Shapes.h"
 #include "platform/fmx/StyledControl.h"
 #include "platform/fmx/TextLayout.h"
@@ -106,6 +108,13 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   // Opens the built-in menu (or the user's PopupMenu) at a screen point.
   virtual void ShowContextMenu(fmx::TPointF AScreenPoint);
   fmx::TPopupMenu* EditPopupMenu() const { return FEditPopupMenu; }
+  // On: misspelt words (those the platform's spell checker has suggestions for) are
+  // underlined, and the menu offers the suggestions for the word under the pointer. Never
+  // on a password edit.
+  bool CheckSpelling() const { return FCheckSpelling; }
+  void SetCheckSpelling(bool AValue);
+  // The misspelt words' boxes in text coordinates (x from the text's start).
+  const std::vector<fmx::TRectF>& SpellingRegions();
   // Off: the style's "background" part is not drawn (the parent's fill shows through).
   void SetBackgroundVisible(bool AValue);
 
@@ -182,6 +191,9 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   void PaintBackground(fmx::TCanvas& ACanvas, float AOpacity);
   void PaintContent(fmx::TCanvas& ACanvas, float AOpacity);
   void CreatePopupMenu();
+  // Puts the suggestions for the misspelt word at ALocal on top of the built-in menu.
+  void AddSpellSuggestions(fmx::TPointF ALocal);
+  void PaintSpelling(fmx::TCanvas& ACanvas, float AOpacity);
   float PasswordCell() const;
 
   fmx::TTextService FTextService{*this};
@@ -208,6 +220,10 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   fmx::TPopupMenu* FEditPopupMenu = nullptr;
   bool FNeedChange = false;
   bool FBackgroundVisible = true;
+  bool FCheckSpelling = false, FUpdateSpelling = false;
+  fmx::IFMXSpellCheckerService* FSpellService = nullptr;
+  std::vector<fmx::TRectF> FSpellingRegions;
+  std::vector<fmx::TMenuItem*> FSpellMenuItems;
   std::string FTextPrompt;
 };
 

@@ -399,5 +399,45 @@ TEST_F(CustomEditTest, QtClipboardAndInputMethodOnTheWindow) {
   Form.Hide();
 }
 
+TEST_F(CustomEditTest, SpellCheckingOverHunspell) {
+  ASSERT_NE(TPlatformServices::Current().GetPlatformService<IFMXSpellCheckerService>(), nullptr)
+      << "the en_US dictionary (hunspell-en-us) is missing";
+  Edit->SetWidth(200);
+  Edit->SetText("good wrod here");
+  Edit->SetCheckSpelling(true);
+  ASSERT_EQ(Edit->SpellingRegions().size(), 1u);
+  const TRectF word = Edit->SpellingRegions()[0];
+  EXPECT_FLOAT_EQ(word.Left + Edit->ContentRect().Left, Edit->GetCharX(5));
+  EXPECT_FLOAT_EQ(word.Right + Edit->ContentRect().Left, Edit->GetCharX(9));
+  auto b = Paint();
+  int red = 0;
+  for (int x = int(10 + Edit->GetCharX(5)); x < int(10 + Edit->GetCharX(9)); ++x)
+    for (int y = int(10 + word.Bottom) - 2; y <= int(10 + word.Bottom); ++y)
+      red += int((b->Pixel(x, y) >> 16) & 0xFF) - int((b->Pixel(x, y) >> 8) & 0xFF) > 60;
+  EXPECT_GT(red, 3);  // a dotted underline
+  // The menu offers the suggestions first, in bold; one replaces the word.
+  const float x = 10 + Edit->GetCharX(6);
+  Edit->ShowContextMenu(Edit->LocalToScreen({x - 10, 11}));
+  TPopupMenu* menu = Edit->EditPopupMenu();
+  menu->CloseMenu();
+  ASSERT_GT(menu->ItemsCount(), 7);
+  TMenuItem* first = menu->Items(0);
+  EXPECT_TRUE(first->Font().Style().Contains(TFontStyle::Bold));
+  int separator = 0;
+  while (!menu->Items(separator)->IsSeparator()) ++separator;
+  EXPECT_EQ(menu->Items(separator + 1)->Text(), "Cut");
+  const std::string suggestion = first->Text();
+  first->OnClick(first);
+  EXPECT_EQ(Edit->Text(), "good " + suggestion + " here");
+  // Read-only edits get no suggestions; a password is never checked.
+  Edit->SetText("good wrod");
+  Edit->SetReadOnly(true);
+  Edit->ShowContextMenu(Edit->LocalToScreen({x - 10, 11}));
+  Edit->EditPopupMenu()->CloseMenu();
+  EXPECT_EQ(Edit->EditPopupMenu()->Items(0)->Text(), "Cut");
+  Edit->SetPassword(true);
+  EXPECT_TRUE(Edit->SpellingRegions().empty());
+}
+
 }  // namespace
 }  // namespace kit::test
