@@ -346,7 +346,13 @@ void TQUVFMXCustomEditEx::SettingsChanged() {
 void TQUVFMXCustomEditEx::DoChanged() {}
 
 const TTextLayout& TQUVFMXCustomEditEx::Layout() {
-  FTextLayout.SetText(FTextService.CombinedText());
+  // Converted again only when the text changed.
+  const bool composing = FTextService.IsComposing();
+  if (composing || FLaidUnits != FTextService.Units() || FLaidComposing) {
+    FLaidUnits = composing ? rtl::Utf8ToUtf16(FTextService.CombinedText()) : FTextService.Units();
+    FLaidComposing = composing;
+    FTextLayout.SetText(rtl::Utf16ToUtf8(FLaidUnits));
+  }
   FTextLayout.SetFont(ResultingTextSettings().Font());
   return FTextLayout;
 }
@@ -388,23 +394,23 @@ void TQUVFMXCustomEditEx::UpdateFirstVisibleChar() {
   const int length = TextLength();
   const int c = FTextService.CombinedCaret();
   const float room = ContentRect().Width();
-  auto width = [&](int AFirst) { return TextX(c) - TextX(AFirst - 1); };
   int& f = FFirstVisibleChar;
   f = std::clamp(f, 1, std::max(length, 1));
   if (c + 1 <= f) {
     f = std::max(c, 1);
   } else {
-    while (f < length && width(f) > room) {
-      int step = 1;
-      if (!FPassword)
-        for (int s : {500, 100, 50, 10})
-          if (f + s <= c && width(f + s) > room) {
-            step = s;
-            break;
-          }
-      f += step;
+    // The earliest first character from which the text up to the caret fits: where stepping
+    // forward until it fits and back while it still fits ends, found by one hit test.
+    const float target = TextX(c) - room;
+    int p = 0;
+    if (target > 0) {
+      p = FPassword ? int(std::ceil(target / PasswordCell()))
+                    : Layout().PositionAtPoint({target, Layout().TextHeight() / 2});
+      p = std::clamp(p, 0, c);
+      while (p > 0 && TextX(p - 1) >= target) --p;
+      while (p < c && TextX(p) < target) ++p;
     }
-    while (f > 1 && width(f - 1) <= room) --f;
+    f = std::clamp(p + 1, 1, std::max(length, 1));
   }
   // Never start inside a character (a low surrogate, a mark on its base).
   if (f > 1 && !FPassword) {
@@ -857,8 +863,7 @@ void TQUVFMXCustomEditEx::PaintContent(TCanvas& C, float AOpacity) {
   int last = whole.PositionAtPoint({FInvisibleTextWidth + content.Width() + 1, whole.TextHeight() / 2});
   last = std::min(whole.Length(), whole.NextGrapheme(last));
   TTextLayout visible;
-  const std::u16string combined = rtl::Utf8ToUtf16(whole.Text());
-  visible.SetText(rtl::Utf16ToUtf8(std::u16string_view(combined).substr(size_t(first), size_t(std::max(last - first, 0)))));
+  visible.SetText(rtl::Utf16ToUtf8(std::u16string_view(FLaidUnits).substr(size_t(first), size_t(std::max(last - first, 0)))));
   visible.SetFont(settings.Font());
   visible.SetColor(settings.FontColor());
   visible.SetOpacity(AOpacity);

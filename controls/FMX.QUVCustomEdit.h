@@ -215,6 +215,8 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   bool FInputSupport = true;
   bool FKillFocusByReturn = false;
   fmx::TTextLayout FTextLayout;
+  std::u16string FLaidUnits;  // the text FTextLayout holds
+  bool FLaidComposing = false;
   std::u16string FCharsBuffer;
   fmx::TCaret FCaret;
   fmx::TPopupMenu* FEditPopupMenu = nullptr;
