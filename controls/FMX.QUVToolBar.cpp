@@ -143,13 +143,6 @@ void TQUVFMXToolBarOptionMenuItem::ApplyStyle() {
 // ---- TQUVFMXCustomToolBar
 
 TQUVFMXCustomToolBar::TQUVFMXCustomToolBar(rtl::TComponent* AOwner) : TControl(AOwner) {
-  FStyleChangedId = TMessageManager::DefaultManager().SubscribeToMessage(
-      TStyleChangedMessage::StaticClass(), [this](rtl::TObject*, const TMessage& AMessage) {
-        auto& m = static_cast<const TStyleChangedMessage&>(AMessage);
-        if (m.Scene() && m.Scene() != Scene()) return;
-        if (m.StyleBook() && (!Scene() || Scene()->GetStyleBook() != m.StyleBook())) return;
-        ApplyFMXStyle();
-      });
   // A press on the grip keeps the mouse while it moves.
   SetAutoCapture(true);
   auto* button = new TQUVFMXToolBarButton(this);
@@ -178,22 +171,15 @@ TQUVFMXCustomToolBar::TQUVFMXCustomToolBar(rtl::TComponent* AOwner) : TControl(A
 }
 
 TQUVFMXCustomToolBar::~TQUVFMXCustomToolBar() {
-  TMessageManager::DefaultManager().Unsubscribe(TStyleChangedMessage::StaticClass(), FStyleChangedId);
   FBlockUpdate = true;
   // The hidden controls stay their owners'; none of them calls this bar any more.
   for (auto& record : FHiddenControls) {
-    if (auto* element = dynamic_cast<TQUVFMXCustomToolBarElement*>(record->Control())) {
-      element->OnUpdateToolBar = nullptr;
-      element->OnUpdateToolBarControl = nullptr;
-    }
+    if (auto* element = dynamic_cast<TQUVFMXCustomToolBarElement*>(record->Control())) element->DetachFromToolBar();
     record->Control()->RemoveFreeNotification(this);
   }
   FHiddenControls.clear();
   for (TFmxObject* child : ChildList())
-    if (auto* element = dynamic_cast<TQUVFMXCustomToolBarElement*>(child)) {
-      element->OnUpdateToolBar = nullptr;
-      element->OnUpdateToolBarControl = nullptr;
-    }
+    if (auto* element = dynamic_cast<TQUVFMXCustomToolBarElement*>(child)) element->DetachFromToolBar();
 }
 
 std::string TQUVFMXCustomToolBar::GetVersion() const {
@@ -334,10 +320,7 @@ void TQUVFMXCustomToolBar::DoRemoveObject(TFmxObject* AObject) {
   TControl::DoRemoveObject(AObject);
   // An element that leaves the bar for good stops telling it of its changes.
   if (AObject != FHiding)
-    if (auto* element = dynamic_cast<TQUVFMXCustomToolBarElement*>(AObject)) {
-      element->OnUpdateToolBar = nullptr;
-      element->OnUpdateToolBarControl = nullptr;
-    }
+    if (auto* element = dynamic_cast<TQUVFMXCustomToolBarElement*>(AObject)) element->DetachFromToolBar();
   if (!IsDestroying()) UpdateControls();
 }
 

@@ -253,7 +253,7 @@ class TQUVFMXCustomToolBar : public fmx::TControl, public IQUVFMXAdaptToStyle {
   fmx::TRectF BarRect() const;
   float GripScale() const { return FState == esLarge ? 1.75f : 1.0f; }
 
-  int FStyleChangedId = 0;
+  TQUVFMXToolBarStyleWatch FStyleWatch{*this, [this] { ApplyFMXStyle(); }};
   bool FAdaptedToStyle = false;
   bool FInsideDrag = false, FDragGripMoving = false, FDragGripDown = false;
   fmx::TPointF FDragGripDownPt;

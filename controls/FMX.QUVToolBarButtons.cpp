@@ -32,21 +32,28 @@ TBrush GradientBrush(const TGradient& AGradient) {
 
 }  // namespace
 
+// ---- TQUVFMXToolBarStyleWatch
+
+TQUVFMXToolBarStyleWatch::TQUVFMXToolBarStyleWatch(TControl& AControl, std::function<void()> AApply) {
+  FId = TMessageManager::DefaultManager().SubscribeToMessage(
+      TStyleChangedMessage::StaticClass(),
+      [&AControl, AApply = std::move(AApply)](rtl::TObject*, const TMessage& AMessage) {
+        auto& m = static_cast<const TStyleChangedMessage&>(AMessage);
+        IScene* scene = AControl.Scene();
+        if (m.Scene() && m.Scene() != scene) return;
+        if (m.StyleBook() && (!scene || scene->GetStyleBook() != m.StyleBook())) return;
+        AApply();
+      });
+}
+
+TQUVFMXToolBarStyleWatch::~TQUVFMXToolBarStyleWatch() {
+  TMessageManager::DefaultManager().Unsubscribe(TStyleChangedMessage::StaticClass(), FId);
+}
+
 // ---- TQUVFMXCustomToolBarElement
 
 TQUVFMXCustomToolBarElement::TQUVFMXCustomToolBarElement(rtl::TComponent* AOwner) : TControl(AOwner) {
   SetCanFocus(true);
-  FStyleChangedId = TMessageManager::DefaultManager().SubscribeToMessage(
-      TStyleChangedMessage::StaticClass(), [this](rtl::TObject*, const TMessage& AMessage) {
-        auto& m = static_cast<const TStyleChangedMessage&>(AMessage);
-        if (m.Scene() && m.Scene() != Scene()) return;
-        if (m.StyleBook() && (!Scene() || Scene()->GetStyleBook() != m.StyleBook())) return;
-        ApplyFMXStyle();
-      });
-}
-
-TQUVFMXCustomToolBarElement::~TQUVFMXCustomToolBarElement() {
-  TMessageManager::DefaultManager().Unsubscribe(TStyleChangedMessage::StaticClass(), FStyleChangedId);
 }
 
 void TQUVFMXCustomToolBarElement::Assign(rtl::TPersistent* Source) {

@@ -23,11 +23,23 @@ enum TQUVFMXToolBarButtonDropDownPosition : uint8_t { ddpRight, ddpBottom };
 // The integer part of a float size, kept a float (no cast that could overflow).
 inline float QUVIntPart(float AValue) { return std::trunc(AValue); }
 
+// Runs AApply on each style-changed message meant for AControl's scene (not one that names
+// another scene, nor one that names a style book the scene does not use), while it lives.
+class TQUVFMXToolBarStyleWatch {
+ public:
+  TQUVFMXToolBarStyleWatch(fmx::TControl& AControl, std::function<void()> AApply);
+  ~TQUVFMXToolBarStyleWatch();
+  TQUVFMXToolBarStyleWatch(const TQUVFMXToolBarStyleWatch&) = delete;
+  TQUVFMXToolBarStyleWatch& operator=(const TQUVFMXToolBarStyleWatch&) = delete;
+
+ private:
+  int FId;
+};
+
 class TQUVFMXCustomToolBarElement : public fmx::TControl, public IQUVFMXAdaptToStyle {
   QUV_CLASS(TQUVFMXCustomToolBarElement, fmx::TControl)
  public:
   explicit TQUVFMXCustomToolBarElement(rtl::TComponent* AOwner);
-  ~TQUVFMXCustomToolBarElement() override;
 
   // From another element: the state, without rescaling.
   void Assign(rtl::TPersistent* Source) override;
@@ -44,6 +56,11 @@ class TQUVFMXCustomToolBarElement : public fmx::TControl, public IQUVFMXAdaptToS
   // Set by the toolbar: a change of size, matrix or visibility, and a request to hide or show
   // the element.
   fmx::TNotifyEvent OnUpdateToolBar, OnUpdateToolBarControl;
+  // Clears both notices: the element no longer belongs to a bar.
+  void DetachFromToolBar() {
+    OnUpdateToolBar = nullptr;
+    OnUpdateToolBarControl = nullptr;
+  }
 
  protected:
   virtual void ApplyBackgroundFill(const fmx::TBrush& AFill) { (void)AFill; }
@@ -70,7 +87,7 @@ class TQUVFMXCustomToolBarElement : public fmx::TControl, public IQUVFMXAdaptToS
   };
 
  private:
-  int FStyleChangedId = 0;
+  TQUVFMXToolBarStyleWatch FStyleWatch{*this, [this] { ApplyFMXStyle(); }};
   bool FAdaptedToStyle = false;
   bool FCanCopy = true;
   TQUVFMXToolBarElementState FState = esNormal;

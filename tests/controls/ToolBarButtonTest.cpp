@@ -17,6 +17,7 @@
 #include "platform/fmx/Popup.h"
 #include "platform/fmx/Shapes.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/controls/StyleTestSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
 namespace kit::test {
@@ -24,15 +25,6 @@ namespace {
 
 using namespace fmx;
 using fmx::test::Hex;
-
-std::unique_ptr<TBitmap> Paint(TControl& AControl, TAlphaColor ABackground = TAlphaColors::White) {
-  auto bitmap = std::make_unique<TBitmap>(int(AControl.Width()), int(AControl.Height()));
-  bitmap->Clear(ABackground);
-  EXPECT_TRUE(bitmap->Canvas().BeginScene());
-  AControl.PaintTo(bitmap->Canvas(), AControl.LocalRect());
-  bitmap->Canvas().EndScene();
-  return bitmap;
-}
 
 // The pixel is the colour within 2 on every channel.
 ::testing::AssertionResult Near(const TBitmap& B, int X, int Y, TAlphaColor AExpected) {
@@ -98,7 +90,7 @@ TEST_F(ToolBarButtonTest, PaintsEachStateWithItsBrushes) {
       Button->SetDownState(true);
     }
     if (name == "disabled") Button->SetEnabled(false);
-    auto shot = Paint(*Button);
+    auto shot = PaintControl(*Button);
     EXPECT_TRUE(Near(*shot, 50, 0, TAlphaColors::Gray)) << c.Name;
     EXPECT_TRUE(Near(*shot, 50, 1, TAlphaColors::White)) << c.Name;
     EXPECT_TRUE(Near(*shot, 50, 11, c.UpperEnd)) << c.Name;
@@ -109,7 +101,7 @@ TEST_F(ToolBarButtonTest, PaintsEachStateWithItsBrushes) {
 
 TEST_F(ToolBarButtonTest, ATransparentButtonDrawsNothingAndHalvesWhilePressed) {
   Button->Appearance().SetTransparent(true);
-  auto shot = Paint(*Button);
+  auto shot = PaintControl(*Button);
   for (int x : {0, 50, 99}) EXPECT_EQ(Hex(shot->Pixel(x, 12)), "FFFFFFFF");
   Button->MouseDown(TMouseButton::mbLeft, {ssLeft}, 10, 10);
   EXPECT_EQ(Button->Opacity(), 0.5f);
@@ -138,7 +130,7 @@ TEST_F(ToolBarButtonTest, ThePictureFillsTheButtonOrSitsLeftOfTheCaption) {
   Button->SetState(esLarge);
   EXPECT_EQ(Button->GetBitmapControl()->Width(), 32);
   EXPECT_TRUE(Button->GetBitmapControl()->Visible());
-  auto shot = Paint(*Button);
+  auto shot = PaintControl(*Button);
   EXPECT_EQ(Hex(shot->Pixel(10, 15)), "FF0000FF");
   Button->SetText("");
   EXPECT_FALSE(Button->TextVisible());
@@ -282,7 +274,7 @@ TEST(ToolBarSeparatorTest, DrawsItsLineAndAWhiteOneBesideIt) {
   TQUVFMXToolBarSeparator separator(nullptr);
   EXPECT_EQ(separator.Size(), TSizeF(3, 30));
   separator.Appearance().Stroke().SetColor(TAlphaColors::Red);
-  auto shot = Paint(separator, TAlphaColors::Black);
+  auto shot = PaintControl(separator, TAlphaColors::Black);
   EXPECT_EQ(Hex(shot->Pixel(1, 0)), "FFFF0000");
   EXPECT_EQ(Hex(shot->Pixel(1, 28)), "FFFF0000");
   EXPECT_EQ(Hex(shot->Pixel(2, 15)), "FFFFFFFF");

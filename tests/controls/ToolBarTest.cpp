@@ -34,16 +34,6 @@ TControl* Box(TFmxObject& AOwner, float W, float H, const std::string& AName = "
   return box;
 }
 
-// Paints AControl at the top-left of a bitmap of its size.
-std::unique_ptr<TBitmap> Paint(TControl& AControl) {
-  auto bitmap = std::make_unique<TBitmap>(int(AControl.Width()), int(AControl.Height()));
-  bitmap->Clear(TAlphaColors::White);
-  EXPECT_TRUE(bitmap->Canvas().BeginScene());
-  AControl.PaintTo(bitmap->Canvas(), AControl.LocalRect());
-  bitmap->Canvas().EndScene();
-  return bitmap;
-}
-
 class ToolBarTest : public ::testing::Test {
  protected:
   ToolBarTest() {
@@ -329,7 +319,7 @@ TEST_F(ToolBarTest, TheOptionsButtonOpensTheMenuAtItsBottomLeftOrCallsItsEvent) 
 
 TEST_F(ToolBarTest, TheGripDrawsItsDotsAndMovesTheBar) {
   Bar->Appearance().SetFill(TBrush(TBrushKind::Solid, TAlphaColors::White));
-  auto shot = Paint(*Bar);
+  auto shot = PaintControl(*Bar);
   // Dots 2 x 2 at x 4..5, from y 4 every 4 pixels: 26 / 4 = 6 dots down to y 25.
   EXPECT_EQ(Hex(shot->Pixel(4, 4)), "FF565656");
   EXPECT_EQ(Hex(shot->Pixel(5, 5)), "FF565656");
@@ -340,7 +330,7 @@ TEST_F(ToolBarTest, TheGripDrawsItsDotsAndMovesTheBar) {
   EXPECT_EQ(Bar->DragGripHitRect().Width(), 8);
 
   Bar->SetState(esLarge);
-  shot = Paint(*Bar);
+  shot = PaintControl(*Bar);
   // Dots 3 x 3 at x 5..7, from y 4 every 6 pixels: 26 / 6 = 4 dots.
   EXPECT_EQ(Bar->DragGripHitRect().Width(), 14);
   EXPECT_EQ(Hex(shot->Pixel(5, 4)), "FF565656");
