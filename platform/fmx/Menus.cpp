@@ -28,6 +28,7 @@ TControl* CopyStyleElement(TFmxObject& AElement) {
   } else if (source.Is<TImage>()) {
     auto* image = new TImage(nullptr);
     image->SetBitmap(static_cast<TImage&>(source).Bitmap());
+    image->SetWrapMode(static_cast<TImage&>(source).WrapMode());
     copy = image;
   } else if (source.Is<TRectangle>()) {
     auto* rect = new TRectangle(nullptr);

@@ -228,6 +228,14 @@ TEST_F(ToolBarTest, TheOptionsMenuListsTheControlsToHideAndShow) {
   // The built-in item style itself is untouched.
   EXPECT_NE(static_cast<TControl*>(item->ResourceLink()->FindStyleResource("glyph"))->Width(), check + 33);
 
+  // In the menu the 40 x 40 glyph shows 20 x 20, the 16 x 16 one at its size.
+  for (int i : {2, 3}) {
+    TMenuItem* row = menu.Items(i);
+    row->SetBounds(0, 0, 180, 22);
+    row->ApplyStyleLookup();
+    auto* image = static_cast<TImage*>(row->FindStyleResource("bitmap"));
+    EXPECT_EQ(image->PaintRect().Size(), i == 2 ? TSizeF(16, 16) : TSizeF(20, 20));
+  }
   // Alone, the 40 x 40 glyph counts 20, the 16 x 16 one 16.
   std::string only;
   Bar->OnOptionsMenuItemCanShow = [&](TFmxObject*, TControl* C, bool& ACanShow) { ACanShow = C->Name() == only; };
