@@ -399,9 +399,8 @@ void TQUVFMXCustomToolBar::UpdateControls() {
   float right = 50, bottom = 0;
   int counter = 0;
   const std::vector<TFmxObject*> children = ChildList();
-  // The options button is numbered apart, so its tag never asks for a new numbering.
   const bool renumber = std::any_of(children.begin(), children.end(), [&](TFmxObject* C) {
-    return C != FOptionsMenuButton && C->TagString().empty() && !GetHiddenControl(dynamic_cast<TControl*>(C));
+    return C->TagString().empty() && !GetHiddenControl(dynamic_cast<TControl*>(C));
   });
   for (TFmxObject* child : children) {
     if (!child->Is<TControl>()) continue;
