@@ -1,11 +1,20 @@
 // A small host program: it creates a logger, adds a text file, a CSV file, a web page and a
 // TCP server beside the console, logs a short tour of what an entry can hold, and saves its configuration.
+//
+// SampleHost [port] [--wait seconds] [--stream]: the tour starts once a peer (a log viewer) has
+// connected or after the wait (5 s; 0 does not wait); --stream repeats it until the program is
+// stopped, so that a viewer connected later still gets entries.
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "examples/SampleTCPServer.h"
@@ -15,6 +24,8 @@
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
+#include "platform/fmx/Bitmap.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
 // A small order model the host registers, so that the logger writes an order member by member.
@@ -55,6 +66,22 @@ void RegisterOrderTypes() {
       .Property("Total", &TOrder::Total);
 }
 
+// A small PNG the host draws itself, pixel by pixel (a console program has no window system
+// to paint with): a blue square with an orange disc.
+void LogPicture(TQUVCustomLogger& ALogger) {
+  constexpr int size = 48;
+  fmx::TBitmap picture(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const int dx = 2 * x + 1 - size, dy = 2 * y + 1 - size;
+      picture.SetPixel(x, y, dx * dx + dy * dy <= 32 * 32 ? 0xFFFFAB23 : 0xFF1E62D0);
+    }
+  rtl::TMemoryStream png;
+  picture.SaveToStream(&png);
+  png.SetPosition(0);
+  ALogger.InfoFormat("A picture the host drew: {%pichex} (48 x 48 PNG)", {&png});
+}
+
 void Tour(TQUVCustomLogger& ALogger) {
   ALogger.Info("Sample host started");
   ALogger.Trace("Trace: the finest detail");
@@ -76,6 +103,7 @@ void Tour(TQUVCustomLogger& ALogger) {
   order.Customer = &customer;
   ALogger.Info("An order, member by member:");
   ALogger.Info(&order);
+  LogPicture(ALogger);
   try {
     throw std::runtime_error("Something went wrong");
   } catch (const std::exception& e) {
@@ -106,9 +134,50 @@ std::string FileAddress(const std::string& AFileName) {
   return address;
 }
 
+struct TSampleOptions {
+  int WaitSeconds = 5;
+  bool Stream = false;
+};
+
+// The options after the optional port; a wrong one ends the program with the usage.
+std::optional<TSampleOptions> ParseOptions(int argc, char** argv) {
+  TSampleOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--stream") {
+      options.Stream = true;
+    } else if (arg == "--wait" && i + 1 < argc) {
+      const auto seconds = rtl::TryStrToInt(argv[++i]);
+      if (!seconds || *seconds < 0) return std::nullopt;
+      options.WaitSeconds = *seconds;
+    } else if (i > 1 || arg.starts_with("--")) {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+// Until the first peer has connected, for at most ASeconds.
+void WaitForPeer(const TQUVLoggerTCPServerOutputHandler& AServer, int ASeconds) {
+  if (ASeconds == 0 || !AServer.Server()) return;
+  std::printf("Waiting up to %d s for a peer (a log viewer) to connect...\n", ASeconds);
+  std::fflush(stdout);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ASeconds);
+  while (AServer.Server()->ConnectionCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+volatile std::sig_atomic_t GStopRequested = 0;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::optional<TSampleOptions> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::printf("usage: SampleHost [port] [--wait seconds] [--stream]\n");
+    return 2;
+  }
+  const bool portGiven = argc > 1 && !std::string(argv[1]).starts_with("--");
   RegisterOrderTypes();
   TQUVCustomLogger logger;
   logger.SetOutputs({loTimeStamp, loThreadID, loLogLevel, loName, loValue, loType});
@@ -120,11 +189,24 @@ int main(int argc, char** argv) {
     file->Clear();
     logger.RegisterOutputHandler(file);
   }
-  const auto tcpServer = StartSampleTCPServer(argc, argv);
-  if (tcpServer) logger.RegisterOutputHandler(tcpServer.get());
+  const auto tcpServer = StartSampleTCPServer(portGiven ? 2 : 1, argv);
+  if (tcpServer) {
+    logger.RegisterOutputHandler(tcpServer.get());
+    WaitForPeer(*tcpServer, options->WaitSeconds);
+  }
 
   Tour(logger);
   SaveConfiguration(logger);
+  if (options->Stream) {
+    std::signal(SIGINT, [](int) { GStopRequested = 1; });
+    std::signal(SIGTERM, [](int) { GStopRequested = 1; });
+    std::printf("\nRepeating the tour every second until stopped (Ctrl+C).\n");
+    std::fflush(stdout);
+    while (!GStopRequested) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (!GStopRequested) Tour(logger);
+    }
+  }
 
   if (tcpServer) logger.UnregisterOutputHandler(tcpServer.get());
   logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile});

@@ -7,7 +7,14 @@
 
 namespace fmx {
 
+namespace {
+float GScaleOverride = 0;
+}
+
+void TScreenService::SetScreenScaleOverride(float AScale) { GScaleOverride = AScale; }
+
 float TScreenService::GetScreenScale() {
+  if (GScaleOverride > 0) return GScaleOverride;
   EnsureQtApplication();
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? float(s->devicePixelRatio()) : 1.0f;

@@ -6,7 +6,10 @@ namespace fmx {
 
 class TScreenService {
  public:
+  // The override's value when one is set, else the primary screen's.
   static float GetScreenScale();
+  // Tests drive scale-dependent code with it; 0 removes the override.
+  static void SetScreenScaleOverride(float AScale);
   static TSizeF GetScreenSize();  // logical pixels; 0 x 0 without a screen
 };
 

@@ -1,0 +1,275 @@
+#pragma once
+// The tree view's layout layer: the appearance and interaction settings, the caches of laid-out
+// rows and header cells, the display lists of what is in view, row measuring, auto-sizing and
+// the query events through which the application changes the model's answers. Painting, input,
+// selection and editing build on the rectangles laid out here.
+//
+// Costs: a layout pass lays out and measures only the rows of the visual range; a row keeps its
+// measured height until it is reset. The full reset of a rebuild touches the rows in view and
+// the rows measured since the last reset (kept in a set), never all rows.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/fmx/Bitmap.h"
+#include "platform/fmx/Canvas.h"
+#include "platform/fmx/Timer.h"
+#include "treeview/FMX.QUVCustomTreeViewAppearance.h"
+#include "treeview/FMX.QUVCustomTreeViewCache.h"
+#include "treeview/FMX.QUVTreeViewData.h"
+
+// A new bitmap with the program's resource of that name, or an empty one without it.
+std::unique_ptr<fmx::TBitmap> CreateBitmapFromResource(const std::string& AName);
+void LoadBitmapFromResource(fmx::TBitmap& ABitmap, const std::string& AName);
+// The screen service reports a scale above 1.
+bool IsRetina();
+
+class TQUVFMXCustomTreeView;
+
+// Events: the control first; query events get the prepared answer to change.
+using TQUVFMXTreeViewGetNumberOfNodesEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int& ANumberOfNodes)>;
+using TQUVFMXTreeViewGetNodeTextEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                       TQUVFMXTreeViewNodeTextMode AMode, std::string& AText)>;
+using TQUVFMXTreeViewGetNodeIconEvent = std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode,
+                                                           int AColumn, bool ALarge, fmx::TBitmap*& AIcon)>;
+using TQUVFMXTreeViewGetNodeCheckTypeEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                       TQUVFMXTreeViewNodeCheckType& ACheckType)>;
+using TQUVFMXTreeViewNodeBooleanEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, bool& AValue)>;
+using TQUVFMXTreeViewNodeColorEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, fmx::TAlphaColor& AColor)>;
+using TQUVFMXTreeViewNodeTextColorEvent = std::function<void(
+    rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, fmx::TAlphaColor& ATextColor)>;
+using TQUVFMXTreeViewNodeTrimmingEvent = std::function<void(
+    rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, TQUVFMXTreeViewTextTrimming& ATrimming)>;
+using TQUVFMXTreeViewNodeWordWrappingEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& AWordWrapping)>;
+using TQUVFMXTreeViewNodeTextAlignEvent = std::function<void(
+    rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, TQUVFMXTreeViewTextAlign& ATextAlign)>;
+using TQUVFMXTreeViewColumnTrimmingEvent = std::function<void(
+    rtl::TObject* Sender, int AColumn, TQUVFMXTreeViewCacheItemKind AKind, TQUVFMXTreeViewTextTrimming& ATrimming)>;
+using TQUVFMXTreeViewColumnWordWrappingEvent =
+    std::function<void(rtl::TObject* Sender, int AColumn, TQUVFMXTreeViewCacheItemKind AKind, bool& AWordWrapping)>;
+using TQUVFMXTreeViewColumnTextAlignEvent = std::function<void(
+    rtl::TObject* Sender, int AColumn, TQUVFMXTreeViewCacheItemKind AKind, TQUVFMXTreeViewTextAlign& ATextAlign)>;
+using TQUVFMXTreeViewHeaderTextEvent =
+    std::function<void(rtl::TObject* Sender, int AIndex, TQUVFMXTreeViewCacheItemKind AKind, std::string& AText)>;
+using TQUVFMXTreeViewGetNodeHeightEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, double& AHeight)>;
+using TQUVFMXTreeViewNodeCompareEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewNode* Node1, TQUVFMXTreeViewNode* Node2, int AColumn,
+                       int& ACompareResult)>;
+using TQUVFMXTreeViewBeforeSizeColumnEvent = std::function<void(rtl::TObject* Sender, int AColumn, double AColumnSize,
+                                                                double& ANewColumnSize, bool& AAllow)>;
+using TQUVFMXTreeViewAfterSizeColumnEvent =
+    std::function<void(rtl::TObject* Sender, int AColumn, double AColumnSize)>;
+using TQUVFMXTreeViewScrollEvent = std::function<void(rtl::TObject* Sender, float APosition)>;
+
+class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
+  QUV_CLASS(TQUVFMXCustomTreeView, TQUVFMXTreeViewData)
+ public:
+  explicit TQUVFMXCustomTreeView(rtl::TComponent* AOwner);
+  ~TQUVFMXCustomTreeView() override;
+  // The model and the three appearances (not the interaction settings), in one bracket.
+  void Assign(rtl::TPersistent* Source) override;
+
+  TQUVFMXTreeViewNodesAppearance* NodesAppearance() const { return FNodesAppearance.get(); }
+  void SetNodesAppearance(TQUVFMXTreeViewNodesAppearance* AValue) { FNodesAppearance->Assign(AValue); }
+  TQUVFMXTreeViewColumnsAppearance* ColumnsAppearance() const { return FColumnsAppearance.get(); }
+  void SetColumnsAppearance(TQUVFMXTreeViewColumnsAppearance* AValue) { FColumnsAppearance->Assign(AValue); }
+  TQUVFMXTreeViewGroupsAppearance* GroupsAppearance() const { return FGroupsAppearance.get(); }
+  void SetGroupsAppearance(TQUVFMXTreeViewGroupsAppearance* AValue) { FGroupsAppearance->Assign(AValue); }
+  TQUVFMXTreeViewInteraction* Interaction() const { return FInteraction.get(); }
+  void SetInteraction(TQUVFMXTreeViewInteraction* AValue) { FInteraction->Assign(AValue); }
+  // Vertical lines between node columns; a change repaints.
+  TQUVFMXTreeViewStrokeBrush& ColumnStroke() { return FColumnStroke; }
+  void SetColumnStroke(const fmx::TStrokeBrush& AValue) {
+    if (&AValue != &FColumnStroke) FColumnStroke = AValue;
+  }
+  std::string Version() { return GetVersion(); }
+  void SetVersion(const std::string&) {}
+
+  const TQUVFMXTreeViewNodeCache& NodeCache() const { return FNodeCache; }
+  const TQUVFMXTreeViewColumnsTopCache& ColumnsTopCache() const { return FColumnsTopCache; }
+  const TQUVFMXTreeViewColumnsBottomCache& ColumnsBottomCache() const { return FColumnsBottomCache; }
+  const TQUVFMXTreeViewGroupsTopCache& GroupsTopCache() const { return FGroupsTopCache; }
+  const TQUVFMXTreeViewGroupsBottomCache& GroupsBottomCache() const { return FGroupsBottomCache; }
+  const TQUVFMXTreeViewNodeDisplayList& NodeDisplay() const { return FNodeDisplay; }
+  const TQUVFMXTreeViewColumnsTopDisplayList& ColumnsTopDisplay() const { return FColumnsTopDisplay; }
+  const TQUVFMXTreeViewColumnsBottomDisplayList& ColumnsBottomDisplay() const { return FColumnsBottomDisplay; }
+  const TQUVFMXTreeViewGroupsTopDisplayList& GroupsTopDisplay() const { return FGroupsTopDisplay; }
+  const TQUVFMXTreeViewGroupsBottomDisplayList& GroupsBottomDisplay() const { return FGroupsBottomDisplay; }
+  // The rows measured since their last reset.
+  size_t MeasuredNodeCount() const { return FMeasuredNodes.size(); }
+  fmx::TTimer* ScrollBarTimer() const { return FScrollBarTimer.get(); }
+
+  // Overrides of the engine and the model.
+  void AutoSizeColumnInternal(int AColumn, bool AUpdate, bool ACallEvents) override;
+  void StopAnimationTimer() override {}
+  void UpdateDisplay() override;
+  void VerticalScrollPositionChanged() override;
+  void HorizontalScrollPositionChanged() override;
+  void UpdateAutoSizing() override;
+  void UpdateColumnRowCalculations(bool AUpdateRowHeight) override;
+  void UpdateCalculations() override;
+  void ResetNodes(bool AAllRows) override;
+  void UpdateColumnsCache() override;
+  void UpdateGroupsCache() override;
+  void UpdateNodesCache(bool AFull, bool AReset) override;
+  void UpdateTreeViewCache() override;
+  fmx::TRectF GetCalculationRect() override;
+  fmx::TRectF GetContentRect() override;
+  fmx::TRectF GetContentClipRect() override;
+  void DoGetNumberOfNodes(TQUVFMXTreeViewVirtualNode* ANode, int& ANumberOfNodes) override;
+  void DoGetColumnTrimming(int AColumn, TQUVFMXTreeViewCacheItemKind AKind,
+                           TQUVFMXTreeViewTextTrimming& ATrimming) override;
+  void DoGetColumnHorizontalTextAlign(int AColumn, TQUVFMXTreeViewCacheItemKind AKind,
+                                      TQUVFMXTreeViewTextAlign& AAlign) override;
+  void DoGetColumnVerticalTextAlign(int AColumn, TQUVFMXTreeViewCacheItemKind AKind,
+                                    TQUVFMXTreeViewTextAlign& AAlign) override;
+  void DoGetColumnWordWrapping(int AColumn, TQUVFMXTreeViewCacheItemKind AKind, bool& AWordWrapping) override;
+  void DoGetNodeText(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, TQUVFMXTreeViewNodeTextMode AMode,
+                     std::string& AText) override;
+  void DoGetNodeTrimming(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                         TQUVFMXTreeViewTextTrimming& ATrimming) override;
+  void DoGetNodeHorizontalTextAlign(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                                    TQUVFMXTreeViewTextAlign& AAlign) override;
+  void DoGetNodeVerticalTextAlign(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                                  TQUVFMXTreeViewTextAlign& AAlign) override;
+  void DoGetNodeWordWrapping(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& AWordWrapping) override;
+  void DoGetNodeCheckType(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                          TQUVFMXTreeViewNodeCheckType& ACheckType) override;
+  void DoGetNodeIcon(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool ALarge, fmx::TBitmap*& AIcon) override;
+  void DoGetNodeSelectedColor(TQUVFMXTreeViewVirtualNode* ANode, fmx::TAlphaColor& AColor) override;
+  void DoGetNodeDisabledColor(TQUVFMXTreeViewVirtualNode* ANode, fmx::TAlphaColor& AColor) override;
+  void DoGetNodeColor(TQUVFMXTreeViewVirtualNode* ANode, fmx::TAlphaColor& AColor) override;
+  void DoGetNodeSelectedTextColor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, fmx::TAlphaColor& AColor) override;
+  void DoGetNodeDisabledTextColor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, fmx::TAlphaColor& AColor) override;
+  void DoGetNodeTextColor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, fmx::TAlphaColor& AColor) override;
+  void DoIsNodeExpanded(TQUVFMXTreeViewVirtualNode* ANode, bool& AExpanded) override;
+  void DoIsNodeExtended(TQUVFMXTreeViewVirtualNode* ANode, bool& AExtended) override;
+  void DoIsNodeChecked(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& AChecked) override;
+  void DoIsNodeVisible(TQUVFMXTreeViewVirtualNode* ANode, bool& AVisible) override;
+  void DoIsNodeEnabled(TQUVFMXTreeViewVirtualNode* ANode, bool& AEnabled) override;
+  void DoNodeCompare(TQUVFMXTreeViewNode* Node1, TQUVFMXTreeViewNode* Node2, int AColumn,
+                     int& ACompareResult) override;
+  void RemoveNodeFromSelection(TQUVFMXTreeViewVirtualNode* ANode) override;
+  // A row marked not calculated counts the default height again; a row marked calculated
+  // joins the rows the next full reset forgets.
+  void UpdateNodeCalculated(TQUVFMXTreeViewVirtualNode* ANode, bool AValue) override;
+
+  // Slots this class adds (those of painting, input, selection and editing come with them).
+  virtual void DoGetColumnText(int AColumn, TQUVFMXTreeViewCacheItemKind AKind, std::string& AText);
+  virtual void DoGetGroupText(int AGroup, TQUVFMXTreeViewCacheItemKind AKind, std::string& AText);
+  virtual void DoGetNodeHeight(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, double& AHeight);
+  virtual void DoBeforeSizeColumn(int AColumn, double AColumnSize, double& ANewColumnSize, bool& AAllow);
+  virtual void DoAfterSizeColumn(int AColumn, double AColumnSize);
+  virtual void DoHScroll(float APosition);
+  virtual void DoVScroll(float APosition);
+  virtual void BuildDisplay(TQUVFMXTreeViewCache& ACache, TQUVFMXTreeViewDisplayList& ADisplay);
+  virtual void UpdateColumnCache(TQUVFMXTreeViewColumnsCache& ACache);
+  virtual void UpdateGroupCache(TQUVFMXTreeViewGroupsCache& ACache);
+  virtual void UpdateNodeCache();
+  virtual void UpdateColumnsDisplay();
+  virtual void UpdateGroupsDisplay();
+  virtual void UpdateNodeDisplay();
+  virtual std::string GetVersion() { return std::string(); }
+  // The rectangle AText needs from ARect's top-left corner; the drawing class measures.
+  virtual fmx::TRectF CalculateText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::TRectF& ARect,
+                                    bool AWordWrap);
+  virtual void GetColumnText(int AColumn, std::string& AText);
+  virtual void GetGroupText(int AGroup, std::string& AText);
+  virtual double GetColumnsTopSize();
+  virtual double GetColumnsBottomSize();
+  virtual double GetGroupsTopSize();
+  virtual double GetGroupsBottomSize();
+  virtual fmx::TRectF GetGroupsTopRect();
+  virtual fmx::TRectF GetGroupsBottomRect();
+  virtual fmx::TRectF GetColumnsTopRect();
+  virtual fmx::TRectF GetColumnTopLeftEmptyRect();
+  virtual fmx::TRectF GetColumnBottomLeftEmptyRect();
+  virtual fmx::TRectF GetColumnBottomRightEmptyRect();
+  virtual fmx::TRectF GetColumnTopRightEmptyRect();
+  virtual fmx::TRectF GetGroupTopLeftEmptyRect();
+  virtual fmx::TRectF GetGroupBottomLeftEmptyRect();
+  virtual fmx::TRectF GetGroupBottomRightEmptyRect();
+  virtual fmx::TRectF GetGroupTopRightEmptyRect();
+  virtual fmx::TRectF GetColumnsBottomRect();
+  virtual double GetCacheWidth() { return 1000; }
+  virtual double GetCacheHeight() { return 1000; }
+  virtual TQUVFMXTreeViewVirtualNode* GetNodeForRow(int ARow);
+
+  // The mark-up test of measuring and drawing: "</", "/>" or "<BR>" in any case.
+  static bool IsMarkUp(const std::string& AText);
+
+  TQUVFMXTreeViewGetNumberOfNodesEvent OnGetNumberOfNodes;
+  TQUVFMXTreeViewGetNodeTextEvent OnGetNodeText;
+  TQUVFMXTreeViewGetNodeIconEvent OnGetNodeIcon;
+  TQUVFMXTreeViewGetNodeCheckTypeEvent OnGetNodeCheckType;
+  std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, bool& AChecked)> OnIsNodeChecked;
+  TQUVFMXTreeViewNodeBooleanEvent OnIsNodeExtended, OnIsNodeExpanded, OnIsNodeEnabled, OnIsNodeVisible;
+  TQUVFMXTreeViewNodeColorEvent OnGetNodeColor, OnGetNodeSelectedColor, OnGetNodeDisabledColor;
+  TQUVFMXTreeViewNodeTextColorEvent OnGetNodeTextColor, OnGetNodeSelectedTextColor, OnGetNodeDisabledTextColor;
+  TQUVFMXTreeViewNodeTrimmingEvent OnGetNodeTrimming;
+  TQUVFMXTreeViewNodeWordWrappingEvent OnGetNodeWordWrapping;
+  TQUVFMXTreeViewNodeTextAlignEvent OnGetNodeHorizontalTextAlign, OnGetNodeVerticalTextAlign;
+  TQUVFMXTreeViewColumnTrimmingEvent OnGetColumnTrimming;
+  TQUVFMXTreeViewColumnWordWrappingEvent OnGetColumnWordWrapping;
+  TQUVFMXTreeViewColumnTextAlignEvent OnGetColumnHorizontalTextAlign, OnGetColumnVerticalTextAlign;
+  TQUVFMXTreeViewHeaderTextEvent OnGetColumnText, OnGetGroupText;
+  TQUVFMXTreeViewGetNodeHeightEvent OnGetNodeHeight;
+  TQUVFMXTreeViewNodeCompareEvent OnNodeCompare;
+  TQUVFMXTreeViewBeforeSizeColumnEvent OnBeforeSizeColumn;
+  TQUVFMXTreeViewAfterSizeColumnEvent OnAfterSizeColumn;
+  TQUVFMXTreeViewScrollEvent OnVScroll, OnHScroll;
+
+ protected:
+  void NodeStructureCleared() override;
+  void DoAbsoluteChanged() override;
+  // Lets go of a node: selection, focus, pressed and check-hit references, its cache item.
+  void ForgetNode(TQUVFMXTreeViewVirtualNode* ANode);
+
+  // References to virtual nodes that painting, input and editing keep.
+  TQUVFMXTreeViewVirtualNode* FFocusedNode = nullptr;
+  TQUVFMXTreeViewVirtualNode* FDownNode = nullptr;
+  TQUVFMXTreeViewVirtualNode* FUpdateNode = nullptr;
+  struct {
+    int AColumn = -1;
+    TQUVFMXTreeViewVirtualNode* ANode = nullptr;
+  } FDoNodeCheck;
+  std::vector<TQUVFMXTreeViewVirtualNode*> FSelectedNodes;  // not owned
+
+ private:
+  void ScrollBarChanged(fmx::TFmxObject* Sender);
+  void LayOutRow(fmx::TCanvas& ACanvas, TQUVFMXTreeViewVirtualNode* ANode, bool AFirstRow, double AY,
+                 double ATotalWidth);
+  double MeasureRow(fmx::TCanvas& ACanvas, TQUVFMXTreeViewVirtualNode* ANode, double ARowLeft, double AIndent,
+                    double AWidth);
+  fmx::TBitmap* NodeIcon(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
+  void SetMeasuringFont(fmx::TCanvas& ACanvas, bool AExtended, int AColumn);
+  bool CacheBlocked() const;
+
+  TQUVFMXTreeViewStrokeBrush FColumnStroke{tvbkSolid, 0x00000000};
+  std::unique_ptr<fmx::TTimer> FScrollBarTimer;
+  TQUVFMXTreeViewNodeCache FNodeCache;
+  TQUVFMXTreeViewColumnsTopCache FColumnsTopCache;
+  TQUVFMXTreeViewColumnsBottomCache FColumnsBottomCache;
+  TQUVFMXTreeViewGroupsTopCache FGroupsTopCache;
+  TQUVFMXTreeViewGroupsBottomCache FGroupsBottomCache;
+  TQUVFMXTreeViewNodeDisplayList FNodeDisplay;
+  TQUVFMXTreeViewColumnsTopDisplayList FColumnsTopDisplay;
+  TQUVFMXTreeViewColumnsBottomDisplayList FColumnsBottomDisplay;
+  TQUVFMXTreeViewGroupsTopDisplayList FGroupsTopDisplay;
+  TQUVFMXTreeViewGroupsBottomDisplayList FGroupsBottomDisplay;
+  std::unique_ptr<TQUVFMXTreeViewNodesAppearance> FNodesAppearance;
+  std::unique_ptr<TQUVFMXTreeViewGroupsAppearance> FGroupsAppearance;
+  std::unique_ptr<TQUVFMXTreeViewColumnsAppearance> FColumnsAppearance;
+  std::unique_ptr<TQUVFMXTreeViewInteraction> FInteraction;
+  std::unordered_set<TQUVFMXTreeViewVirtualNode*> FMeasuredNodes;
+};

@@ -1,0 +1,72 @@
+#pragma once
+// The tree view to place on a form: TQUVFMXTreeViewPublished is the published surface, and
+// TQUVFMXTreeView adds text measuring, the adoption of the platform style and the pictures of
+// the platform's check box and radio button. Registered for form loading.
+#include <memory>
+#include <string>
+
+#include "treeview/FMX.QUVCustomTreeView.h"
+
+class TQUVFMXTreeViewPublished : public TQUVFMXCustomTreeView {
+  QUV_CLASS(TQUVFMXTreeViewPublished, TQUVFMXCustomTreeView)
+ public:
+  using TQUVFMXCustomTreeView::TQUVFMXCustomTreeView;
+};
+
+class TQUVFMXTreeView : public TQUVFMXTreeViewPublished {
+  QUV_CLASS(TQUVFMXTreeView, TQUVFMXTreeViewPublished)
+ public:
+  // Starts with a solid white background and a solid $FFC0C0C0 frame.
+  explicit TQUVFMXTreeView(rtl::TComponent* AOwner);
+  ~TQUVFMXTreeView() override;
+
+  std::string GetVersion() override;
+  // Measures plain text with the canvas and mark-up with the HTML engine. A text longer than
+  // its box can show is measured only as far as the box reaches: rows stay at most 10,000
+  // high and a huge text costs what fits.
+  fmx::TRectF CalculateText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::TRectF& ARect,
+                            bool AWordWrap) override;
+
+  // The check box and radio button pictures: checked or not, with the focused look or not.
+  // None until the control adopts a style without a style object of its own.
+  fmx::TBitmap* CheckedChk() const { return FCheckedChk.get(); }
+  fmx::TBitmap* UnCheckedChk() const { return FUnCheckedChk.get(); }
+  fmx::TBitmap* CheckedFocusChk() const { return FCheckedFocusChk.get(); }
+  fmx::TBitmap* UnCheckedFocusChk() const { return FUnCheckedFocusChk.get(); }
+  fmx::TBitmap* CheckedRd() const { return FCheckedRd.get(); }
+  fmx::TBitmap* UnCheckedRd() const { return FUnCheckedRd.get(); }
+  fmx::TBitmap* CheckedFocusRd() const { return FCheckedFocusRd.get(); }
+  fmx::TBitmap* UnCheckedFocusRd() const { return FUnCheckedFocusRd.get(); }
+
+  // Slots in the order the class introduces them.
+  // Every animation in AObject and its children, depth first, gets Duration 0.
+  virtual void TurnOffAnimation(fmx::TFmxObject* AObject);
+  virtual void CreateCheckBoxBitmaps();
+  virtual void CreateRadioButtonBitmaps();
+  // A canvas stroke without colour takes the canvas fill, so a shape is framed in its own fill.
+  virtual void FixStroke(fmx::TCanvas& ACanvas);
+
+ protected:
+  // All adoptions land in one cache update that does not build the node list again; the flag
+  // and the bracket are restored also when an exception passes.
+  void ApplyFMXStyle() override;
+  void ApplyHeaderFill(const fmx::TBrush& AFill) override;
+  void ApplyBackgroundFill(const fmx::TBrush& AFill) override;
+  void ApplyBackgroundStroke(const fmx::TStrokeBrush& AStroke) override;
+  void ApplySelectionFill(const fmx::TBrush& AFill) override;
+  void ApplyLineFill(const fmx::TBrush& AFill) override;
+  void ApplyTextColor(fmx::TAlphaColor AColor) override;
+  void ApplyCustomStyle() override;
+  // White headers with grey frames and text; the nodes appearance stays as adopted.
+  void ApplyDefaultStyle() override;
+
+ private:
+  // Pictures of the four states of a fresh check control, taken without moving the focus.
+  template <class TControlClass>
+  void CaptureCheckPictures(std::unique_ptr<fmx::TBitmap>& AUnChecked, std::unique_ptr<fmx::TBitmap>& AChecked,
+                            std::unique_ptr<fmx::TBitmap>& AUnCheckedFocus,
+                            std::unique_ptr<fmx::TBitmap>& ACheckedFocus);
+
+  std::unique_ptr<fmx::TBitmap> FCheckedChk, FUnCheckedChk, FCheckedFocusChk, FUnCheckedFocusChk;
+  std::unique_ptr<fmx::TBitmap> FCheckedRd, FUnCheckedRd, FCheckedFocusRd, FUnCheckedFocusRd;
+};
