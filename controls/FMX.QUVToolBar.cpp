@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/FMX.QUVBitmapContainer.h"
+#include "controls/FMX.QUVToolBarPickers.h"
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/ExtCtrls.h"
 #include "platform/fmx/Forms.h"
@@ -19,6 +20,11 @@ const bool GClassesRegistered = [] {
   rtl::RegisterClass<TQUVFMXToolBar>();
   rtl::RegisterClass<TQUVFMXToolBarButton>();
   rtl::RegisterClass<TQUVFMXToolBarSeparator>();
+  // The pickers too, so that a toolbar's Assign can clone them.
+  rtl::RegisterClass<TQUVFMXToolBarFontNamePicker>();
+  rtl::RegisterClass<TQUVFMXToolBarFontSizePicker>();
+  rtl::RegisterClass<TQUVFMXToolBarColorPicker>();
+  rtl::RegisterClass<TQUVFMXToolBarBitmapPicker>();
   return true;
 }();
 
@@ -308,6 +314,10 @@ TQUVFMXToolBarButton* TQUVFMXCustomToolBar::AddButton(float AWidth, float AHeigh
 }
 
 TControl* TQUVFMXCustomToolBar::AddSeparator(int AIndex) { return AddOwned<TQUVFMXToolBarSeparator>(AIndex); }
+TControl* TQUVFMXCustomToolBar::AddFontNamePicker(int AIndex) { return AddOwned<TQUVFMXToolBarFontNamePicker>(AIndex); }
+TControl* TQUVFMXCustomToolBar::AddFontSizePicker(int AIndex) { return AddOwned<TQUVFMXToolBarFontSizePicker>(AIndex); }
+TControl* TQUVFMXCustomToolBar::AddColorPicker(int AIndex) { return AddOwned<TQUVFMXToolBarColorPicker>(AIndex); }
+TControl* TQUVFMXCustomToolBar::AddBitmapPicker(int AIndex) { return AddOwned<TQUVFMXToolBarBitmapPicker>(AIndex); }
 
 void TQUVFMXCustomToolBar::DoInsertObject(int AIndex, TFmxObject* AObject) {
   // A hidden control added again is shown among the children, not listed twice.

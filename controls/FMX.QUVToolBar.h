@@ -174,6 +174,10 @@ class TQUVFMXCustomToolBar : public fmx::TControl, public IQUVFMXAdaptToStyle {
                                   const std::string& AResourceLarge, const std::string& AText,
                                   int AIndex = -1);
   fmx::TControl* AddSeparator(int AIndex = -1);
+  fmx::TControl* AddFontNamePicker(int AIndex = -1);
+  fmx::TControl* AddFontSizePicker(int AIndex = -1);
+  fmx::TControl* AddColorPicker(int AIndex = -1);
+  fmx::TControl* AddBitmapPicker(int AIndex = -1);
 
   TQUVFMXToolBarButton* GetOptionsMenuButtonControl() const { return FOptionsMenuButton; }
   fmx::TPopupMenu* GetOptionsMenu() const { return FAutoOptionsMenu; }

@@ -1,6 +1,7 @@
 // Toolbars in a real window as a user meets them: a bar built as the log viewer builds its
-// own, clicked, hovered and rested on; another bar's options menu; a drop-down closed by a
-// click outside. QUV_WINDOW_SHOTS names a folder for screenshots of the screen to look at.
+// own, clicked, hovered and rested on; another bar's options menu; pickers' drop-downs, one
+// chosen from and one closed by a click outside. QUV_WINDOW_SHOTS names a folder for
+// screenshots of the screen to look at.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -17,6 +18,8 @@
 
 #include "controls/FMX.QUVBitmapContainer.h"
 #include "controls/FMX.QUVToolBar.h"
+#include "controls/FMX.QUVToolBarPickers.h"
+#include "platform/fmx/ListBox.h"
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Menus.h"
@@ -156,33 +159,46 @@ TEST_F(ToolBarWindowTest, TheOptionsMenuPopsUpBelowItsButtonAndHidesAControl) {
   form.Hide();
 }
 
-TEST_F(ToolBarWindowTest, ADropDownClosesOnAClickOutside) {
+TEST_F(ToolBarWindowTest, APickersDropDownClosesOnAClickOutside) {
   TForm form(nullptr);
-  form.SetBounds(0, 0, 300, 200);
+  form.SetBounds(0, 0, 300, 220);
   auto* bar = new TQUVFMXToolBar(&form);
   bar->SetPosition({10, 10});
   form.AddObject(bar);
-  TQUVFMXToolBarButton* button = bar->AddButton(60, 24, "", "", "Pick");
-  button->SetDropDownKind(ddkDropDownButton);
-  auto* content = new TRectangle(&form);
-  content->Fill().SetColor(0xFFFFE080);
-  button->SetDropDownControl(content);
-  button->SetDropDownWidth(100);
-  button->SetDropDownHeight(60);
+  auto* sizes = static_cast<TQUVFMXToolBarFontSizePicker*>(bar->AddFontSizePicker());
+  auto* colors = static_cast<TQUVFMXToolBarColorPicker*>(bar->AddColorPicker());
+  colors->SetSelectedColor(0x80FF0000);
   int closed = 0;
-  button->OnCloseDropDown = [&](TFmxObject*) { ++closed; };
+  colors->OnCloseDropDown = [&](TFmxObject* S) { closed += S == colors; };
   ShowAndWait(form);
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
-  QTest::mouseClick(window, Qt::LeftButton, {}, At(*button, 52, 12));
-  TPopup& popup = *button->GetPopupControl();
+
+  // The size list opens from its arrow and a click on "14" chooses it.
+  int chosen = 0;
+  sizes->OnFontSizeSelected = [&](TFmxObject*, int32_t ASize) { chosen = ASize; };
+  QTest::mouseClick(window, Qt::LeftButton, {}, At(*sizes, 32, 12));
+  TPopup& list = *sizes->GetPopupControl();
+  ASSERT_TRUE(list.IsOpen());
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return list.PopupForm()->WindowPainted(); }, 10000));
+  Shot("font-size-list");
+  const float rowY = sizes->ListBox()->ItemHeight() * 5.5f;
+  QTest::mouseClick(WindowOf(*list.PopupForm()), Qt::LeftButton, {}, QPoint(20, int(rowY)));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !list.IsOpen(); }, 10000));
+  EXPECT_EQ(chosen, 14);
+  EXPECT_EQ(sizes->Text(), "14");
+
+  QTest::mouseClick(window, Qt::LeftButton, {}, At(*colors, 32, 12));
+  TPopup& popup = *colors->GetPopupControl();
   ASSERT_TRUE(popup.IsOpen());
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup.PopupForm()->WindowPainted(); }, 10000));
-  EXPECT_EQ(WindowOf(*popup.PopupForm())->position(), window->mapToGlobal(At(*button, 0, 24)));
-  Shot("drop-down");
-  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(250, 180));
+  EXPECT_EQ(WindowOf(*popup.PopupForm())->position(), window->mapToGlobal(At(*colors, 0, colors->Height())));
+  Shot("colour-picker");
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(280, 200));
   EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !popup.IsOpen(); }, 10000));
   EXPECT_EQ(closed, 1);
+  Application().ProcessMessages();
+  Shot("pickers-after");
   form.Hide();
 }
 
