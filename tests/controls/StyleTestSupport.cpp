@@ -1,8 +1,5 @@
 #include "tests/controls/StyleTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include "platform/fmx/Canvas.h"
 #include "platform/rtl/Strings.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
@@ -26,15 +23,6 @@ void TRecordingControl::ApplyTextColor(fmx::TAlphaColor A) {
 
 void TRecordingControl::ApplyTextFont(const fmx::TFont& A) {
   Calls.push_back("TextFont " + rtl::IntToStr(int(A.Size())));
-}
-
-std::unique_ptr<fmx::TBitmap> PaintControl(fmx::TControl& AControl, fmx::TAlphaColor ABackground) {
-  auto bitmap = std::make_unique<fmx::TBitmap>(int(AControl.Width()), int(AControl.Height()));
-  bitmap->Clear(ABackground);
-  EXPECT_TRUE(bitmap->Canvas().BeginScene());
-  AControl.PaintTo(bitmap->Canvas(), AControl.LocalRect());
-  bitmap->Canvas().EndScene();
-  return bitmap;
 }
 
 }  // namespace kit::test

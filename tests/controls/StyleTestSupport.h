@@ -1,13 +1,10 @@
 #pragma once
-// Hand-built style trees, a base control that records what the style hands it, and a
-// control painted on a bitmap of its own.
+// Hand-built style trees and a base control that records what the style hands it.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/FMX.QUVBaseControl.h"
-#include "platform/fmx/Bitmap.h"
-#include "platform/fmx/Controls.h"
 #include "platform/fmx/FmxObject.h"
 
 namespace kit::test {
@@ -75,8 +72,5 @@ class TRecordingControl : public TQUVFMXBaseControl {
  private:
   void Record(const std::string& AName, const fmx::TBrush& ABrush);
 };
-
-// AControl painted over ABackground on a bitmap of its size.
-std::unique_ptr<fmx::TBitmap> PaintControl(fmx::TControl& AControl, fmx::TAlphaColor ABackground = 0xFFFFFFFF);
 
 }  // namespace kit::test

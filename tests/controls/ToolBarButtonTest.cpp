@@ -17,7 +17,7 @@
 #include "platform/fmx/Popup.h"
 #include "platform/fmx/Shapes.h"
 #include "platform/rtl/Exceptions.h"
-#include "tests/controls/StyleTestSupport.h"
+#include "tests/controls/KitPaintSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
 namespace kit::test {
@@ -33,12 +33,6 @@ using fmx::test::Hex;
     if (std::abs(int((c >> shift) & 0xFF) - int((AExpected >> shift) & 0xFF)) > 2)
       return ::testing::AssertionFailure() << "(" << X << ", " << Y << ") is " << Hex(c) << ", not " << Hex(AExpected);
   return ::testing::AssertionSuccess();
-}
-
-TBitmap Solid(int W, int H, TAlphaColor AColor) {
-  TBitmap b(W, H);
-  b.Clear(AColor);
-  return b;
 }
 
 class ToolBarButtonTest : public ::testing::Test {
@@ -90,19 +84,19 @@ TEST_F(ToolBarButtonTest, PaintsEachStateWithItsBrushes) {
       Button->SetDownState(true);
     }
     if (name == "disabled") Button->SetEnabled(false);
-    auto shot = PaintControl(*Button);
-    EXPECT_TRUE(Near(*shot, 50, 0, TAlphaColors::Gray)) << c.Name;
-    EXPECT_TRUE(Near(*shot, 50, 1, TAlphaColors::White)) << c.Name;
-    EXPECT_TRUE(Near(*shot, 50, 11, c.UpperEnd)) << c.Name;
-    EXPECT_TRUE(Near(*shot, 50, 18, c.Lower)) << c.Name;
-    EXPECT_TRUE(Near(*shot, 50, 23, TAlphaColors::Gray)) << c.Name;
+    auto shot = PaintOnWhite(*Button);
+    EXPECT_TRUE(Near(shot, 50, 0, TAlphaColors::Gray)) << c.Name;
+    EXPECT_TRUE(Near(shot, 50, 1, TAlphaColors::White)) << c.Name;
+    EXPECT_TRUE(Near(shot, 50, 11, c.UpperEnd)) << c.Name;
+    EXPECT_TRUE(Near(shot, 50, 18, c.Lower)) << c.Name;
+    EXPECT_TRUE(Near(shot, 50, 23, TAlphaColors::Gray)) << c.Name;
   }
 }
 
 TEST_F(ToolBarButtonTest, ATransparentButtonDrawsNothingAndHalvesWhilePressed) {
   Button->Appearance().SetTransparent(true);
-  auto shot = PaintControl(*Button);
-  for (int x : {0, 50, 99}) EXPECT_EQ(Hex(shot->Pixel(x, 12)), "FFFFFFFF");
+  auto shot = PaintOnWhite(*Button);
+  for (int x : {0, 50, 99}) EXPECT_EQ(Hex(shot.Pixel(x, 12)), "FFFFFFFF");
   Button->MouseDown(TMouseButton::mbLeft, {ssLeft}, 10, 10);
   EXPECT_EQ(Button->Opacity(), 0.5f);
   // A second press before the release keeps the opacity the first one saved.
@@ -130,8 +124,8 @@ TEST_F(ToolBarButtonTest, ThePictureFillsTheButtonOrSitsLeftOfTheCaption) {
   Button->SetState(esLarge);
   EXPECT_EQ(Button->GetBitmapControl()->Width(), 32);
   EXPECT_TRUE(Button->GetBitmapControl()->Visible());
-  auto shot = PaintControl(*Button);
-  EXPECT_EQ(Hex(shot->Pixel(10, 15)), "FF0000FF");
+  auto shot = PaintOnWhite(*Button);
+  EXPECT_EQ(Hex(shot.Pixel(10, 15)), "FF0000FF");
   Button->SetText("");
   EXPECT_FALSE(Button->TextVisible());
   EXPECT_EQ(Button->GetBitmapControl()->BoundsRect(), TRectF(3, 3, 122, 27));
@@ -274,12 +268,12 @@ TEST(ToolBarSeparatorTest, DrawsItsLineAndAWhiteOneBesideIt) {
   TQUVFMXToolBarSeparator separator(nullptr);
   EXPECT_EQ(separator.Size(), TSizeF(3, 30));
   separator.Appearance().Stroke().SetColor(TAlphaColors::Red);
-  auto shot = PaintControl(separator, TAlphaColors::Black);
-  EXPECT_EQ(Hex(shot->Pixel(1, 0)), "FFFF0000");
-  EXPECT_EQ(Hex(shot->Pixel(1, 28)), "FFFF0000");
-  EXPECT_EQ(Hex(shot->Pixel(2, 15)), "FFFFFFFF");
-  EXPECT_EQ(Hex(shot->Pixel(0, 15)), "FF000000");
-  EXPECT_EQ(Hex(shot->Pixel(1, 29)), "FF000000");
+  auto shot = PaintOn(separator, TAlphaColors::Black);
+  EXPECT_EQ(Hex(shot.Pixel(1, 0)), "FFFF0000");
+  EXPECT_EQ(Hex(shot.Pixel(1, 28)), "FFFF0000");
+  EXPECT_EQ(Hex(shot.Pixel(2, 15)), "FFFFFFFF");
+  EXPECT_EQ(Hex(shot.Pixel(0, 15)), "FF000000");
+  EXPECT_EQ(Hex(shot.Pixel(1, 29)), "FF000000");
 }
 
 }  // namespace

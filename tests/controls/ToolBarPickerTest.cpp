@@ -15,7 +15,7 @@
 #include "platform/fmx/ListBox.h"
 #include "platform/fmx/Popup.h"
 #include "platform/rtl/Exceptions.h"
-#include "tests/controls/StyleTestSupport.h"
+#include "tests/controls/KitPaintSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
 namespace kit::test {
@@ -163,18 +163,18 @@ TEST_F(ToolBarPickerTest, TheColourPickerShowsAndReportsTheChosenColour) {
 
   // The swatch beside the arrow: an opaque colour covers the checkerboard, a translucent one
   // shows it (white and light grey 5 x 5 squares from the control's origin).
-  auto opaque = PaintControl(*picker);
-  EXPECT_EQ(Hex(opaque->Pixel(6, 6)), "FFFF0000");
-  EXPECT_EQ(Hex(opaque->Pixel(6, 11)), "FFFF0000");
-  EXPECT_EQ(Hex(opaque->Pixel(22, 12)), Hex(PaintControl(*picker)->Pixel(22, 12)));
+  auto opaque = PaintOnWhite(*picker);
+  EXPECT_EQ(Hex(opaque.Pixel(6, 6)), "FFFF0000");
+  EXPECT_EQ(Hex(opaque.Pixel(6, 11)), "FFFF0000");
+  EXPECT_EQ(Hex(opaque.Pixel(22, 12)), Hex(PaintOnWhite(*picker).Pixel(22, 12)));
   picker->SetSelectedColor(0x80FF0000);
-  auto translucent = PaintControl(*picker);
-  const TAlphaColor onWhite = translucent->Pixel(6, 6), onGrey = translucent->Pixel(6, 11);
+  auto translucent = PaintOnWhite(*picker);
+  const TAlphaColor onWhite = translucent.Pixel(6, 6), onGrey = translucent.Pixel(6, 11);
   EXPECT_NEAR(GreenOf(onWhite), 127, 2) << Hex(onWhite);
   EXPECT_NEAR(GreenOf(onGrey), 105, 2) << Hex(onGrey);
   EXPECT_NEAR(RedOf(onGrey), 233, 2) << Hex(onGrey);
   // The black frame of the swatch, half of it inside the clip at the bottom.
-  EXPECT_NEAR(RedOf(translucent->Pixel(12, 20)), 127, 3) << Hex(translucent->Pixel(12, 20));
+  EXPECT_NEAR(RedOf(translucent.Pixel(12, 20)), 127, 3) << Hex(translucent.Pixel(12, 20));
 }
 
 TEST_F(ToolBarPickerTest, TheBitmapPickerCopiesTheChosenPicture) {

@@ -17,6 +17,7 @@
 #include "platform/fmx/Styles.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Resources.h"
+#include "tests/controls/KitPaintSupport.h"
 #include "tests/controls/StyleTestSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
@@ -327,25 +328,25 @@ TEST_F(ToolBarTest, TheOptionsButtonOpensTheMenuAtItsBottomLeftOrCallsItsEvent) 
 
 TEST_F(ToolBarTest, TheGripDrawsItsDotsAndMovesTheBar) {
   Bar->Appearance().SetFill(TBrush(TBrushKind::Solid, TAlphaColors::White));
-  auto shot = PaintControl(*Bar);
+  auto shot = PaintOnWhite(*Bar);
   // Dots 2 x 2 at x 4..5, from y 4 every 4 pixels: 26 / 4 = 6 dots down to y 25.
-  EXPECT_EQ(Hex(shot->Pixel(4, 4)), "FF565656");
-  EXPECT_EQ(Hex(shot->Pixel(5, 5)), "FF565656");
-  EXPECT_EQ(Hex(shot->Pixel(6, 5)), "FFFFFFFF");
-  EXPECT_EQ(Hex(shot->Pixel(4, 6)), "FFFFFFFF");
-  EXPECT_EQ(Hex(shot->Pixel(4, 24)), "FF565656");
-  EXPECT_EQ(Hex(shot->Pixel(4, 28)), "FFFFFFFF");
+  EXPECT_EQ(Hex(shot.Pixel(4, 4)), "FF565656");
+  EXPECT_EQ(Hex(shot.Pixel(5, 5)), "FF565656");
+  EXPECT_EQ(Hex(shot.Pixel(6, 5)), "FFFFFFFF");
+  EXPECT_EQ(Hex(shot.Pixel(4, 6)), "FFFFFFFF");
+  EXPECT_EQ(Hex(shot.Pixel(4, 24)), "FF565656");
+  EXPECT_EQ(Hex(shot.Pixel(4, 28)), "FFFFFFFF");
   EXPECT_EQ(Bar->DragGripHitRect().Width(), 8);
 
   Bar->SetState(esLarge);
-  shot = PaintControl(*Bar);
+  shot = PaintOnWhite(*Bar);
   // Dots 3 x 3 at x 5..7, from y 4 every 6 pixels: 26 / 6 = 4 dots.
   EXPECT_EQ(Bar->DragGripHitRect().Width(), 14);
-  EXPECT_EQ(Hex(shot->Pixel(5, 4)), "FF565656");
-  EXPECT_EQ(Hex(shot->Pixel(7, 6)), "FF565656");
-  EXPECT_EQ(Hex(shot->Pixel(8, 6)), "FFFFFFFF");
-  EXPECT_EQ(Hex(shot->Pixel(5, 7)), "FFFFFFFF");
-  EXPECT_EQ(Hex(shot->Pixel(5, 10)), "FF565656");
+  EXPECT_EQ(Hex(shot.Pixel(5, 4)), "FF565656");
+  EXPECT_EQ(Hex(shot.Pixel(7, 6)), "FF565656");
+  EXPECT_EQ(Hex(shot.Pixel(8, 6)), "FFFFFFFF");
+  EXPECT_EQ(Hex(shot.Pixel(5, 7)), "FFFFFFFF");
+  EXPECT_EQ(Hex(shot.Pixel(5, 10)), "FF565656");
   Bar->SetState(esNormal);
 
   Bar->SetPosition({100, 50});
