@@ -167,10 +167,12 @@ TQUVFMXCustomToolBar::TQUVFMXCustomToolBar(rtl::TComponent* AOwner) : TControl(A
   button->SetCanCopy(false);
   button->SetWidth(17);
   button->SetText("");
+  button->SetStored(false);
   button->OnClick = [this](TFmxObject*) { OptionsButtonClick(); };
   TQUVFMXBitmapHelper::LoadFromResource(button->Bitmap(), "QUVFMXTOOLBAROPTIONSMENU");
   TQUVFMXBitmapHelper::LoadFromResource(button->BitmapLarge(), "QUVFMXTOOLBAROPTIONSMENULARGE");
   FAutoOptionsMenu = new TPopupMenu(this);
+  FAutoOptionsMenu->SetStored(false);
   button->AddObject(FAutoOptionsMenu);
   FOptionsMenuButton = button;
   AddObject(button);

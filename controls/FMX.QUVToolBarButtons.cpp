@@ -252,6 +252,7 @@ TQUVFMXDefaultToolBarButton::TQUVFMXDefaultToolBarButton(rtl::TComponent* AOwner
     image->Margins().SetRect({3, 3, 0, 3});
     image->SetWidth(AWidth);
     image->SetHitTest(false);
+    image->SetStored(false);
     AddObject(image);
     return image;
   };
@@ -264,6 +265,7 @@ TQUVFMXDefaultToolBarButton::TQUVFMXDefaultToolBarButton(rtl::TComponent* AOwner
   FHtmlText->SetAlign(TAlignLayout::Client);
   FHtmlText->Margins().SetRect({3, 3, 3, 3});
   FHtmlText->SetHitTest(false);
+  FHtmlText->SetStored(false);
   AddObject(FHtmlText);
   FPopup = new TPopup(this);
   FPopup->SetStyleLookup("combopopupstyle");
@@ -275,6 +277,7 @@ TQUVFMXDefaultToolBarButton::TQUVFMXDefaultToolBarButton(rtl::TComponent* AOwner
     if (OnCloseDropDown) OnCloseDropDown(this);
   };
   FPopup->SetSize(135, 135);
+  FPopup->SetStored(false);
   AddObject(FPopup);
   SetSize(100, 24);
 }
@@ -584,6 +587,7 @@ TQUVFMXCustomToolBarButton::TQUVFMXCustomToolBarButton(rtl::TComponent* AOwner)
   FDropDownButton->SetWidth(17);
   FDropDownButton->SetAlign(TAlignLayout::Right);
   FDropDownButton->Appearance().SetCorners({TCorner::TopRight, TCorner::BottomRight});
+  FDropDownButton->SetStored(false);
   AddObject(FDropDownButton);
   TQUVFMXBitmapHelper::LoadFromResource(FDropDownButton->Bitmap(), "QUVFMXTOOLBAREXPAND");
   TQUVFMXBitmapHelper::LoadFromResource(FDropDownButton->BitmapLarge(), "QUVFMXTOOLBAREXPANDLARGE");

@@ -129,6 +129,7 @@ TQUVFMXToolBarColorPicker::TQUVFMXToolBarColorPicker(rtl::TComponent* AOwner) : 
   FColorSelector->SetMode(csmExtendedMore);
   if (FColorSelector->Items().Count() > 0) FColorSelector->Items().Items(0)->SetColor(0);
   FColorSelector->SetSize(150, 130);
+  FColorSelector->SetStored(false);
   FColorSelector->SetSelectedColor(TAlphaColors::Black);
   FColorSelector->OnColorSelected = [this](TFmxObject*, TAlphaColor AColor) {
     if (CloseOnSelection() && !BlockChange()) CloseDropDown();
@@ -200,6 +201,7 @@ TQUVFMXToolBarBitmapPicker::TQUVFMXToolBarBitmapPicker(rtl::TComponent* AOwner) 
   FBitmapSelector = new TQUVFMXBitmapSelector(this);
   FBitmapSelector->Appearance().SetHorizontalSpacing(2);
   FBitmapSelector->Appearance().SetVerticalSpacing(2);
+  FBitmapSelector->SetStored(false);
   FBitmapSelector->OnBitmapSelected = [this](TFmxObject*, const TBitmap* ABitmap) {
     // An item without a picture leaves the button without one.
     const TBitmap none;
