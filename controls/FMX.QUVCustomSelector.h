@@ -230,6 +230,9 @@ class TQUVFMXCustomSelector : public TQUVFMXBaseControl {
   // The item at AIndex, or nullptr when none has it.
   TQUVFMXCustomSelectorItem* ItemAt(int AIndex) const;
 
+  // Set while the colour selector's panel and its items hand a change to each other.
+  bool BlockChange() const { return FBlockChange; }
+
   // The items were added or removed: hovered and down are cleared, the layout is due.
   void ItemsChanged();
 

@@ -14,13 +14,24 @@ TImage::TImage(rtl::TComponent* AOwner) : TControl(AOwner) {
   };
 }
 
+void TImage::SetWrapMode(TImageWrapMode AValue) {
+  if (FWrapMode == AValue) return;
+  FWrapMode = AValue;
+  Repaint();
+}
+
+TRectF TImage::PaintRect() const {
+  if (FBitmap.IsEmpty()) return {};
+  const float bw = float(FBitmap.Width()), bh = float(FBitmap.Height());
+  float scale = std::min(Width() / bw, Height() / bh);
+  if (FWrapMode == TImageWrapMode::Place) scale = std::min(scale, 1.0f);
+  const float w = bw * scale, h = bh * scale;
+  return {(Width() - w) / 2, (Height() - h) / 2, (Width() + w) / 2, (Height() + h) / 2};
+}
+
 void TImage::Paint() {
   if (FBitmap.IsEmpty()) return;
-  const float bw = float(FBitmap.Width()), bh = float(FBitmap.Height());
-  const float scale = std::min(Width() / bw, Height() / bh);
-  const float w = bw * scale, h = bh * scale;
-  const TRectF target((Width() - w) / 2, (Height() - h) / 2, (Width() + w) / 2, (Height() + h) / 2);
-  Canvas()->DrawBitmap(FBitmap, TRectF(0, 0, bw, bh), target, AbsoluteOpacity(), false);
+  Canvas()->DrawBitmap(FBitmap, FBitmap.BoundsF(), PaintRect(), AbsoluteOpacity(), false);
 }
 
 }  // namespace fmx

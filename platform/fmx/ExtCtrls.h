@@ -1,10 +1,13 @@
 #pragma once
-// TImage: shows the bitmap it owns, fitted into its rectangle (scaled up or down, the aspect kept) and
-// centred; a change of the bitmap repaints it and fires OnChange.
+// TImage: shows the bitmap it owns centred in its rectangle, the aspect kept: fitted (scaled up
+// or down; the default) or placed (scaled down only when it is larger); a change of the bitmap
+// repaints it and fires OnChange.
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/Controls.h"
 
 namespace fmx {
+
+enum class TImageWrapMode : uint8_t { Fit, Place };
 
 class TImage : public TControl {
   QUV_CLASS(TImage, TControl)
@@ -12,6 +15,10 @@ class TImage : public TControl {
   explicit TImage(rtl::TComponent* AOwner);
   TBitmap& Bitmap() { return FBitmap; }
   void SetBitmap(const TBitmap& AValue) { FBitmap = AValue; }
+  TImageWrapMode WrapMode() const { return FWrapMode; }
+  void SetWrapMode(TImageWrapMode AValue);
+  // Where Paint draws the bitmap (local), empty without one.
+  TRectF PaintRect() const;
   TNotifyEvent OnChange;
 
  protected:
@@ -19,6 +26,7 @@ class TImage : public TControl {
 
  private:
   TBitmap FBitmap;
+  TImageWrapMode FWrapMode = TImageWrapMode::Fit;
 };
 
 }  // namespace fmx

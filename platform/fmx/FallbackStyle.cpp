@@ -63,8 +63,11 @@ void AddMenuItemStyle(TFmxObject& ARoot) {
   auto* glyph = Element<TLayout>(*item, "glyph");
   glyph->SetAlign(TAlignLayout::Left);
   glyph->SetWidth(20);
+  glyph->Margins().SetRect({0, 1, 0, 1});
+  // A picture of up to 20 pixels high shows at its own size.
   auto* bitmap = Element<TImage>(*glyph, "bitmap");
   bitmap->SetAlign(TAlignLayout::Client);
+  bitmap->SetWrapMode(TImageWrapMode::Place);
   bitmap->SetHitTest(false);
   auto* shortcut = AddText(*item, "shortcut", TAlignLayout::Right);
   shortcut->SetWidth(60);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/fmx/Canvas.h"
+#include "platform/fmx/ExtCtrls.h"
 #include "platform/fmx/Forms.h"
+#include "platform/fmx/Layouts.h"
 #include "platform/fmx/Popup.h"
 #include "platform/fmx/QtStyle.h"
 
@@ -11,12 +13,83 @@ namespace fmx {
 
 namespace {
 constexpr float kMenuWidth = 180, kMenuBorder = 2, kTextIndent = 24;
+
+// A copy of a style element and its descendants: layouts, texts, images and rectangles with
+// their place and look; any other control becomes a layout of its place, other objects are left out.
+TControl* CopyStyleElement(TFmxObject& AElement) {
+  if (!AElement.Is<TControl>()) return nullptr;
+  auto& source = static_cast<TControl&>(AElement);
+  TControl* copy;
+  if (source.Is<TText>()) {
+    auto* text = new TText(nullptr);
+    text->TextSettings() = static_cast<TText&>(source).TextSettings();
+    text->SetText(static_cast<TText&>(source).Text());
+    copy = text;
+  } else if (source.Is<TImage>()) {
+    auto* image = new TImage(nullptr);
+    image->SetBitmap(static_cast<TImage&>(source).Bitmap());
+    image->SetWrapMode(static_cast<TImage&>(source).WrapMode());
+    copy = image;
+  } else if (source.Is<TRectangle>()) {
+    auto* rect = new TRectangle(nullptr);
+    rect->SetFill(static_cast<TRectangle&>(source).Fill());
+    rect->SetStroke(static_cast<TRectangle&>(source).Stroke());
+    copy = rect;
+  } else {
+    copy = new TLayout(nullptr);
+  }
+  copy->SetStyleName(source.StyleName());
+  copy->SetBounds(source.Position().X, source.Position().Y, source.Width(), source.Height());
+  copy->SetAlign(source.Align());
+  copy->Margins().SetRect(source.Margins().Rect());
+  copy->Padding().SetRect(source.Padding().Rect());
+  copy->SetVisible(source.Visible());
+  copy->SetOpacity(source.Opacity());
+  copy->SetHitTest(source.HitTest());
+  for (TFmxObject* child : source.ChildList())
+    if (TControl* c = CopyStyleElement(*child)) copy->AddObject(c);
+  return copy;
+}
 }  // namespace
 
 // ---- TMenuItem
 
 TMenuItem::TMenuItem(rtl::TComponent* AOwner) : TTextControl(AOwner) {
-  FBitmap.OnChange = [this] { Repaint(); };
+  FBitmap.OnChange = [this] {
+    UpdateLook();
+    Repaint();
+  };
+}
+
+TFmxObject* TMenuItem::FindStyleResource(std::string_view AStyleName) const {
+  return FLook ? FLook->FindStyleResource(AStyleName) : nullptr;
+}
+
+void TMenuItem::ApplyStyle() {
+  TTextControl::ApplyStyle();
+  if (!ResourceLink()) return;
+  FLook = CopyStyleElement(*ResourceLink());
+  if (!FLook) return;
+  FLook->SetAlign(TAlignLayout::Contents);
+  FLook->SetHitTest(false);
+  AddObject(FLook);
+  UpdateLook();
+}
+
+void TMenuItem::FreeStyle() {
+  delete FLook;
+  FLook = nullptr;
+  TTextControl::FreeStyle();
+}
+
+void TMenuItem::TextChanged() {
+  TTextControl::TextChanged();
+  UpdateLook();
+}
+
+void TMenuItem::UpdateLook() {
+  if (auto* text = dynamic_cast<TText*>(FindStyleResource("text"))) text->SetText(IsSeparator() ? "" : Text());
+  if (auto* image = dynamic_cast<TImage*>(FindStyleResource("bitmap"))) image->SetBitmap(FBitmap);
 }
 
 void TMenuItem::SetIsChecked(bool AValue) {
@@ -34,9 +107,20 @@ void TMenuItem::Paint() {
     o.checked = FIsChecked;
     o.maxIconWidth = int(kTextIndent);
     if (FHighlighted && Enabled()) o.state |= QStyle::State_Selected;
+    if (FLook) {
+      // The copy of the style shows the text and the image.
+      o.text.clear();
+      if (auto* checkmark = dynamic_cast<TControl*>(FindStyleResource("checkmark")))
+        o.maxIconWidth = int(checkmark->Width());
+    }
     AppStyle().drawControl(QStyle::CE_MenuItem, &o, p);
   }
-  if (IsSeparator()) return;
+  if (IsSeparator() || FLook) {
+    if (auto* text = dynamic_cast<TText*>(FindStyleResource("text")))
+      if (text->Color() != (AbsoluteEnabled() ? FontColor() : TAlphaColors::Gray))
+        text->SetColor(AbsoluteEnabled() ? FontColor() : TAlphaColors::Gray);
+    return;
+  }
   if (!FBitmap.IsEmpty())
     Canvas()->DrawBitmap(FBitmap, FBitmap.BoundsF(), TRectF(4, (Height() - 16) / 2, 20, (Height() + 16) / 2),
                          AbsoluteOpacity(), false);

@@ -63,6 +63,8 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
   if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+  // Made inside the bracket, it is loaded with the rest (a form built in code).
+  if (FComponentState.Contains(csLoading)) AComponent->BeginLoading();
   Notification(AComponent, opInsert);
 }
 

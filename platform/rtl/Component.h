@@ -6,8 +6,8 @@
 //   goes (and A likewise when B goes). Between components of the same owner the owner's
 //   broadcast carries it: removing a component from an owner tells every component the owner
 //   holds, so siblings learn of each other's removal even without FreeNotification.
-// - The loading bracket: BeginLoading sets csLoading on the component and all it owns;
-//   EndLoading clears it and calls Loaded on each.
+// - The loading bracket: BeginLoading sets csLoading on the component and all it owns, also
+//   on those it comes to own before EndLoading, which clears it and calls Loaded on each.
 // C++ destroys the derived part of an owner before ~TComponent frees what it owns; an owner
 // whose components use it while they go calls DestroyComponents at the start of its destructor.
 #include <cstdint>

@@ -8,16 +8,18 @@
 
 namespace kit::test {
 
-// Paints AControl at the top-left of a white bitmap of its size.
-inline fmx::TBitmap PaintOnWhite(fmx::TControl& AControl) {
+// Paints AControl at the top-left of a bitmap of its size filled with ABackground.
+inline fmx::TBitmap PaintOn(fmx::TControl& AControl, fmx::TAlphaColor ABackground) {
   fmx::TBitmap bitmap(int(AControl.Width()), int(AControl.Height()));
-  bitmap.Clear(fmx::TAlphaColors::White);
+  bitmap.Clear(ABackground);
   fmx::TCanvas& canvas = bitmap.Canvas();
   EXPECT_TRUE(canvas.BeginScene());
   AControl.PaintTo(canvas, AControl.LocalRect());
   canvas.EndScene();
   return bitmap;
 }
+
+inline fmx::TBitmap PaintOnWhite(fmx::TControl& AControl) { return PaintOn(AControl, fmx::TAlphaColors::White); }
 
 inline fmx::TBitmap Solid(int AWidth, int AHeight, fmx::TAlphaColor AColor) {
   fmx::TBitmap b(AWidth, AHeight);

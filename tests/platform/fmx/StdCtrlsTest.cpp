@@ -157,5 +157,19 @@ TEST(ImageTest, ABitmapChangeRepaintsAndNotifies) {
   EXPECT_GE(changes, 1);
 }
 
+TEST(ImageTest, FittedOrPlacedCentred) {
+  TImage image(nullptr);
+  image.SetSize(40, 20);
+  struct TCase { int W, H; TImageWrapMode Mode; TRectF Rect; } cases[] = {
+      {10, 10, TImageWrapMode::Fit, {10, 0, 30, 20}},
+      {10, 10, TImageWrapMode::Place, {15, 5, 25, 15}},
+      {80, 20, TImageWrapMode::Place, {0, 5, 40, 15}}};
+  for (const TCase& c : cases) {
+    image.Bitmap().SetSize(c.W, c.H);
+    image.SetWrapMode(c.Mode);
+    EXPECT_EQ(image.PaintRect(), c.Rect) << c.W << " x " << c.H;
+  }
+}
+
 }  // namespace
 }  // namespace fmx

@@ -164,11 +164,14 @@ TEST(Component, LoadingBracketAndStates) {
   new TProbe(&form, "A", journal);
   form.BeginLoading();
   EXPECT_TRUE(form.Components(0)->ComponentState().Contains(csLoading));
+  // One made inside the bracket is loaded with the others.
+  auto* inside = new TProbe(&form, "Inside", journal);
+  EXPECT_TRUE(inside->ComponentState().Contains(csLoading));
   form.EndLoading();
-  EXPECT_EQ(journal, (std::vector<std::string>{"loaded Form", "loaded A"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"loaded Form", "loaded A", "loaded Inside"}));
   EXPECT_FALSE(form.Components(0)->ComponentState().Contains(csLoading));
   form.EndLoading();  // no bracket open: nothing
-  EXPECT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal.size(), 3u);
 
   form.SetDesigning(true);
   auto* b = new TProbe(&form, "B", journal);
