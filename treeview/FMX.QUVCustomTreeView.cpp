@@ -86,10 +86,13 @@ void TQUVFMXCustomTreeView::DoAbsoluteChanged() {
 // ---- Letting go of nodes
 
 void TQUVFMXCustomTreeView::ForgetNode(TQUVFMXTreeViewVirtualNode* ANode) {
-  FSelectedNodes.erase(std::remove(FSelectedNodes.begin(), FSelectedNodes.end(), ANode), FSelectedNodes.end());
+  FSelectedNodes.Remove(ANode);
   if (FFocusedNode == ANode) FFocusedNode = nullptr;
   if (FDownNode == ANode) FDownNode = nullptr;
-  if (FUpdateNode == ANode) FUpdateNode = nullptr;
+  if (FUpdateNode == ANode) {
+    FUpdateNode = nullptr;
+    FUpdateNodeColumn = -1;
+  }
   if (FDoNodeCheck.ANode == ANode) FDoNodeCheck = {};
   FMeasuredNodes.erase(ANode);
   if (TQUVFMXTreeViewCacheItem* item = ANode->Cache()) {
@@ -105,8 +108,9 @@ void TQUVFMXCustomTreeView::RemoveNodeFromSelection(TQUVFMXTreeViewVirtualNode* 
 void TQUVFMXCustomTreeView::NodeStructureCleared() {
   FNodeDisplay.Clear();
   FNodeCache.Clear();
-  FSelectedNodes.clear();
+  FSelectedNodes.Clear();
   FFocusedNode = FDownNode = FUpdateNode = nullptr;
+  FUpdateNodeColumn = -1;
   FDoNodeCheck = {};
   FMeasuredNodes.clear();
 }
