@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchVirtualRows.h"
 #include "bench/InterleavedRuns.h"
 #include "platform/fmx/Bitmap.h"
 #include "treeview/FMX.QUVTreeView.h"
@@ -57,14 +58,7 @@ TBenchPaintTree& VirtualTree(int ARows, bool ASelected) {
   std::unique_ptr<TBenchPaintTree>& tree = trees[{ARows, ASelected}];
   if (!tree) {
     tree = std::make_unique<TBenchPaintTree>();
-    tree->OnGetNodeText = [](rtl::TObject*, TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
-                             TQUVFMXTreeViewNodeTextMode, std::string& AText) {
-      AText = RowTexts(ANode->Row())[size_t(AColumn)];
-    };
-    tree->OnGetNumberOfNodes = [ARows](rtl::TObject*, TQUVFMXTreeViewVirtualNode* ANode, int& ANumber) {
-      ANumber = ANode->Level() < 0 ? ARows : 0;
-    };
-    tree->ClearNodeList();
+    ShowVirtualRows(*tree, ARows, RowTexts);
     if (ASelected) tree->SelectAll();
   }
   return *tree;

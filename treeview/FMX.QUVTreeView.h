@@ -102,4 +102,6 @@ class TQUVFMXTreeView : public TQUVFMXTreeViewPublished {
   void DrawHeaderCell(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, const THeaderCell& ACell);
 
   std::unique_ptr<fmx::TTextLayout> FTextLayout;  // made at the first plain draw
+  // The cell text being drawn, kept so that a long text is copied into reused memory.
+  std::string FCellText;
 };

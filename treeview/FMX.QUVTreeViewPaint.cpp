@@ -212,7 +212,8 @@ void TQUVFMXTreeView::DrawNode(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
       DoGetNodeWordWrapping(ANode, c, wrap);
       DoGetNodeHorizontalTextAlign(ANode, c, h);
       DoGetNodeVerticalTextAlign(ANode, c, v);
-      std::string text;
+      std::string& text = FCellText;
+      text.clear();
       DoGetNodeText(ANode, c, tntmDrawing, text);
       TQUVFMXTreeViewCanvasState textState = SaveStateEx(ACanvas);
       bool drawText = true;
