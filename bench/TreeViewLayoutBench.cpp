@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchVirtualRows.h"
 #include "bench/InterleavedRuns.h"
 #include "treeview/FMX.QUVTreeView.h"
 
@@ -81,14 +82,7 @@ TBenchLayoutTree& PassTree(int ARows) {
   std::unique_ptr<TBenchLayoutTree>& tree = trees[ARows];
   if (!tree) {
     tree = std::make_unique<TBenchLayoutTree>();
-    tree->OnGetNodeText = [](rtl::TObject*, TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
-                             TQUVFMXTreeViewNodeTextMode, std::string& AText) {
-      AText = RowTexts(ANode->Row())[size_t(AColumn)];
-    };
-    tree->OnGetNumberOfNodes = [ARows](rtl::TObject*, TQUVFMXTreeViewVirtualNode* ANode, int& ANumber) {
-      ANumber = ANode->Level() < 0 ? ARows : 0;
-    };
-    tree->ClearNodeList();
+    ShowVirtualRows(*tree, ARows, RowTexts);
   }
   return *tree;
 }
