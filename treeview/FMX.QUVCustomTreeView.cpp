@@ -60,6 +60,7 @@ TQUVFMXCustomTreeView::TQUVFMXCustomTreeView(rtl::TComponent* AOwner) : TQUVFMXT
 TQUVFMXCustomTreeView::~TQUVFMXCustomTreeView() {
   Destroying();
   FScrollBarTimer.reset();
+  FAnimateTimer.reset();
   // The display lists go before the items they point at, and the items before the nodes.
   for (TQUVFMXTreeViewDisplayList* d : std::initializer_list<TQUVFMXTreeViewDisplayList*>{
            &FNodeDisplay, &FColumnsTopDisplay, &FColumnsBottomDisplay, &FGroupsTopDisplay, &FGroupsBottomDisplay})
@@ -86,10 +87,14 @@ void TQUVFMXCustomTreeView::DoAbsoluteChanged() {
 // ---- Letting go of nodes
 
 void TQUVFMXCustomTreeView::ForgetNode(TQUVFMXTreeViewVirtualNode* ANode) {
-  FSelectedNodes.erase(std::remove(FSelectedNodes.begin(), FSelectedNodes.end(), ANode), FSelectedNodes.end());
+  FSelectedNodes.Remove(ANode);
   if (FFocusedNode == ANode) FFocusedNode = nullptr;
-  if (FDownNode == ANode) FDownNode = nullptr;
-  if (FUpdateNode == ANode) FUpdateNode = nullptr;
+  if (FDownNode == ANode) {
+    FDownNode = nullptr;
+    FDoNodeExpand = false;
+    FDoNodeAnchor = {};
+  }
+  if (FUpdateNode == ANode) DropInplaceEditor();
   if (FDoNodeCheck.ANode == ANode) FDoNodeCheck = {};
   FMeasuredNodes.erase(ANode);
   if (TQUVFMXTreeViewCacheItem* item = ANode->Cache()) {
@@ -105,8 +110,9 @@ void TQUVFMXCustomTreeView::RemoveNodeFromSelection(TQUVFMXTreeViewVirtualNode* 
 void TQUVFMXCustomTreeView::NodeStructureCleared() {
   FNodeDisplay.Clear();
   FNodeCache.Clear();
-  FSelectedNodes.clear();
-  FFocusedNode = FDownNode = FUpdateNode = nullptr;
+  FSelectedNodes.Clear();
+  DropInplaceEditor();
+  FFocusedNode = FDownNode = nullptr;
   FDoNodeCheck = {};
   FMeasuredNodes.clear();
 }
@@ -216,7 +222,10 @@ void TQUVFMXCustomTreeView::HorizontalScrollPositionChanged() {
   DoHScroll(GetHScrollValue());
 }
 
-void TQUVFMXCustomTreeView::UpdateNodeDisplay() { BuildDisplay(FNodeCache, FNodeDisplay); }
+void TQUVFMXCustomTreeView::UpdateNodeDisplay() {
+  BuildDisplay(FNodeCache, FNodeDisplay);
+  UpdateInplaceEditorPosition();
+}
 
 void TQUVFMXCustomTreeView::UpdateColumnsCache() {
   UpdateColumnCache(FColumnsTopCache);
