@@ -106,7 +106,7 @@ TQUVFMXTreeViewNodeAnchorHit TQUVFMXCustomTreeView::XYToNodeAnchor(TQUVFMXTreeVi
     int32_t links = 0, mouseLink = 0;
     fmx::TRectF hover;
     if (HTMLDrawEx(bitmap.Canvas(), text, r, int32_t(std::lround(X)), int32_t(std::lround(Y)), -1, -1, 0, true,
-                   true, false, false, false, wrap, 0, 0, 0, 0, anchor, strip, focus, width, height, links,
+                   false, false, false, false, wrap, 0, 0, 0, 0, anchor, strip, focus, width, height, links,
                    mouseLink, hover, 0, BitmapContainer(), 1, false) &&
         !anchor.empty())
       return {anchor, column};
@@ -299,9 +299,11 @@ void TQUVFMXCustomTreeView::HandleMouseUp(fmx::TMouseButton Button, fmx::TShiftS
         const int from = FVisibleNodes.IndexOfRow(FFocusedNode->Row()), to = FVisibleNodes.IndexOfRow(FDownNode->Row());
         if (from >= 0 && to >= 0) {
           const int step = to >= from ? 1 : -1;
-          for (int p = from + step; p != to + step; p += step)
-            if (IsVirtualNodeSelectable(FVisibleNodes.Items(p)))
-              HandleSelectNode(FVisibleNodes.Items(p), true, in.MultiSelect(), false);
+          for (int p = from + step; p != to + step; p += step) {
+            TQUVFMXTreeViewVirtualNode* node = FVisibleNodes.Items(p);
+            if (IsVirtualNodeSelectable(node) && !FSelectedNodes.Contains(node))
+              HandleSelectNode(node, true, in.MultiSelect(), false);
+          }
         }
       }
       FFocusedNode = FDownNode;
