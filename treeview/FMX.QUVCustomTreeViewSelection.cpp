@@ -274,12 +274,19 @@ void ReleaseEditor(fmx::TControl* AEditor) {
   AEditor->Release();
 }
 
-// Places the editor over ARect, centred at its own height.
+// Places the editor over ARect, centred at its own height: an edit and a combo box keep the
+// height they have, other editors take the cell's. Without a rectangle (its node is not in the
+// layout) the editor is taken out of view.
 void PlaceEditor(fmx::TControl* AEditor, fmx::TControl* AParent, const fmx::TRectF& ARect) {
+  if (ARect.Width() <= 0 || ARect.Height() <= 0) {
+    AEditor->SetParent(nullptr);
+    return;
+  }
+  const bool fixedHeight = dynamic_cast<fmx::TEdit*>(AEditor) || dynamic_cast<fmx::TComboBox*>(AEditor);
+  const float h = fixedHeight ? AEditor->Height() : ARect.Height();
   AEditor->SetParent(AParent);
   AEditor->SetVisible(false);
   AEditor->SetBounds(ARect.Left, ARect.Top, ARect.Width(), ARect.Height());
-  const float h = AEditor->Height();
   const float t = ARect.Top + (ARect.Height() - h) / 2;
   AEditor->SetBounds(ARect.Left, t, ARect.Width(), h);
   AEditor->SetVisible(true);
@@ -324,7 +331,6 @@ void TQUVFMXCustomTreeView::HandleNodeEditing(TQUVFMXTreeViewVirtualNode* ANode,
       box->OnApplyStyleLookup = [this](fmx::TFmxObject* Sender) { ApplyInplaceEditorStyleLookup(Sender); };
     }
   PlaceEditor(editor, this, r);
-  if (r.Width() <= 0 || r.Height() <= 0) editor->SetVisible(false);  // the node is not in view
   auto* combo = dynamic_cast<fmx::TComboBox*>(editor);
   if (combo && !column->CustomEditor() && column->EditorType() == tcetComboBox)
     for (const std::string& item : column->EditorItems()) combo->Items().Add(item);

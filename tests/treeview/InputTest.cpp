@@ -153,7 +153,7 @@ TEST(TreeViewAnimation, AFlingEndsWhereTheScrollValueCannotMoveOrTheRangeShrank)
   f.Move({150, 100});
   f.Release({150, 100});
   ASSERT_TRUE(f.Tree->AnimateTimer()->Enabled());
-  f.Tree->Nodes()->Clear();
+  f.Tree->ClearNodes();
   EXPECT_LT(f.RunAnimation(), 100000);
   EXPECT_FALSE(f.Tree->AnimateTimer()->Enabled());
 }
