@@ -398,6 +398,8 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   void ForgetNode(TQUVFMXTreeViewVirtualNode* ANode);
   // Closes the editor without storing or events (its node went).
   void DropInplaceEditor();
+  void ToggleNodeWithEvents(TQUVFMXTreeViewVirtualNode* ANode, const TQUVFMXTreeViewBeforeNodeEvent& ABefore,
+                            const TQUVFMXTreeViewNodeEvent& AAfter);
 
   // References to virtual nodes that painting, input and editing keep.
   TQUVFMXTreeViewVirtualNode* FFocusedNode = nullptr;

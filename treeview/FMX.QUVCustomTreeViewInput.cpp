@@ -128,28 +128,27 @@ int TQUVFMXCustomTreeView::XYToColumnSize(float X, float Y) {
 
 // ---- Node actions
 
-void TQUVFMXCustomTreeView::HandleNodeExpand(TQUVFMXTreeViewVirtualNode* ANode) {
-  if (!ANode || ANode->Expanded() || ANode->Children() <= 0) return;
+void TQUVFMXCustomTreeView::ToggleNodeWithEvents(TQUVFMXTreeViewVirtualNode* ANode,
+                                                 const TQUVFMXTreeViewBeforeNodeEvent& ABefore,
+                                                 const TQUVFMXTreeViewNodeEvent& AAfter) {
   bool allow = true;
-  if (OnBeforeExpandNode) {
+  if (ABefore) {
     TQUVFMXTreeViewFlagGuard block(FBlockUpdateNode);
-    OnBeforeExpandNode(this, ANode, allow);
+    ABefore(this, ANode, allow);
   }
   if (!allow) return;
   ToggleNodeInternal(ANode, false);
-  if (OnAfterExpandNode) OnAfterExpandNode(this, ANode);
+  if (AAfter) AAfter(this, ANode);
+}
+
+void TQUVFMXCustomTreeView::HandleNodeExpand(TQUVFMXTreeViewVirtualNode* ANode) {
+  if (ANode && !ANode->Expanded() && ANode->Children() > 0)
+    ToggleNodeWithEvents(ANode, OnBeforeExpandNode, OnAfterExpandNode);
 }
 
 void TQUVFMXCustomTreeView::HandleNodeCollapse(TQUVFMXTreeViewVirtualNode* ANode) {
-  if (!ANode || !ANode->Expanded() || ANode->Children() <= 0) return;
-  bool allow = true;
-  if (OnBeforeCollapseNode) {
-    TQUVFMXTreeViewFlagGuard block(FBlockUpdateNode);
-    OnBeforeCollapseNode(this, ANode, allow);
-  }
-  if (!allow) return;
-  ToggleNodeInternal(ANode, false);
-  if (OnAfterCollapseNode) OnAfterCollapseNode(this, ANode);
+  if (ANode && ANode->Expanded() && ANode->Children() > 0)
+    ToggleNodeWithEvents(ANode, OnBeforeCollapseNode, OnAfterCollapseNode);
 }
 
 void TQUVFMXCustomTreeView::HandleNodeToggle(TQUVFMXTreeViewVirtualNode* ANode) {

@@ -499,11 +499,14 @@ void TQUVFMXCustomTreeView::HandleDialogKey(uint16_t& Key, fmx::TShiftState Shif
   } else {
     if (column < GetLastEditableColumn() && !extended) {
       EditVirtualNode(FFocusedNode, GetNextEditableColumn(column));
+      if (IsEditing()) FCloseWithDialogKey = false;
       Key = 0;
       return;
     }
     moveTo(GetNextFocusableNode(FFocusedNode), true);
   }
+  // The Tab's release goes to the new editor, so nothing waits for it.
+  if (IsEditing()) FCloseWithDialogKey = false;
   Repaint();
   Key = 0;
 }

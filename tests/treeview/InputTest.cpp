@@ -95,10 +95,7 @@ TEST(TreeViewMouse, AThreePixelDragStillClicks) {
 
 TEST(TreeViewMouse, APressDuringAFlingStopsItWithoutSelecting) {
   TInputTree f(100);
-  f.Press({150, 150});
-  f.Now += 100;
-  f.Move({150, 100});
-  f.Release({150, 100});
+  f.Fling();
   ASSERT_TRUE(f.Tree->AnimateTimer()->Enabled());
   f.Tree->Animate();
   const fmx::TPointF p = f.Cell(f.Shown(f.Tree->StartRow() + 1), 1);
@@ -125,10 +122,7 @@ TEST(TreeViewAnimation, AnimateDoubleStepsTowardsTheTarget) {
 
 TEST(TreeViewAnimation, EachTickCoversASixthOfTheRestPerPixelPerMillisecond) {
   TInputTree f(100);
-  f.Press({150, 150});
-  f.Now += 100;
-  f.Move({150, 100});
-  f.Release({150, 100});  // speed 0.5: each tick covers 1 / max(3, 1) of the rest
+  f.Fling();  // speed 0.5: each tick covers 1 / max(3, 1) of the rest
   f.Tree->Animate();
   EXPECT_NEAR(f.Tree->GetVScrollValue(), 50 + 25.0 / 3, 1e-3);
   EXPECT_TRUE(f.Tree->Animating());
@@ -139,19 +133,13 @@ TEST(TreeViewAnimation, EachTickCoversASixthOfTheRestPerPixelPerMillisecond) {
 TEST(TreeViewAnimation, AFlingEndsWhereTheScrollValueCannotMoveOrTheRangeShrank) {
   TInputTree f(20000);
   f.Tree->SetVScrollValue(400000);
-  f.Press({150, 150});
-  f.Now += 100;
-  f.Move({150, 100});
-  f.Release({150, 100});
+  f.Fling();
   ASSERT_TRUE(f.Tree->AnimateTimer()->Enabled());
   EXPECT_LT(f.RunAnimation(), 100000);
   EXPECT_FALSE(f.Tree->AnimateTimer()->Enabled());
   EXPECT_NEAR(f.Tree->GetVScrollValue(), 400075, 0.1);
 
-  f.Press({150, 150});
-  f.Now += 100;
-  f.Move({150, 100});
-  f.Release({150, 100});
+  f.Fling();
   ASSERT_TRUE(f.Tree->AnimateTimer()->Enabled());
   f.Tree->ClearNodes();
   EXPECT_LT(f.RunAnimation(), 100000);

@@ -57,6 +57,13 @@ struct TInputTree : TTreeOnForm {
     Press(P, shift);
     Release(P);
   }
+  // 50 px up in 100 ms from (150, 150): a fling of 75 px.
+  void Fling() {
+    Press({150, 150});
+    Now += 100;
+    Move({150, 100});
+    Release({150, 100});
+  }
   // A key press and release as the window delivers them: the key code, its character, the release.
   void Key(uint16_t AKey, fmx::TShiftState AShift = {}, char32_t AChar = 0) {
     uint16_t key = AKey;

@@ -37,6 +37,7 @@ class TreeViewWindowTest : public ::testing::Test {
     for (int c = 0; c < 2; ++c) Tree->Columns()->Add()->SetWidth(140);
     Tree->Columns()->GetItem(1)->SetEditorType(tcetEdit);
     Tree->Interaction()->SetMouseEditMode(tmemDoubleClick);
+    Tree->NodesAppearance()->SetSelectedFontColor(0xFF000080);  // dark, to see it in a picture
     for (int i = 0; i < 200; ++i) Tree->AddNode(nullptr)->SetTextValues({"row " + std::to_string(i), "v"});
     Tree->EndUpdate();
     fmx::Application().SetMainForm(Form.get());
@@ -98,6 +99,9 @@ TEST_F(TreeViewWindowTest, ADoubleClickOpensTheEditorAndEnterStoresTheTypedText)
   Mouse(QEvent::MouseButtonRelease, p, Qt::NoButton);
   ASSERT_TRUE(Tree->IsEditing());
   EXPECT_EQ(Tree->UpdateNode(), node);
+  // Selected: the editor takes the selected text colour.
+  EXPECT_EQ(dynamic_cast<fmx::TEdit*>(Tree->GetInplaceEditor())->FontColor(),
+            Tree->NodesAppearance()->SelectedFontColor());
   Key(Qt::Key_A, "a");
   Key(Qt::Key_B, "b");
   fmx::Application().ProcessMessagesUntil([&] { return Form->WindowPainted(); }, 2000);
