@@ -1,5 +1,6 @@
-// A small host program: it creates a logger, adds a text file, a CSV file, a web page and a
-// TCP server beside the console, logs a short tour of what an entry can hold, and saves its configuration.
+// A small host program: it creates a logger, adds a text file, a CSV file, a web page, the
+// system log, a database table and a TCP server beside the console, logs a short tour of what an
+// entry can hold, and saves its configuration.
 //
 // SampleHost [port] [--wait seconds] [--stream]: the tour starts once a peer (a log viewer) has
 // connected or after the wait (5 s; 0 does not wait); --stream repeats it until the program is
@@ -20,11 +21,15 @@
 #include "examples/SampleTCPServer.h"
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingCSVOutputHandler.h"
+#include "logging/QUVLoggingDataSourceOutputHandler.h"
+#include "logging/QUVLoggingEventLogOutputHandler.h"
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
+#include "platform/data/SQLite.h"
 #include "platform/fmx/Bitmap.h"
+#include "platform/os/EventLog.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -126,6 +131,40 @@ void SaveConfiguration(TQUVCustomLogger& ALogger) {
   }
 }
 
+// A table "log" in an SQLite file beside the other files, made on the first run.
+struct TSampleDatabase {
+  data::TSQLiteConnection Connection;
+  data::TSQLiteTable Table;
+  data::TDataSource Source{nullptr};
+};
+
+std::unique_ptr<TSampleDatabase> OpenSampleDatabase(const std::string& AFileName) {
+  auto database = std::make_unique<TSampleDatabase>();
+  try {
+    database->Connection.SetDatabaseName(AFileName);
+    database->Connection.Open();
+    database->Connection.ExecSQL(
+        "CREATE TABLE IF NOT EXISTS log (TimeStamp TEXT, ThreadID TEXT, Level TEXT, Name TEXT, Value TEXT, Type TEXT)");
+    database->Table.SetConnection(&database->Connection);
+    database->Table.SetTableName("log");
+    database->Table.Open();
+    database->Source.SetDataSet(&database->Table);
+    // Named and registered, so that the saved component stream finds it again.
+    database->Source.SetName("SampleLogSource");
+    rtl::RegisterGlobalComponent(&database->Source);
+  } catch (const std::exception& e) {
+    std::printf("The database %s could not be opened: %s\n", AFileName.c_str(), e.what());
+    return nullptr;
+  }
+  return database;
+}
+
+bool SystemLogReachable() {
+  os::TEventSourceHandle handle = os::RegisterEventSource("", "SampleHost");
+  os::DeregisterEventSource(handle);
+  return handle != nullptr;
+}
+
 // The file: address of an absolute file name, each path segment percent-encoded.
 std::string FileAddress(const std::string& AFileName) {
   std::string address = "file://";
@@ -189,6 +228,20 @@ int main(int argc, char** argv) {
     file->Clear();
     logger.RegisterOutputHandler(file);
   }
+  // Every entry also goes to the system log, and into a row of the database's table.
+  TQUVLoggerEventLogOutputHandler systemLog;
+  logger.RegisterOutputHandler(&systemLog);
+  const std::string databaseFile = TQUVLoggerUtils::GetDefaultOutputFileName() + ".sqlite";
+  const std::unique_ptr<TSampleDatabase> database = OpenSampleDatabase(databaseFile);
+  TQUVLoggerDataSourceOutputHandler table(database ? &database->Source : nullptr);
+  TQUVLoggerDataSourceOutputHandlerFields& columns = *table.Fields();
+  columns.SetTimeStamp("TimeStamp");
+  columns.SetThreadID("ThreadID");
+  columns.SetLogLevel("Level");
+  columns.SetName("Name");
+  columns.SetValue("Value");
+  columns.SetType("Type");
+  logger.RegisterOutputHandler(&table);
   const auto tcpServer = StartSampleTCPServer(portGiven ? 2 : 1, argv);
   if (tcpServer) {
     logger.RegisterOutputHandler(tcpServer.get());
@@ -209,8 +262,17 @@ int main(int argc, char** argv) {
   }
 
   if (tcpServer) logger.UnregisterOutputHandler(tcpServer.get());
-  logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile});
+  logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile, &systemLog, &table});
   std::printf("\nThe entries are also in the text file %s,\nthe CSV file %s\nand a web page: open %s in a browser.\n",
               textFile.FileName().c_str(), csvFile.FileName().c_str(), FileAddress(htmlFile.FileName()).c_str());
+  if (SystemLogReachable())
+    std::printf("They went to this computer's system log under the source %s (journalctl -t %s shows them).\n",
+                systemLog.Source().c_str(), systemLog.Source().c_str());
+  else
+    std::printf("This computer has no system log at %s, so the event log handler dropped its entries.\n",
+                os::EventLogSocketPath().c_str());
+  if (database)
+    std::printf("Each entry is also a row of the table \"log\" in the SQLite file %s\n(sqlite3 %s \"SELECT * FROM log\").\n",
+                databaseFile.c_str(), databaseFile.c_str());
   return 0;
 }

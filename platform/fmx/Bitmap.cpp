@@ -51,6 +51,18 @@ TBitmap& TBitmap::operator=(const TBitmap& Other) {
 
 TBitmap::~TBitmap() = default;
 
+bool TBitmap::MapRead(TBitmapData& AData) const {
+  if (IsEmpty()) return false;
+  auto image = std::make_shared<QImage>(F->Image.convertToFormat(QImage::Format_ARGB32));
+  if (image->isNull()) return false;
+  AData.Bits = reinterpret_cast<const TAlphaColor*>(image->constBits());
+  AData.Width = image->width();
+  AData.Height = image->height();
+  AData.Pitch = int(image->bytesPerLine() / 4);
+  AData.Keep = std::move(image);
+  return true;
+}
+
 int TBitmap::Width() const { return F->Image.width(); }
 int TBitmap::Height() const { return F->Image.height(); }
 

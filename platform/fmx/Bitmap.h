@@ -2,6 +2,7 @@
 // TBitmap: a picture held as 32-bit ARGB over a QImage, with its own canvas. Pixel colours are
 // read and written unpremultiplied ($AARRGGBB). A persistent object, so that a typed value can
 // hold it and its class (or a derived one) is known at run time.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,15 @@ class EBitmapSavingFailed : public rtl::Exception {
   QUV_CLASS(EBitmapSavingFailed, rtl::Exception)
  public:
   using Exception::Exception;
+};
+
+// A bitmap's pixels read in place: Pitch pixels a row, each $AARRGGBB unpremultiplied. It
+// keeps the pixels alive (and unchanged) while it exists.
+struct TBitmapData {
+  const TAlphaColor* Bits = nullptr;
+  int Width = 0, Height = 0, Pitch = 0;
+  TAlphaColor GetPixel(int X, int Y) const { return Bits[ptrdiff_t(Y) * Pitch + X]; }
+  std::shared_ptr<const void> Keep;
 };
 
 class TBitmap : public rtl::TPersistent {
@@ -60,6 +70,9 @@ class TBitmap : public rtl::TPersistent {
   void CopyFromBitmap(const TBitmap& Source, const TRectF& ASrcRect, int ADestX, int ADestY);
 
   TAlphaColor Pixel(int X, int Y) const;  // 0 outside the bitmap
+  // Maps the pixels for reading; false (AData untouched) for an empty bitmap or when the
+  // pixels cannot be converted.
+  bool MapRead(TBitmapData& AData) const;
   void SetPixel(int X, int Y, TAlphaColor AColor);  // ignored outside the bitmap
 
   // Reads the stream's remaining bytes (PNG, JPEG, BMP, GIF and the other formats Qt reads);

@@ -41,6 +41,9 @@ class TFmxObject : public rtl::TComponent {
 
   const std::string& StyleName() const { return FStyleName; }
   void SetStyleName(const std::string& AValue) { FStyleName = AValue; }
+  // Whether a form file would write the object (nothing streams forms here; kept as set).
+  bool Stored() const { return FStored; }
+  void SetStored(bool AValue) { FStored = AValue; }
   const std::string& TagString() const { return FTagString; }
   void SetTagString(const std::string& AValue) { FTagString = AValue; }
   // The first descendant, depth first in child order, whose StyleName matches ignoring ASCII
@@ -80,6 +83,7 @@ class TFmxObject : public rtl::TComponent {
   std::string FStyleName;
   std::string FTagString;
   IScene* FScene = nullptr;
+  bool FStored = true;
 };
 
 }  // namespace fmx

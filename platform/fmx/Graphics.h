@@ -138,6 +138,9 @@ class TFont {
   TFontStyles FStyle;
 };
 
+// A closed figure by its corners.
+using TPolygon = std::vector<TPointF>;
+
 enum class TPathPointKind : uint8_t { MoveTo, LineTo, CurveTo, Close };
 struct TPathPoint {
   TPathPointKind Kind;

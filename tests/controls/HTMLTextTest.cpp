@@ -12,6 +12,7 @@
 #include "platform/fmx/Styles.h"
 #include "platform/rtl/ClassRegistry.h"
 #include "tests/controls/StyleTestSupport.h"
+#include "tests/controls/KitPaintSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
 namespace kit::test {
@@ -19,17 +20,6 @@ namespace {
 
 using namespace fmx;
 using fmx::test::Hex;
-
-// Paints AControl at the top-left of a white bitmap of its size.
-TBitmap PaintOnWhite(TControl& AControl) {
-  TBitmap bitmap(int(AControl.Width()), int(AControl.Height()));
-  bitmap.Clear(TAlphaColors::White);
-  TCanvas& canvas = bitmap.Canvas();
-  EXPECT_TRUE(canvas.BeginScene());
-  AControl.PaintTo(canvas, AControl.LocalRect());
-  canvas.EndScene();
-  return bitmap;
-}
 
 bool SamePixels(const TBitmap& A, const TBitmap& B) {
   if (A.Width() != B.Width() || A.Height() != B.Height()) return false;

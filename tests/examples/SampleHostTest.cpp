@@ -41,11 +41,12 @@ class SampleHost : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(FFolder); }
 
-  // Starts the host on a port of the system's choice, its files in the temporary folder; its
-  // first line is its process id.
+  // Starts the host on a port of the system's choice, its files and registry store in the
+  // temporary folder; its first line is its process id.
   std::unique_ptr<FILE, TPipeCloser> Start(const std::string& AOptions) {
     const std::string command = "echo $$; HOME='" + FFolder.string() + "' XDG_DOCUMENTS_DIR='" + FFolder.string() +
-                                "' exec '" + QUV_SAMPLE_HOST + "' 0 " + AOptions;
+                                "' QUV_REGISTRY_DIR='" + FFolder.string() + "' exec '" + QUV_SAMPLE_HOST + "' 0 " +
+                                AOptions;
     return std::unique_ptr<FILE, TPipeCloser>(::popen(command.c_str(), "r"));
   }
 
