@@ -379,9 +379,17 @@ void TQUVFMXCustomTreeView::GetGroupText(int AGroup, std::string& AText) {
 }
 
 bool TQUVFMXCustomTreeView::IsMarkUp(const std::string& AText) {
-  if (AText.find("</") != std::string::npos || AText.find("/>") != std::string::npos) return true;
-  for (size_t i = AText.find('<'); i != std::string::npos && i + 3 < AText.size(); i = AText.find('<', i + 1))
-    if ((AText[i + 1] | 0x20) == 'b' && (AText[i + 2] | 0x20) == 'r' && AText[i + 3] == '>') return true;
+  // One pass: every '<' or '/' is looked at once with what follows it.
+  const size_t n = AText.size();
+  for (size_t i = AText.find_first_of("</"); i != std::string::npos && i + 1 < n; i = AText.find_first_of("</", i + 1)) {
+    const char next = AText[i + 1];
+    if (AText[i] == '/') {
+      if (next == '>') return true;
+    } else if (next == '/' ||
+               (i + 3 < n && (next | 0x20) == 'b' && (AText[i + 2] | 0x20) == 'r' && AText[i + 3] == '>')) {
+      return true;
+    }
+  }
   return false;
 }
 

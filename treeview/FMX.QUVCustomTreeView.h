@@ -19,6 +19,8 @@
 #include "platform/fmx/Timer.h"
 #include "treeview/FMX.QUVCustomTreeViewAppearance.h"
 #include "treeview/FMX.QUVCustomTreeViewCache.h"
+#include "treeview/FMX.QUVCustomTreeViewPaint.h"
+#include "treeview/FMX.QUVCustomTreeViewSelectedNodes.h"
 #include "treeview/FMX.QUVTreeViewData.h"
 
 // A new bitmap with the program's resource of that name, or an empty one without it.
@@ -111,22 +113,6 @@ struct TQUVFMXTreeViewNodeCheckHit {
 struct TQUVFMXTreeViewNodeAnchorHit {
   std::string AAnchor;
   int AColumn = -1;
-};
-
-// The selection in the order its nodes were added, each at most once, with membership in O(1).
-// Removal searches from the end, where the keys and clicks remove.
-class TQUVFMXTreeViewSelectedNodes {
- public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TQUVFMXTreeViewVirtualNode* Items(int AIndex) const { return FItems[static_cast<size_t>(AIndex)]; }
-  bool Contains(TQUVFMXTreeViewVirtualNode* ANode) const { return FMembers.count(ANode) > 0; }
-  void Add(TQUVFMXTreeViewVirtualNode* ANode);
-  void Remove(TQUVFMXTreeViewVirtualNode* ANode);
-  void Clear();
-
- private:
-  std::vector<TQUVFMXTreeViewVirtualNode*> FItems;
-  std::unordered_set<TQUVFMXTreeViewVirtualNode*> FMembers;
 };
 
 class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
@@ -321,7 +307,6 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   // ---- Selection and focus (FMX.QUVCustomTreeViewSelection.cpp)
   virtual bool IsVirtualNodeSelectable(TQUVFMXTreeViewVirtualNode* ANode);
   virtual bool IsNodeSelectable(TQUVFMXTreeViewNode* ANode);
-  virtual bool IsVirtualNodeSelected(TQUVFMXTreeViewVirtualNode* ANode);
   virtual bool IsNodeSelected(TQUVFMXTreeViewNode* ANode);
   virtual void SelectVirtualNode(TQUVFMXTreeViewVirtualNode* ANode);
   virtual void SelectNode(TQUVFMXTreeViewNode* ANode);
@@ -391,7 +376,111 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   TQUVFMXTreeViewCloseInplaceEditorEvent OnCloseInplaceEditor;
   TQUVFMXTreeViewBeforeUpdateNodeEvent OnBeforeUpdateNode;
 
+  // ---- Painting: the order of the layers here, the elements in the drawing class.
+  virtual void IntersectClipRectEx(fmx::TCanvas& ACanvas, TQUVFMXTreeViewCanvasState& AState,
+                                   const fmx::TRectF& ARect);
+  virtual void RestoreStateEx(TQUVFMXTreeViewCanvasState& AState, fmx::TCanvas& ACanvas);
+  virtual TQUVFMXTreeViewCanvasState SaveStateEx(fmx::TCanvas& ACanvas);
+  virtual void DoBeforeDrawColumnHeader(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                        TQUVFMXTreeViewCacheItemKind AKind, bool& AAllow, bool& ADefaultDraw);
+  virtual void DoAfterDrawColumnHeader(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                       TQUVFMXTreeViewCacheItemKind AKind);
+  virtual void DoBeforeDrawColumn(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn, bool& AAllow,
+                                  bool& ADefaultDraw);
+  virtual void DoAfterDrawColumn(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn);
+  virtual void DoBeforeDrawNodeColumn(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn, bool& AAllow,
+                                      bool& ADefaultDraw);
+  virtual void DoAfterDrawNodeColumn(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn);
+  virtual void DoBeforeDrawGroup(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AGroup, int AStartColumn,
+                                 int AEndColumn, TQUVFMXTreeViewCacheItemKind AKind, bool& AAllow,
+                                 bool& ADefaultDraw);
+  virtual void DoAfterDrawGroup(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AGroup, int AStartColumn,
+                                int AEndColumn, TQUVFMXTreeViewCacheItemKind AKind);
+  virtual void DoBeforeDrawNode(fmx::TCanvas& ACanvas, fmx::TRectF ARect, TQUVFMXTreeViewVirtualNode* ANode,
+                                bool& AAllow, bool& ADefaultDraw);
+  virtual void DoAfterDrawNode(fmx::TCanvas& ACanvas, fmx::TRectF ARect, TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void DoBeforeDrawColumnText(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                      TQUVFMXTreeViewCacheItemKind AKind, const std::string& AText, bool& AAllow);
+  virtual void DoAfterDrawColumnText(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                     TQUVFMXTreeViewCacheItemKind AKind, const std::string& AText);
+  virtual void DoBeforeDrawGroupText(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AGroup, int AStartColumn,
+                                     int AEndColumn, TQUVFMXTreeViewCacheItemKind AKind, const std::string& AText,
+                                     bool& AAllow);
+  virtual void DoAfterDrawGroupText(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AGroup, int AStartColumn,
+                                    int AEndColumn, TQUVFMXTreeViewCacheItemKind AKind, const std::string& AText);
+  virtual void DoBeforeDrawNodeText(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                    TQUVFMXTreeViewVirtualNode* ANode, const std::string& AText, bool& AAllow);
+  virtual void DoAfterDrawNodeText(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                   TQUVFMXTreeViewVirtualNode* ANode, const std::string& AText);
+  virtual void DoBeforeDrawNodeIcon(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                    TQUVFMXTreeViewVirtualNode* ANode, fmx::TBitmap* AIcon, bool& AAllow);
+  virtual void DoAfterDrawNodeIcon(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                   TQUVFMXTreeViewVirtualNode* ANode, fmx::TBitmap* AIcon);
+  virtual void DoBeforeDrawNodeCheck(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                     TQUVFMXTreeViewVirtualNode* ANode, fmx::TBitmap* ACheck, bool& AAllow);
+  virtual void DoAfterDrawNodeCheck(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                    TQUVFMXTreeViewVirtualNode* ANode, fmx::TBitmap* ACheck);
+  virtual void DoBeforeDrawNodeExpand(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                      TQUVFMXTreeViewVirtualNode* ANode, fmx::TBitmap* AExpand, bool& AAllow);
+  virtual void DoAfterDrawNodeExpand(fmx::TCanvas& ACanvas, fmx::TRectF ARect, int AColumn,
+                                     TQUVFMXTreeViewVirtualNode* ANode, fmx::TBitmap* AExpand);
+  virtual void DoBeforeDrawColumnEmptySpace(fmx::TCanvas& ACanvas, fmx::TRectF ARect,
+                                            TQUVFMXTreeViewColumnEmptySpace ASpace, bool& AAllow,
+                                            bool& ADefaultDraw);
+  virtual void DoAfterDrawColumnEmptySpace(fmx::TCanvas& ACanvas, fmx::TRectF ARect,
+                                           TQUVFMXTreeViewColumnEmptySpace ASpace);
+  virtual void DoBeforeDrawGroupEmptySpace(fmx::TCanvas& ACanvas, fmx::TRectF ARect,
+                                           TQUVFMXTreeViewGroupEmptySpace ASpace, bool& AAllow, bool& ADefaultDraw);
+  virtual void DoAfterDrawGroupEmptySpace(fmx::TCanvas& ACanvas, fmx::TRectF ARect,
+                                          TQUVFMXTreeViewGroupEmptySpace ASpace);
+  // The elements; here they draw nothing, the drawing class draws them.
+  virtual void DrawNode(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void DrawGroup(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, TQUVFMXTreeViewCacheItemKind AKind,
+                         int AGroup, int AStartColumn, int AEndColumn);
+  virtual void DrawColumn(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, TQUVFMXTreeViewCacheItemKind AKind,
+                          int AColumn);
+  virtual void DrawNodes(fmx::TCanvas& ACanvas);
+  virtual void DrawColumns(fmx::TCanvas& ACanvas);
+  virtual void DrawNodeColumns(fmx::TCanvas& ACanvas);
+  virtual void DrawGroups(fmx::TCanvas& ACanvas);
+  virtual void DrawBorders(fmx::TCanvas& ACanvas);
+  virtual void DrawEmptySpaces(fmx::TCanvas& ACanvas);
+  // Each item of AList in its own state, clipped to the list's area.
+  virtual void DrawDisplay(fmx::TCanvas& ACanvas, TQUVFMXTreeViewDisplayList& AList);
+  // Draws one cell text in ARect turned by AAngle degrees, or with ATestAnchor only finds the
+  // anchor at (AX, AY) into AAnchor (empty when none). Minimum sizes of -1 set none.
+  virtual void DrawText(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, const std::string& AText,
+                        TQUVFMXTreeViewTextAlign AHorizontalAlign, TQUVFMXTreeViewTextAlign AVerticalAlign,
+                        bool AWordWrap, TQUVFMXTreeViewTextTrimming ATrimming, float AAngle, bool AAllowMarkUp,
+                        bool ATestAnchor, float AX, float AY, float AMinWidth, float AMinHeight,
+                        std::string& AAnchor);
+  // Whether ANode is in the selection; O(1).
+  virtual bool IsVirtualNodeSelected(TQUVFMXTreeViewVirtualNode* ANode);
+
+  TQUVFMXTreeViewBeforeDrawNodeEvent OnBeforeDrawNode;
+  TQUVFMXTreeViewAfterDrawNodeEvent OnAfterDrawNode;
+  TQUVFMXTreeViewBeforeDrawNodeTextEvent OnBeforeDrawNodeText;
+  TQUVFMXTreeViewAfterDrawNodeTextEvent OnAfterDrawNodeText;
+  TQUVFMXTreeViewBeforeDrawNodeBitmapEvent OnBeforeDrawNodeIcon, OnBeforeDrawNodeCheck, OnBeforeDrawNodeExpand;
+  TQUVFMXTreeViewAfterDrawNodeBitmapEvent OnAfterDrawNodeIcon, OnAfterDrawNodeCheck, OnAfterDrawNodeExpand;
+  TQUVFMXTreeViewBeforeDrawColumnEvent OnBeforeDrawColumn, OnBeforeDrawNodeColumn;
+  TQUVFMXTreeViewAfterDrawColumnEvent OnAfterDrawColumn, OnAfterDrawNodeColumn;
+  TQUVFMXTreeViewBeforeDrawColumnHeaderEvent OnBeforeDrawColumnHeader;
+  TQUVFMXTreeViewAfterDrawColumnHeaderEvent OnAfterDrawColumnHeader;
+  TQUVFMXTreeViewBeforeDrawColumnTextEvent OnBeforeDrawColumnText;
+  TQUVFMXTreeViewAfterDrawColumnTextEvent OnAfterDrawColumnText;
+  TQUVFMXTreeViewBeforeDrawGroupEvent OnBeforeDrawGroup;
+  TQUVFMXTreeViewAfterDrawGroupEvent OnAfterDrawGroup;
+  TQUVFMXTreeViewBeforeDrawGroupTextEvent OnBeforeDrawGroupText;
+  TQUVFMXTreeViewAfterDrawGroupTextEvent OnAfterDrawGroupText;
+  TQUVFMXTreeViewBeforeDrawColumnEmptySpaceEvent OnBeforeDrawColumnEmptySpace;
+  TQUVFMXTreeViewAfterDrawColumnEmptySpaceEvent OnAfterDrawColumnEmptySpace;
+  TQUVFMXTreeViewBeforeDrawGroupEmptySpaceEvent OnBeforeDrawGroupEmptySpace;
+  TQUVFMXTreeViewAfterDrawGroupEmptySpaceEvent OnAfterDrawGroupEmptySpace;
+
  protected:
+  // Fill and frame, empty spaces, node columns, nodes, column headers, group headers, borders.
+  void Paint() override;
   void NodeStructureCleared() override;
   void DoAbsoluteChanged() override;
   // Lets go of a node: selection, focus, pressed and check-hit references, its cache item.
@@ -404,9 +493,11 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   // References to virtual nodes that painting, input and editing keep.
   TQUVFMXTreeViewVirtualNode* FFocusedNode = nullptr;
   TQUVFMXTreeViewVirtualNode* FDownNode = nullptr;
-  TQUVFMXTreeViewVirtualNode* FUpdateNode = nullptr;
+  TQUVFMXTreeViewVirtualNode* FUpdateNode = nullptr;  // the edited node and column
+  int FUpdateNodeColumn = -1;
+  bool FInplaceEditorActive = false;  // an editor is open (its cell is not painted)
   TQUVFMXTreeViewNodeCheckHit FDoNodeCheck;
-  TQUVFMXTreeViewSelectedNodes FSelectedNodes;  // not owned
+  TQUVFMXTreeViewSelectedNodes FSelectedNodes;
 
   // Input state.
   bool FDoNodeExpand = false;
@@ -422,8 +513,7 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   std::unique_ptr<fmx::TTimer> FAnimateTimer;
   // Editor state.
   fmx::TControl* FInplaceEditor = nullptr;  // owned through the component tree
-  bool FInplaceEditorActive = false, FCloseWithDialogKey = false;
-  int FUpdateNodeColumn = -1;
+  bool FCloseWithDialogKey = false;
 
  private:
   void ScrollBarChanged(fmx::TFmxObject* Sender);

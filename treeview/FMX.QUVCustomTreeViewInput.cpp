@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "controls/FMX.QUVHTMLEngine.h"
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/PlatformServices.h"
 #include "treeview/FMX.QUVCustomTreeView.h"
@@ -93,23 +92,27 @@ TQUVFMXTreeViewNodeAnchorHit TQUVFMXCustomTreeView::XYToNodeAnchor(TQUVFMXTreeVi
     fmx::TRectF r = rects[c];
     InflateRectEx(r, -2, -2);
     if (!Contains(r, X, Y)) continue;
+    // The cell prepared as painting prepares it, then the drawing's own anchor test.
     const int column = static_cast<int>(c);
-    std::string text;
-    DoGetNodeText(ANode, column, tntmDrawing, text);
-    // Only mark-up holds anchors.
-    if (!IsMarkUp(text)) continue;
-    bool wrap = Columns()->GetItem(column)->WordWrapping();
+    TQUVFMXTreeViewColumn* col = Columns()->GetItem(column);
+    TQUVFMXTreeViewTextAlign h = col->HorizontalTextAlign(), v = col->VerticalTextAlign();
+    bool wrap = col->WordWrapping();
+    TQUVFMXTreeViewTextTrimming trimming = col->Trimming();
+    DoGetNodeTrimming(ANode, column, trimming);
     DoGetNodeWordWrapping(ANode, column, wrap);
+    DoGetNodeHorizontalTextAlign(ANode, column, h);
+    DoGetNodeVerticalTextAlign(ANode, column, v);
+    std::string text, anchor;
+    DoGetNodeText(ANode, column, tntmDrawing, text);
+    fmx::TRectF cell = rects[c];
+    cell.Top += 2;
+    cell.Bottom -= 2;
     fmx::TBitmap bitmap(1, 1);
-    std::string anchor, strip, focus;
-    float width = 0, height = 0;
-    int32_t links = 0, mouseLink = 0;
-    fmx::TRectF hover;
-    if (HTMLDrawEx(bitmap.Canvas(), text, r, int32_t(std::lround(X)), int32_t(std::lround(Y)), -1, -1, 0, true,
-                   false, false, false, false, wrap, 0, 0, 0, 0, anchor, strip, focus, width, height, links,
-                   mouseLink, hover, 0, BitmapContainer(), 1, false) &&
-        !anchor.empty())
-      return {anchor, column};
+    fmx::TCanvas& canvas = bitmap.Canvas();
+    if (!canvas.BeginScene()) continue;
+    DrawText(canvas, cell, text, h, v, wrap, trimming, 0, true, true, X, Y, -1, -1, anchor);
+    canvas.EndScene();
+    if (!anchor.empty()) return {anchor, column};
   }
   return {};
 }

@@ -10,22 +10,6 @@
 #include "platform/fmx/Styles.h"
 #include "treeview/FMX.QUVCustomTreeView.h"
 
-// ---- The selection list
-
-void TQUVFMXTreeViewSelectedNodes::Add(TQUVFMXTreeViewVirtualNode* ANode) {
-  if (FMembers.insert(ANode).second) FItems.push_back(ANode);
-}
-
-void TQUVFMXTreeViewSelectedNodes::Remove(TQUVFMXTreeViewVirtualNode* ANode) {
-  if (FMembers.erase(ANode) == 0) return;
-  FItems.erase(std::find(FItems.rbegin(), FItems.rend(), ANode).base() - 1);
-}
-
-void TQUVFMXTreeViewSelectedNodes::Clear() {
-  FItems.clear();
-  FMembers.clear();
-}
-
 // ---- Selectability and membership
 
 bool TQUVFMXCustomTreeView::IsVirtualNodeSelectable(TQUVFMXTreeViewVirtualNode* ANode) {
@@ -39,10 +23,6 @@ bool TQUVFMXCustomTreeView::IsVirtualNodeSelectable(TQUVFMXTreeViewVirtualNode* 
 
 bool TQUVFMXCustomTreeView::IsNodeSelectable(TQUVFMXTreeViewNode* ANode) {
   return !ANode || IsVirtualNodeSelectable(ANode->VirtualNode());
-}
-
-bool TQUVFMXCustomTreeView::IsVirtualNodeSelected(TQUVFMXTreeViewVirtualNode* ANode) {
-  return ANode && FSelectedNodes.Contains(ANode);
 }
 
 bool TQUVFMXCustomTreeView::IsNodeSelected(TQUVFMXTreeViewNode* ANode) {

@@ -16,17 +16,16 @@ const bool GClassesRegistered = [] {
   return true;
 }();
 
-// Texts up to this length are measured whole; longer ones only as far as their box reaches.
-constexpr size_t kMeasureWhole = 4096;
-
 size_t Utf8Length(unsigned char ALead) {
   return ALead < 0x80 ? 1 : ALead >= 0xF0 ? 4 : ALead >= 0xE0 ? 3 : ALead >= 0xC0 ? 2 : 1;
 }
 
-// The part of AText that can show in ABox: at most as many lines as the box is high, and per
-// line (or, wrapped, in all) at most as many characters as fit the box's width at the
-// narrowest advance.
-std::string FitText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::TRectF& ABox, bool AWordWrap) {
+}  // namespace
+
+// At most as many lines as the box is high, and per line (or, wrapped, in all) at most as many
+// characters as fit the box's width at the narrowest advance.
+std::string TQUVFMXTreeView::FitText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::TRectF& ABox,
+                                     bool AWordWrap) {
   const double lineHeight = std::max(1.0f, ACanvas.TextHeight("Wg"));
   double advance = ACanvas.TextWidth(" ");
   for (const char* narrow : {"i", "l", ".", "'"}) advance = std::min(advance, double(ACanvas.TextWidth(narrow)));
@@ -42,7 +41,9 @@ std::string FitText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::
       if (++line >= lines) break;
       inLine = 0;
     } else if (!AWordWrap && inLine >= perLine) {
-      i += n;  // the rest of this line lies beyond the box
+      // The rest of this line lies beyond the box.
+      i = AText.find('\n', i);
+      if (i == std::string::npos) break;
       continue;
     } else {
       ++inLine;
@@ -53,8 +54,6 @@ std::string FitText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::
   }
   return fitted;
 }
-
-}  // namespace
 
 TQUVFMXTreeView::TQUVFMXTreeView(rtl::TComponent* AOwner) : TQUVFMXTreeViewPublished(AOwner) {
   Fill().SetKind(fmx::TBrushKind::Solid);

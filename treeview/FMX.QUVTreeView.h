@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/fmx/TextLayout.h"
 #include "treeview/FMX.QUVCustomTreeView.h"
 
 class TQUVFMXTreeViewPublished : public TQUVFMXCustomTreeView {
@@ -46,6 +47,22 @@ class TQUVFMXTreeView : public TQUVFMXTreeViewPublished {
   // A canvas stroke without colour takes the canvas fill, so a shape is framed in its own fill.
   virtual void FixStroke(fmx::TCanvas& ACanvas);
 
+  // ---- Painting of the elements (FMX.QUVTreeViewPaint.cpp)
+  void DrawNode(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, TQUVFMXTreeViewVirtualNode* ANode) override;
+  void DrawGroup(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, TQUVFMXTreeViewCacheItemKind AKind, int AGroup,
+                 int AStartColumn, int AEndColumn) override;
+  void DrawColumn(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, TQUVFMXTreeViewCacheItemKind AKind,
+                  int AColumn) override;
+  void DrawNodeColumns(fmx::TCanvas& ACanvas) override;
+  void DrawBorders(fmx::TCanvas& ACanvas) override;
+  void DrawEmptySpaces(fmx::TCanvas& ACanvas) override;
+  // Plain text goes through one kept text layout, mark-up through the HTML engine; a long
+  // text is cut to what its box can show first.
+  void DrawText(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, const std::string& AText,
+                TQUVFMXTreeViewTextAlign AHorizontalAlign, TQUVFMXTreeViewTextAlign AVerticalAlign, bool AWordWrap,
+                TQUVFMXTreeViewTextTrimming ATrimming, float AAngle, bool AAllowMarkUp, bool ATestAnchor, float AX,
+                float AY, float AMinWidth, float AMinHeight, std::string& AAnchor) override;
+
   // Input: the inherited operation first, then the tree's handler (FMX.QUVTreeViewInput.cpp).
   void MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
   void MouseMove(fmx::TShiftState Shift, float X, float Y) override;
@@ -80,4 +97,20 @@ class TQUVFMXTreeView : public TQUVFMXTreeViewPublished {
 
   std::unique_ptr<fmx::TBitmap> FCheckedChk, FUnCheckedChk, FCheckedFocusChk, FUnCheckedFocusChk;
   std::unique_ptr<fmx::TBitmap> FCheckedRd, FUnCheckedRd, FCheckedFocusRd, FUnCheckedFocusRd;
+
+  // Texts up to this length are measured and drawn whole; longer ones only as far as their box
+  // reaches.
+  static constexpr size_t kMeasureWhole = 4096;
+  // The part of AText that can show in ABox.
+  static std::string FitText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::TRectF& ABox,
+                             bool AWordWrap);
+  // Painting helpers (FMX.QUVTreeViewPaint.cpp).
+  void DrawTreeLines(fmx::TCanvas& ACanvas, const fmx::TRectF& ARow, TQUVFMXTreeViewVirtualNode* ANode,
+                     const fmx::TRectF& AExpand);
+  fmx::TBitmap* CheckPicture(TQUVFMXTreeViewNodeCheckType ACheckType, bool AChecked);
+  // What a column and a group header cell share; the events and texts come with ACell.
+  struct THeaderCell;
+  void DrawHeaderCell(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, const THeaderCell& ACell);
+
+  std::unique_ptr<fmx::TTextLayout> FTextLayout;  // made at the first plain draw
 };

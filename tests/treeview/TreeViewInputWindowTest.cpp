@@ -23,7 +23,7 @@
 namespace treeview::test {
 namespace {
 
-class TreeViewWindowTest : public ::testing::Test {
+class TreeViewInputWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { SkipReason = fmx::test::TXvfbDisplay::Start(); }
   static void TearDownTestSuite() { fmx::test::TXvfbDisplay::Stop(); }
@@ -72,7 +72,7 @@ class TreeViewWindowTest : public ::testing::Test {
   QWindow* Window = nullptr;
 };
 
-TEST_F(TreeViewWindowTest, ADragScrollsAndAQuickOneFlingsOnTheRealTimer) {
+TEST_F(TreeViewInputWindowTest, ADragScrollsAndAQuickOneFlingsOnTheRealTimer) {
   Mouse(QEvent::MouseButtonPress, {200, 200});
   for (int y = 190; y >= 100; y -= 10) Mouse(QEvent::MouseMove, {200, double(y)});
   Mouse(QEvent::MouseButtonRelease, {200, 100}, Qt::NoButton);
@@ -89,7 +89,7 @@ TEST_F(TreeViewWindowTest, ADragScrollsAndAQuickOneFlingsOnTheRealTimer) {
   EXPECT_EQ(Tree->SelectedNodeCount(), 0);
 }
 
-TEST_F(TreeViewWindowTest, ADoubleClickOpensTheEditorAndEnterStoresTheTypedText) {
+TEST_F(TreeViewInputWindowTest, ADoubleClickOpensTheEditorAndEnterStoresTheTypedText) {
   TQUVFMXTreeViewVirtualNode* node = Tree->GetVisibleNode(2);
   const fmx::TRectF cell = node->TextRects()[1];
   const QPointF p((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
