@@ -1,6 +1,7 @@
 // The tree view's input at 100,000 and 1,000,000 rows (virtual mode, 3 columns, 20 rows in
 // view), side by side: Down, Page Down, End and Home with the selection following the focus,
-// a wheel notch, a drag step, Ctrl+A, Shift+End from row 0, and removing selected nodes.
+// a wheel notch, a drag step, Ctrl+A, Shift+End from row 0, and removing selected nodes (each
+// removal renumbers the later rows: O(n) per removed node).
 // Keys, notches and drag steps should grow no faster than log n; Ctrl+A and Shift+End with
 // the rows they select.
 #include <benchmark/benchmark.h>
@@ -49,13 +50,25 @@ TBenchInputTree& Tree(int ARows) {
   return *tree;
 }
 
-// From the middle, so that neither end is reached.
+// From the middle, each press answered by its opposite (Up, Page Up, Home, End), so that every
+// press moves the focus and scrolls.
+uint16_t Opposite(uint16_t AKey) {
+  switch (AKey) {
+    case fmx::vk::Down: return fmx::vk::Up;
+    case fmx::vk::Next: return fmx::vk::Prior;
+    case fmx::vk::End: return fmx::vk::Home;
+    default: return fmx::vk::End;
+  }
+}
+
 void KeyPress(benchmark::State& state) {
   TBenchInputTree& tree = Tree(int(state.range(0)));
-  const uint16_t key = uint16_t(state.range(1));
+  const uint16_t key = uint16_t(state.range(1)), back = Opposite(key);
   tree.UnSelectAllNodes();
   tree.SelectVirtualNode(tree.GetVisibleNode(tree.VisibleNodeCount() / 2));
-  for (auto _ : state) tree.Press(key);
+  tree.ScrollToVirtualNode(tree.FocusedVirtualNode(), false, tvnspTop);
+  int n = 0;
+  for (auto _ : state) tree.Press((++n & 1) ? key : back);
   if (tree.SelectedVirtualNodeCount() != 1) state.SkipWithError("the selection did not follow");
 }
 
@@ -96,7 +109,7 @@ void ShiftEndFromRow0(benchmark::State& state) {
   tree.UnSelectAllNodes();
 }
 
-// Every hundredth row of a fresh tree selected and removed.
+// Evenly spread rows of a fresh tree selected and removed.
 void RemoveSelected(benchmark::State& state) {
   const int rows = int(state.range(0)), removed = int(state.range(1));
   for (auto _ : state) {
@@ -131,8 +144,8 @@ BENCHMARK(CtrlA)->ArgName("rows")->Apply([](auto* b) { Sizes(b); })->Unit(benchm
 BENCHMARK(ShiftEndFromRow0)->ArgName("rows")->Apply([](auto* b) { Sizes(b); })->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveSelected)
     ->ArgNames({"rows", "removed"})
-    ->Args({100000, 1000})
-    ->Args({1000000, 1000})
+    ->Args({100000, 100})
+    ->Args({1000000, 100})
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
