@@ -60,6 +60,7 @@ TQUVFMXCustomTreeView::TQUVFMXCustomTreeView(rtl::TComponent* AOwner) : TQUVFMXT
 TQUVFMXCustomTreeView::~TQUVFMXCustomTreeView() {
   Destroying();
   FScrollBarTimer.reset();
+  FAnimateTimer.reset();
   // The display lists go before the items they point at, and the items before the nodes.
   for (TQUVFMXTreeViewDisplayList* d : std::initializer_list<TQUVFMXTreeViewDisplayList*>{
            &FNodeDisplay, &FColumnsTopDisplay, &FColumnsBottomDisplay, &FGroupsTopDisplay, &FGroupsBottomDisplay})
@@ -88,11 +89,12 @@ void TQUVFMXCustomTreeView::DoAbsoluteChanged() {
 void TQUVFMXCustomTreeView::ForgetNode(TQUVFMXTreeViewVirtualNode* ANode) {
   FSelectedNodes.Remove(ANode);
   if (FFocusedNode == ANode) FFocusedNode = nullptr;
-  if (FDownNode == ANode) FDownNode = nullptr;
-  if (FUpdateNode == ANode) {
-    FUpdateNode = nullptr;
-    FUpdateNodeColumn = -1;
+  if (FDownNode == ANode) {
+    FDownNode = nullptr;
+    FDoNodeExpand = false;
+    FDoNodeAnchor = {};
   }
+  if (FUpdateNode == ANode) DropInplaceEditor();
   if (FDoNodeCheck.ANode == ANode) FDoNodeCheck = {};
   FMeasuredNodes.erase(ANode);
   if (TQUVFMXTreeViewCacheItem* item = ANode->Cache()) {
@@ -109,8 +111,8 @@ void TQUVFMXCustomTreeView::NodeStructureCleared() {
   FNodeDisplay.Clear();
   FNodeCache.Clear();
   FSelectedNodes.Clear();
-  FFocusedNode = FDownNode = FUpdateNode = nullptr;
-  FUpdateNodeColumn = -1;
+  DropInplaceEditor();
+  FFocusedNode = FDownNode = nullptr;
   FDoNodeCheck = {};
   FMeasuredNodes.clear();
 }
@@ -220,7 +222,10 @@ void TQUVFMXCustomTreeView::HorizontalScrollPositionChanged() {
   DoHScroll(GetHScrollValue());
 }
 
-void TQUVFMXCustomTreeView::UpdateNodeDisplay() { BuildDisplay(FNodeCache, FNodeDisplay); }
+void TQUVFMXCustomTreeView::UpdateNodeDisplay() {
+  BuildDisplay(FNodeCache, FNodeDisplay);
+  UpdateInplaceEditorPosition();
+}
 
 void TQUVFMXCustomTreeView::UpdateColumnsCache() {
   UpdateColumnCache(FColumnsTopCache);

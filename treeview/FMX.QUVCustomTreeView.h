@@ -73,6 +73,48 @@ using TQUVFMXTreeViewAfterSizeColumnEvent =
     std::function<void(rtl::TObject* Sender, int AColumn, double AColumnSize)>;
 using TQUVFMXTreeViewScrollEvent = std::function<void(rtl::TObject* Sender, float APosition)>;
 
+// ---- Input, selection and editing
+using TQUVFMXTreeViewNodeEvent = std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode)>;
+using TQUVFMXTreeViewBeforeNodeEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, bool& AAllow)>;
+using TQUVFMXTreeViewNodeColumnEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn)>;
+using TQUVFMXTreeViewBeforeNodeColumnEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& AAllow)>;
+using TQUVFMXTreeViewNodeAnchorClickEvent = std::function<void(
+    rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, const std::string& AAnchor)>;
+// Makes the editor control with the tree as its owner; empty: the platform edit.
+using TQUVFMXTreeViewInplaceEditorClass = std::function<fmx::TControl*(rtl::TComponent* AOwner)>;
+using TQUVFMXTreeViewGetInplaceEditorEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& ATransparent,
+                       TQUVFMXTreeViewInplaceEditorClass& AInplaceEditorClass)>;
+using TQUVFMXTreeViewCustomizeInplaceEditorEvent = std::function<void(
+    rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, fmx::TControl* AInplaceEditor)>;
+using TQUVFMXTreeViewGetInplaceEditorRectEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                       fmx::TControl* AInplaceEditor, fmx::TRectF& AInplaceEditorRect)>;
+using TQUVFMXTreeViewAfterOpenInplaceEditorEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                       fmx::TControl* AInplaceEditor, fmx::TRectF AInplaceEditorRect)>;
+using TQUVFMXTreeViewCloseInplaceEditorEvent =
+    std::function<void(rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                       fmx::TControl* AInplaceEditor, bool ACancelled, bool& ACanClose)>;
+using TQUVFMXTreeViewBeforeUpdateNodeEvent = std::function<void(
+    rtl::TObject* Sender, TQUVFMXTreeViewVirtualNode* ANode, int AColumn, std::string& AText, bool& ACanUpdate)>;
+// The editing key beside the platform's key codes.
+inline constexpr uint16_t vkF2 = fmx::vk::F1 + 1;
+// Milliseconds from any fixed start; the default is a monotonic clock.
+using TQUVFMXTreeViewClock = std::function<int64_t()>;
+
+struct TQUVFMXTreeViewNodeCheckHit {
+  int AColumn = -1;
+  TQUVFMXTreeViewVirtualNode* ANode = nullptr;
+};
+struct TQUVFMXTreeViewNodeAnchorHit {
+  std::string AAnchor;
+  int AColumn = -1;
+};
+
 class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   QUV_CLASS(TQUVFMXCustomTreeView, TQUVFMXTreeViewData)
  public:
@@ -113,7 +155,7 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
 
   // Overrides of the engine and the model.
   void AutoSizeColumnInternal(int AColumn, bool AUpdate, bool ACallEvents) override;
-  void StopAnimationTimer() override {}
+  void StopAnimationTimer() override;
   void UpdateDisplay() override;
   void VerticalScrollPositionChanged() override;
   void HorizontalScrollPositionChanged() override;
@@ -231,6 +273,109 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   TQUVFMXTreeViewAfterSizeColumnEvent OnAfterSizeColumn;
   TQUVFMXTreeViewScrollEvent OnVScroll, OnHScroll;
 
+  // ---- Input (FMX.QUVCustomTreeViewInput.cpp)
+  virtual TQUVFMXTreeViewCacheItem* XYToCacheItem(float X, float Y);
+  virtual TQUVFMXTreeViewVirtualNode* XYToNode(float X, float Y);
+  virtual bool XYToNodeExpand(TQUVFMXTreeViewVirtualNode* ANode, float X, float Y);
+  virtual TQUVFMXTreeViewNodeCheckHit XYToNodeCheck(TQUVFMXTreeViewVirtualNode* ANode, float X, float Y);
+  virtual int XYToNodeTextColumn(TQUVFMXTreeViewVirtualNode* ANode, float X, float Y);
+  virtual TQUVFMXTreeViewNodeAnchorHit XYToNodeAnchor(TQUVFMXTreeViewVirtualNode* ANode, float X, float Y);
+  virtual int XYToColumnSize(float X, float Y);
+  virtual void HandleNodeExpand(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void HandleNodeCollapse(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void HandleNodeToggle(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void HandleNodeToggleCheck(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
+  virtual void HandleMouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y);
+  virtual void HandleMouseMove(fmx::TShiftState Shift, float X, float Y);
+  virtual void HandleMouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y);
+  virtual void HandleDblClick(float X, float Y);
+  virtual void HandleMouseWheel(fmx::TShiftState Shift, int WheelDelta, bool& Handled);
+  virtual void HandleKeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift);
+  virtual void HandleKeyUp(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift);
+  // One tick of a fling or an animated scroll; a tick that moves nothing ends it.
+  virtual void Animate();
+  // Moves AValue towards ATarget by max(AMinStep, AStep); False (and AValue := ATarget) when
+  // it already lies within AMinStep.
+  static bool AnimateDouble(double& AValue, double ATarget, double AMinStep, double AStep);
+  void CaptureEx() { Capture(); }
+  void ReleaseCaptureEx() { ReleaseCapture(); }
+  void SetClock(TQUVFMXTreeViewClock AClock) { FClock = std::move(AClock); }
+  int64_t GetTickCountX() const;
+  fmx::TTimer* AnimateTimer();
+  bool Animating() const { return FAnimating; }
+
+  // ---- Selection and focus (FMX.QUVCustomTreeViewSelection.cpp)
+  virtual bool IsVirtualNodeSelectable(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual bool IsNodeSelectable(TQUVFMXTreeViewNode* ANode);
+  virtual bool IsNodeSelected(TQUVFMXTreeViewNode* ANode);
+  virtual void SelectVirtualNode(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void SelectNode(TQUVFMXTreeViewNode* ANode);
+  virtual void SelectVirtualNodes(const std::vector<TQUVFMXTreeViewVirtualNode*>& ANodes);
+  virtual void SelectNodes(const std::vector<TQUVFMXTreeViewNode*>& ANodes);
+  virtual void SelectAllVirtualNodes();
+  virtual void SelectAllNodes();
+  virtual void UnSelectVirtualNode(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void UnSelectNode(TQUVFMXTreeViewNode* ANode);
+  virtual void UnSelectVirtualNodes(const std::vector<TQUVFMXTreeViewVirtualNode*>& ANodes);
+  virtual void UnSelectNodes(const std::vector<TQUVFMXTreeViewNode*>& ANodes);
+  virtual void UnSelectAllVirtualNodes();
+  virtual void UnSelectAllNodes();
+  virtual int SelectedVirtualNodeCount() { return FSelectedNodes.Count(); }
+  virtual int SelectedNodeCount() { return FSelectedNodes.Count(); }
+  virtual void RemoveSelectedVirtualNodes();
+  // Through the persistent nodes; a selected node without one (virtual mode) goes itself.
+  virtual void RemoveSelectedNodes();
+  virtual void HandleSelectNode(TQUVFMXTreeViewVirtualNode* ANode, bool ACallEvents, bool AKeepSelection,
+                                bool ASuppressNodeClick);
+  // Walk the shown rows (nodes outside them are not selectable).
+  virtual TQUVFMXTreeViewVirtualNode* GetNextFocusableNode(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual TQUVFMXTreeViewVirtualNode* GetPreviousFocusableNode(TQUVFMXTreeViewVirtualNode* ANode);
+  TQUVFMXTreeViewVirtualNode* GetSelVirtualNode(int AIndex) const;
+  TQUVFMXTreeViewNode* GetSelNode(int AIndex) const;
+  TQUVFMXTreeViewVirtualNode* SelectedVirtualNodes(int AIndex) const { return GetSelVirtualNode(AIndex); }
+  TQUVFMXTreeViewNode* SelectedNodes(int AIndex) const { return GetSelNode(AIndex); }
+  TQUVFMXTreeViewVirtualNode* FocusedVirtualNode() const { return FFocusedNode; }
+  void SetFocusedVirtualNode(TQUVFMXTreeViewVirtualNode* AValue) { FFocusedNode = AValue; }
+  TQUVFMXTreeViewNode* FocusedNode() const;
+  void SetFocusedNode(TQUVFMXTreeViewNode* AValue);
+
+  // ---- In-place editing (FMX.QUVCustomTreeViewSelection.cpp)
+  virtual int GetFirstEditableColumn();
+  virtual int GetLastEditableColumn();
+  virtual int GetNextEditableColumn(int AIndex);
+  virtual int GetPreviousEditableColumn(int AIndex);
+  virtual void EditVirtualNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
+  virtual void EditNode(TQUVFMXTreeViewNode* ANode, int AColumn);
+  virtual void StopEditing();
+  virtual void CancelEditing();
+  virtual bool IsEditing() { return FInplaceEditorActive && FInplaceEditor; }
+  virtual fmx::TControl* GetInplaceEditor() { return FInplaceEditor; }
+  virtual void HandleNodeEditing(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
+  virtual fmx::TRectF GetInplaceEditorRect(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
+  virtual void UpdateInplaceEditorPosition();
+  virtual void CustomizeInplaceEditor(fmx::TControl* AInplaceEditor, TQUVFMXTreeViewVirtualNode* ANode,
+                                      int AColumn);
+  virtual void ApplyInplaceEditorStyleLookup(fmx::TFmxObject* Sender);
+  // False when the application refused to close (the editor then stays open with the focus).
+  virtual bool CloseInplaceEditor(bool ACancel);
+  virtual void HandleDialogKey(uint16_t& Key, fmx::TShiftState Shift);
+  TQUVFMXTreeViewVirtualNode* UpdateNode() const { return FUpdateNode; }
+  int UpdateNodeColumn() const { return FUpdateNodeColumn; }
+
+  TQUVFMXTreeViewBeforeNodeEvent OnBeforeExpandNode, OnBeforeCollapseNode, OnBeforeSelectNode,
+      OnBeforeUnSelectNode;
+  TQUVFMXTreeViewNodeEvent OnAfterExpandNode, OnAfterCollapseNode, OnAfterSelectNode, OnAfterUnSelectNode,
+      OnNodeClick, OnNodeDblClick, OnNodeChanged;
+  TQUVFMXTreeViewBeforeNodeColumnEvent OnBeforeCheckNode, OnBeforeUnCheckNode, OnBeforeOpenInplaceEditor;
+  TQUVFMXTreeViewNodeColumnEvent OnAfterCheckNode, OnAfterUnCheckNode, OnAfterUpdateNode;
+  TQUVFMXTreeViewNodeAnchorClickEvent OnNodeAnchorClick;
+  TQUVFMXTreeViewGetInplaceEditorEvent OnGetInplaceEditor;
+  TQUVFMXTreeViewCustomizeInplaceEditorEvent OnCustomizeInplaceEditor;
+  TQUVFMXTreeViewGetInplaceEditorRectEvent OnGetInplaceEditorRect;
+  TQUVFMXTreeViewAfterOpenInplaceEditorEvent OnAfterOpenInplaceEditor;
+  TQUVFMXTreeViewCloseInplaceEditorEvent OnCloseInplaceEditor;
+  TQUVFMXTreeViewBeforeUpdateNodeEvent OnBeforeUpdateNode;
+
   // ---- Painting: the order of the layers here, the elements in the drawing class.
   virtual void IntersectClipRectEx(fmx::TCanvas& ACanvas, TQUVFMXTreeViewCanvasState& AState,
                                    const fmx::TRectF& ARect);
@@ -340,6 +485,10 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   void DoAbsoluteChanged() override;
   // Lets go of a node: selection, focus, pressed and check-hit references, its cache item.
   void ForgetNode(TQUVFMXTreeViewVirtualNode* ANode);
+  // Closes the editor without storing or events (its node went).
+  void DropInplaceEditor();
+  void ToggleNodeWithEvents(TQUVFMXTreeViewVirtualNode* ANode, const TQUVFMXTreeViewBeforeNodeEvent& ABefore,
+                            const TQUVFMXTreeViewNodeEvent& AAfter);
 
   // References to virtual nodes that painting, input and editing keep.
   TQUVFMXTreeViewVirtualNode* FFocusedNode = nullptr;
@@ -347,11 +496,24 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   TQUVFMXTreeViewVirtualNode* FUpdateNode = nullptr;  // the edited node and column
   int FUpdateNodeColumn = -1;
   bool FInplaceEditorActive = false;  // an editor is open (its cell is not painted)
-  struct {
-    int AColumn = -1;
-    TQUVFMXTreeViewVirtualNode* ANode = nullptr;
-  } FDoNodeCheck;
+  TQUVFMXTreeViewNodeCheckHit FDoNodeCheck;
   TQUVFMXTreeViewSelectedNodes FSelectedNodes;
+
+  // Input state.
+  bool FDoNodeExpand = false;
+  TQUVFMXTreeViewNodeAnchorHit FDoNodeAnchor;
+  int FSizeColumn = -1;
+  double FColumnSize = 0, FSizeX = 0;
+  double FDownX = 0, FDownY = 0, FMouseX = 0, FMouseY = 0, FScrollX = 0, FScrollY = 0;
+  double FScrollVTo = 0, FScrollHTo = 0, FSpX = 0, FSpY = 0;
+  int64_t FTimeStart = 0, FTimeStop = 0;
+  bool FScrolling = false, FMouseUp = true, FDoubleSelection = false, FDblClicked = false;
+  bool FAnimateVerticalPos = false, FAnimateHorizontalPos = false, FAnimating = false;
+  TQUVFMXTreeViewClock FClock;
+  std::unique_ptr<fmx::TTimer> FAnimateTimer;
+  // Editor state.
+  fmx::TControl* FInplaceEditor = nullptr;  // owned through the component tree
+  bool FCloseWithDialogKey = false;
 
  private:
   void ScrollBarChanged(fmx::TFmxObject* Sender);

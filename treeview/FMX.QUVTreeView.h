@@ -63,6 +63,17 @@ class TQUVFMXTreeView : public TQUVFMXTreeViewPublished {
                 TQUVFMXTreeViewTextTrimming ATrimming, float AAngle, bool AAllowMarkUp, bool ATestAnchor, float AX,
                 float AY, float AMinWidth, float AMinHeight, std::string& AAnchor) override;
 
+  // Input: the inherited operation first, then the tree's handler (FMX.QUVTreeViewInput.cpp).
+  void MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
+  void MouseMove(fmx::TShiftState Shift, float X, float Y) override;
+  void MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
+  void MouseWheel(fmx::TShiftState Shift, int WheelDelta, bool& Handled) override;
+  void KeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift) override;
+  void DialogKey(uint16_t& Key, fmx::TShiftState Shift) override;
+  // The pointer's position from the mouse service, (-1, -1) without it.
+  void DblClick() override;
+
  protected:
   // All adoptions land in one cache update that does not build the node list again; the flag
   // and the bracket are restored also when an exception passes.

@@ -36,6 +36,7 @@ class TLayoutTreeView : public TQUVFMXTreeView {
     return {ARect.Left, ARect.Top, float(ARect.Left + width), float(ARect.Top + lines * 15)};
   }
   bool BlockUpdateNodeList() const { return FBlockUpdateNodeList; }
+  void SetScrollMode(TQUVFMXTreeViewScrollMode AValue) { FScrollMode = AValue; }
 };
 
 // A form holding one tree view with columns of the given widths and stretching off.
