@@ -3,6 +3,7 @@
 #include <QCursor>
 
 #include "platform/fmx/Clipboard.h"
+#include "platform/fmx/SpellChecker.h"
 #include "platform/fmx/QtBridge.h"
 
 namespace fmx {
@@ -62,8 +63,9 @@ TPlatformServices& TPlatformServices::Current() {
 }
 
 TPlatformServices::TPlatformServices() {
-  // No magnifier and no spell checker on this machine.
+  // No magnifier on this machine; the spell checker needs its dictionary.
   FBuiltIn[IFMXClipboardService::kServiceName] = std::make_shared<TQtClipboardService>();
+  if (auto spell = CreateHunspellService()) FBuiltIn[IFMXSpellCheckerService::kServiceName] = spell;
   FBuiltIn[IFMXMouseService::kServiceName] = std::make_shared<TQtMouseService>();
   FBuiltIn[IFMXDefaultMetricsService::kServiceName] = std::make_shared<TDefaultMetricsService>();
 }

@@ -1,0 +1,110 @@
+// The edits in a real window on an X server of this suite's own (Xvfb): an address edit
+// typed into by the window's key events, and the edit's menu opened by a right click.
+// QUV_SCREENSHOT_DIR, when set, receives the window's picture for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+#include <string>
+
+#include "controls/FMX.QUVCustomEdit.h"
+#include "controls/FMX.QUVIPEdit.h"
+#include "platform/fmx/Application.h"
+#include "platform/fmx/Forms.h"
+#include "platform/fmx/Popup.h"
+#include "tests/platform/fmx/XvfbDisplay.h"
+
+namespace {
+
+using namespace fmx;
+
+class EditWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { SkipReason = test::TXvfbDisplay::Start(); }
+  static void TearDownTestSuite() { test::TXvfbDisplay::Stop(); }
+  void SetUp() override {
+    if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
+  }
+  static QWindow* WindowOf(const TCustomForm& AForm) {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+      if (uintptr_t(w->winId()) == AForm.WindowId()) return w;
+    return nullptr;
+  }
+  static QImage Grab(const TCustomForm& AForm, const char* AName) {
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(AForm.WindowId()).toImage();
+    if (const char* dir = std::getenv("QUV_SCREENSHOT_DIR")) shot.save(QString(dir) + "/" + AName);
+    return shot;
+  }
+  static inline std::string SkipReason;
+};
+
+TEST_F(EditWindowTest, AddressTypedByKeyEvents) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 220, 90);
+  auto* ip = new TQUVFMXIPEdit(&form);
+  ip->SetPosition({20, 20});
+  form.AddObject(ip);
+  auto* edit = new TQUVFMXCustomEdit(&form);
+  edit->SetBounds(20, 55, 140, 22);
+  edit->SetText("host.example");
+  form.AddObject(edit);
+  std::string reported;
+  ip->OnChange = [&](TFmxObject* S) { reported = static_cast<TQUVFMXIPEdit*>(S)->IPAddress(); };
+  form.Show();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  QWindow* window = WindowOf(form);
+  ASSERT_NE(window, nullptr);
+  const QImage before = Grab(form, "ipedit-before.png");
+  ip->Field(0)->SetFocus();  // as Tab brings it: its "0" selected
+  ASSERT_TRUE(ip->Field(0)->HasSelection());
+  for (char c : std::string("10.0.0.5"))
+    QTest::keyClick(window, c == '.' ? Qt::Key_Period : Qt::Key(Qt::Key_0 + (c - '0')), Qt::NoModifier);
+  EXPECT_EQ(ip->IPAddress(), "10.0.0.5");
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_EQ(reported, "10.0.0.5");
+  // The typed digits reach the screen.
+  QImage last = before;
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] {
+    const QImage now = Grab(form, "ipedit.png");
+    const bool settled = now != before && now == last;
+    last = now;
+    return settled;
+  }, 10000));
+  const QImage shot = Grab(form, "ipedit.png");
+  EXPECT_EQ(shot.pixel(20, 31), 0xFFC0C0C0u);  // the address edit's frame
+  form.Hide();
+}
+
+TEST_F(EditWindowTest, RightClickOpensTheMenuWindow) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* edit = new TQUVFMXCustomEdit(&form);
+  edit->SetBounds(10, 10, 150, 22);
+  edit->SetText("some text");
+  form.AddObject(edit);
+  form.Show();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  QWindow* window = WindowOf(form);
+  ASSERT_NE(window, nullptr);
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(30, 20));
+  QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+  QTest::mouseClick(window, Qt::RightButton, {}, QPoint(30, 20));
+  TPopupMenu* menu = edit->EditPopupMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->IsOpen());
+  TCustomForm* popup = menu->PopupControl()->PopupForm();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup->WindowPainted(); }, 10000));
+  EXPECT_TRUE(menu->Items(1)->Enabled());  // Copy, with the whole text selected
+  Grab(*popup, "editmenu.png");
+  Grab(form, "editform.png");
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(250, 180));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu->IsOpen(); }, 10000));
+  form.Hide();
+}
+
+}  // namespace
