@@ -631,12 +631,8 @@ void TQUVFMXEdit::UpdateLookup() {
   float width = 50;
   if (matches > 0) {
     // Measured in the edit's resulting font, as it would be on its canvas.
-    TTextLayout layout;
-    layout.SetFont(ResultingTextSettings().Font());
-    for (int i = 0; i < matches; ++i) {
-      layout.SetText(box.ListItems(i)->Text());
-      width = std::max(width, std::round(layout.TextWidth()));
-    }
+    const TTextWidths widths(ResultingTextSettings().Font());
+    for (int i = 0; i < matches; ++i) width = std::max(width, std::round(widths.Width(box.ListItems(i)->Text())));
     width += matches > displayCount ? 26 : 8;
   }
   if (FLookup.Width() > 0) width = float(FLookup.Width());
