@@ -20,18 +20,23 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "InterleavedRuns.h"
+#include "RatioReporter.h"
 #include "logging/QUVLoggingCSVOutputHandler.h"
+#include "logging/QUVLoggingEventLogOutputHandler.h"
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingHelpers.h"
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
+#include "tests/platform/os/SyslogReceiver.h"
 
 namespace {
 
@@ -165,6 +170,32 @@ void Spdlog_TextFile(benchmark::State& AState) {
   std::filesystem::remove(file);
 }
 
+// One Info entry as one event to a system-log socket of the benchmark's own, which a thread
+// of its own empties, many datagrams at a time, waiting in poll while none is there, as an
+// idle log daemon does.
+void Logger_EventLog(benchmark::State& AState) {
+  // The handler registers its source in a registry store that goes with the benchmark.
+  const std::filesystem::path store =
+      std::filesystem::temp_directory_path() / ("quv-bench-registry-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(store);
+  ::setenv("QUV_REGISTRY_DIR", store.c_str(), 1);
+  TSyslogReceiver log;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) log.Discard(50);
+  });
+  {
+    TQUVLoggerEventLogOutputHandler handler("bench");
+    auto logger = LoggerWith(handler);
+    for (auto _ : AState) logger->Info(42);
+    logger->UnregisterAllOutputHandlers();
+  }
+  done.store(true);
+  reader.join();
+  ::unsetenv("QUV_REGISTRY_DIR");
+  std::filesystem::remove_all(store);
+}
+
 // Each side runs in short repetitions that interleave with the other's (see main), and the
 // ratios compare medians: the machine's load moves during a run. Fewer than about 25 leave the
 // file ratio a few per cent to chance.
@@ -179,6 +210,7 @@ QUV_COMPARED_BENCHMARK(Logger_TextFile);
 QUV_COMPARED_BENCHMARK(Logger_CSVFile);
 QUV_COMPARED_BENCHMARK(Logger_HTMLFile);
 QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
+QUV_COMPARED_BENCHMARK(Logger_EventLog);
 
 // --- 3. Objects, validations, per-type operations -----------------------------------------------
 
@@ -260,42 +292,6 @@ QUV_COMPARED_BENCHMARK(Logger_InfoRegex);
 QUV_COMPARED_BENCHMARK(DefaultLogger_InfoInteger);
 QUV_COMPARED_BENCHMARK(Helper_LogInfoInteger);
 
-// --- Ratios -------------------------------------------------------------------------------------
-
-// Shows the runs as the console reporter does and keeps each benchmark's time per entry: the
-// median of its repetitions.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> TimePerEntry;
-
-  void ReportRuns(const std::vector<Run>& AReports) override {
-    for (const Run& run : AReports) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || (run.run_type == Run::RT_Iteration && run.iterations > 0 &&
-                     !TimePerEntry.count(run.run_name.function_name)))
-        TimePerEntry[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(AReports);
-  }
-};
-
-// ATarget 0: a comparison shown for reference only. APeerCount: the peer's time counts that
-// many times (entries of one call beside single entries).
-void PrintRatio(const TRatioReporter& AReporter, const std::string& AOurs, const std::string& APeer,
-                double ATarget, int APeerCount = 1) {
-  auto ours = AReporter.TimePerEntry.find(AOurs);
-  auto peer = AReporter.TimePerEntry.find(APeer);
-  if (ours == AReporter.TimePerEntry.end() || peer == AReporter.TimePerEntry.end() || peer->second <= 0) return;
-  double ratio = ours->second / (peer->second * APeerCount);
-  const std::string peerName = APeerCount == 1 ? APeer : std::to_string(APeerCount) + " x " + APeer;
-  if (ATarget <= 0) {
-    std::printf("ratio %-18s / %-26s = %5.2f  (for reference)\n", AOurs.c_str(), peerName.c_str(), ratio);
-    return;
-  }
-  std::printf("ratio %-18s / %-26s = %5.2f  (target <= %.2f: %s)\n", AOurs.c_str(), peerName.c_str(), ratio, ATarget,
-              ratio <= ATarget ? "met" : "missed");
-}
-
 // Both sides write the same line; shown once so that a difference is seen.
 void PrintSampleLines() {
   std::string file = TempFile("quv-bench-sample");
@@ -343,6 +339,7 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "Helper_LogInfoInteger", "DefaultLogger_InfoInteger", 1.05);
   PrintRatio(reporter, "Logger_CSVFile", "Logger_TextFile", 1.1);
   PrintRatio(reporter, "Logger_HTMLFile", "Logger_TextFile", 2.0);
+  PrintRatio(reporter, "Logger_EventLog", "Logger_TextFile", 2.0);
   // spdlog's plain null sink drops the entry before its line is formatted.
   PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
   PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 0);

@@ -1,8 +1,9 @@
 // A load test of the TCP server handler beside a text file handler, over real sockets on
 // 127.0.0.1: 8 threads log 100,000 entries each while three peers read every record, one peer
 // stops reading, one reads at 1 MB/s and others connect and reset. The same run without the
-// bad peers gives the reference time. Then a peer sends a record of 16 strings of 60 MiB to the
-// host's server and to a receiving client. Prints its figures; exits with 1 when a check fails.
+// bad peers gives the reference time; three runs of each kind interleave. Before them a peer
+// sends a record of 16 strings of 60 MiB to the host's server and to a receiving client.
+// Prints its figures; exits with 1 when a check fails.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -50,10 +52,23 @@ class TTextFileHandler : public TQUVLoggerCustomFileOutputHandler {
   }
 };
 
-// Splits "[Value: t<thread> n<number>]" into its two numbers; false for anything else.
+// Splits "[Value: t<thread> n<number>]" into its two numbers; false for anything else. Cheap,
+// so that the readers keep up with eight logging threads on a busy machine.
 bool ParseEntry(std::string_view AText, int& AThread, int& ANumber) {
-  return std::sscanf(std::string(AText).c_str(), "[Value: t%d n%d]", &AThread, &ANumber) == 2 &&
-         AText == "[Value: t" + std::to_string(AThread) + " n" + std::to_string(ANumber) + "]";
+  constexpr std::string_view Head = "[Value: t";
+  if (!AText.starts_with(Head) || !AText.ends_with(']')) return false;
+  const char* const end = AText.data() + AText.size() - 1;
+  const char* next = AText.data() + Head.size();
+  auto number = [&](int& AValue) {
+    if (next == end || *next < '0' || *next > '9' || (*next == '0' && next + 1 != end && next[1] >= '0' && next[1] <= '9'))
+      return false;
+    const auto [after, error] = std::from_chars(next, end, AValue);
+    next = after;
+    return error == std::errc();
+  };
+  if (!number(AThread) || end - next < 2 || next[0] != ' ' || next[1] != 'n') return false;
+  next += 2;
+  return number(ANumber) && next == end;
 }
 
 // Checks that a peer's records are whole and, per logging thread, in order without a gap.
@@ -86,8 +101,8 @@ struct TReadingPeer {
       const auto start = TClock::now();
       int64_t bytes = 0;
       try {
+        TQUVLoggerOutputInformation info;
         for (;;) {
-          TQUVLoggerOutputInformation info;
           TCodec::ReadOutputInformation(*Socket, info);
           if (!Order.Add(info.ValueOutput)) {
             Whole = false;
@@ -299,14 +314,33 @@ void OversizedRecords() {
   Check(clientPeak < 100 * 1024, "peak resident memory below 100 MiB");
 }
 
+// The median of the runs' times.
+double MedianSeconds(std::vector<TRunResult> ARuns) {
+  std::sort(ARuns.begin(), ARuns.end(), [](const TRunResult& A, const TRunResult& B) { return A.Seconds < B.Seconds; });
+  return ARuns[ARuns.size() / 2].Seconds;
+}
+
 }  // namespace
 
 int main() {
-  const TRunResult reference = Run(false);
-  const TRunResult loaded = Run(true);
-  std::printf("time with bad peers / without: %.2f (limit 1.5)\n", loaded.Seconds / reference.Seconds);
-  Check(loaded.Seconds <= 1.5 * reference.Seconds, "total time within 1.5x of the run without bad peers");
+  // First, while the process's memory holds nothing of the load runs.
   OversizedRecords();
+  // The machine's load moves during a run: the two kinds of run interleave (ABBA...), and
+  // their medians are compared.
+  constexpr int Rounds = 3;
+  std::vector<TRunResult> reference, loaded;
+  for (int round = 0; round < Rounds; ++round)
+    for (const bool badPeers : {round % 2 != 0, round % 2 == 0})
+      (badPeers ? loaded : reference).push_back(Run(badPeers));
+  const double ratio = MedianSeconds(loaded) / MedianSeconds(reference);
+  for (const auto* runs : {&reference, &loaded}) {
+    int64_t slowest = 0;
+    for (const TRunResult& run : *runs) slowest = std::max(slowest, run.SlowestCallMicroseconds);
+    std::printf("slowest logging call %s, of %d runs: %lld us (limit 50 ms)\n",
+                runs == &loaded ? "with bad peers" : "without bad peers", Rounds, static_cast<long long>(slowest));
+  }
+  std::printf("time with bad peers / without, medians of %d runs each: %.2f (limit 1.5)\n", Rounds, ratio);
+  Check(ratio <= 1.5, "total time within 1.5x of the run without bad peers");
   std::printf(Failed ? "load test: FAILED\n" : "load test: passed\n");
   return Failed ? 1 : 0;
 }

@@ -390,6 +390,18 @@ void TQUVFMXCustomEditEx::RealignContent() {
   }
 }
 
+int TQUVFMXCustomEditEx::FirstPositionFrom(float X, int AUpTo) {
+  // Halving, since x grows with the position; far out the platform's hit test loses its
+  // precision.
+  int lo = 0, hi = AUpTo;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (TextX(mid) >= X) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 void TQUVFMXCustomEditEx::UpdateFirstVisibleChar() {
   const int length = TextLength();
   const int c = FTextService.CombinedCaret();
@@ -400,16 +412,9 @@ void TQUVFMXCustomEditEx::UpdateFirstVisibleChar() {
     f = std::max(c, 1);
   } else {
     // The earliest first character from which the text up to the caret fits: where stepping
-    // forward until it fits and back while it still fits ends, found by one hit test.
-    const float target = TextX(c) - room;
-    int p = 0;
-    if (target > 0) {
-      p = FPassword ? int(std::ceil(target / PasswordCell()))
-                    : Layout().PositionAtPoint({target, Layout().TextHeight() / 2});
-      p = std::clamp(p, 0, c);
-      while (p > 0 && TextX(p - 1) >= target) --p;
-      while (p < c && TextX(p) < target) ++p;
-    }
+    // forward until it fits and back while it still fits ends, found by halving (x grows
+    // with the position).
+    const int p = FirstPositionFrom(TextX(c) - room, c);
     f = std::clamp(p + 1, 1, std::max(length, 1));
   }
   // Never start inside a character (a low surrogate, a mark on its base).
@@ -440,8 +445,10 @@ int TQUVFMXCustomEditEx::PositionAt(float X) {
     const int pos = int((X - content.Left - offset) / PasswordCell()) + FFirstVisibleChar - 1;
     return std::clamp(pos, 0, TextLength());
   }
-  const TTextLayout& l = Layout();
-  return l.PositionAtPoint({X - content.Left - offset + FInvisibleTextWidth, l.TextHeight() / 2});
+  const float x = X - content.Left - offset + FInvisibleTextWidth;
+  int pos = FirstPositionFrom(x, TextLength());
+  if (pos > 0 && x - TextX(pos - 1) < TextX(pos) - x) --pos;  // the nearer boundary
+  return Layout().SnapToGrapheme(pos);
 }
 
 void TQUVFMXCustomEditEx::UpdateCaretPoint() {
@@ -860,8 +867,7 @@ void TQUVFMXCustomEditEx::PaintContent(TCanvas& C, float AOpacity) {
   }
   // Only the visible part is laid out and drawn.
   const TTextLayout& whole = Layout();
-  int last = whole.PositionAtPoint({FInvisibleTextWidth + content.Width() + 1, whole.TextHeight() / 2});
-  last = std::min(whole.Length(), whole.NextGrapheme(last));
+  const int last = std::min(whole.Length(), whole.NextGrapheme(FirstPositionFrom(FInvisibleTextWidth + content.Width() + 1, whole.Length())));
   TTextLayout visible;
   visible.SetText(rtl::Utf16ToUtf8(std::u16string_view(FLaidUnits).substr(size_t(first), size_t(std::max(last - first, 0)))));
   visible.SetFont(settings.Font());

@@ -181,6 +181,8 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   void PutText(const std::u16string& AUnits);
   void SetTextUnits(const std::u16string& AUnits);
   void InsertUnits(const std::u16string& AUnits);
+  // The first position up to AUpTo whose x is at least X.
+  int FirstPositionFrom(float X, int AUpTo);
   void UpdateFirstVisibleChar();
   void UpdateCaretPoint();
   void ClearSelectionState();

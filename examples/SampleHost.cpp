@@ -1,9 +1,11 @@
-// A small host program: it creates a logger, adds a text file, a CSV file, a web page and a
-// TCP server beside the console, logs a short tour of what an entry can hold, and saves its configuration.
+// A small host program: it creates a logger, adds a text file, a CSV file, a web page, the
+// system log, a database table, a TCP server and a live page for web browsers beside the
+// console, logs a short tour of what an entry can hold, and saves its configuration.
 //
-// SampleHost [port] [--wait seconds] [--stream]: the tour starts once a peer (a log viewer) has
-// connected or after the wait (5 s; 0 does not wait); --stream repeats it until the program is
-// stopped, so that a viewer connected later still gets entries.
+// SampleHost [port] [--wait seconds] [--stream] [--browser-port port]: the tour starts once a
+// peer (a log viewer, or a browser showing the live page) has connected or after the wait (5 s;
+// 0 does not wait); --stream repeats it until the program is stopped, so that a viewer
+// connected later still gets entries. The live page is on port 8888 unless given.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -18,13 +20,18 @@
 #include <vector>
 
 #include "examples/SampleTCPServer.h"
+#include "logging/QUVLoggingBrowserOutputHandler.h"
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingCSVOutputHandler.h"
+#include "logging/QUVLoggingDataSourceOutputHandler.h"
+#include "logging/QUVLoggingEventLogOutputHandler.h"
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
+#include "platform/data/SQLite.h"
 #include "platform/fmx/Bitmap.h"
+#include "platform/os/EventLog.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -126,6 +133,40 @@ void SaveConfiguration(TQUVCustomLogger& ALogger) {
   }
 }
 
+// A table "log" in an SQLite file beside the other files, made on the first run.
+struct TSampleDatabase {
+  data::TSQLiteConnection Connection;
+  data::TSQLiteTable Table;
+  data::TDataSource Source{nullptr};
+};
+
+std::unique_ptr<TSampleDatabase> OpenSampleDatabase(const std::string& AFileName) {
+  auto database = std::make_unique<TSampleDatabase>();
+  try {
+    database->Connection.SetDatabaseName(AFileName);
+    database->Connection.Open();
+    database->Connection.ExecSQL(
+        "CREATE TABLE IF NOT EXISTS log (TimeStamp TEXT, ThreadID TEXT, Level TEXT, Name TEXT, Value TEXT, Type TEXT)");
+    database->Table.SetConnection(&database->Connection);
+    database->Table.SetTableName("log");
+    database->Table.Open();
+    database->Source.SetDataSet(&database->Table);
+    // Named and registered, so that the saved component stream finds it again.
+    database->Source.SetName("SampleLogSource");
+    rtl::RegisterGlobalComponent(&database->Source);
+  } catch (const std::exception& e) {
+    std::printf("The database %s could not be opened: %s\n", AFileName.c_str(), e.what());
+    return nullptr;
+  }
+  return database;
+}
+
+bool SystemLogReachable() {
+  os::TEventSourceHandle handle = os::RegisterEventSource("", "SampleHost");
+  os::DeregisterEventSource(handle);
+  return handle != nullptr;
+}
+
 // The file: address of an absolute file name, each path segment percent-encoded.
 std::string FileAddress(const std::string& AFileName) {
   std::string address = "file://";
@@ -137,6 +178,7 @@ std::string FileAddress(const std::string& AFileName) {
 struct TSampleOptions {
   int WaitSeconds = 5;
   bool Stream = false;
+  int BrowserPort = TQUVLoggerBrowserOutputHandler::DefaultPort;
 };
 
 // The options after the optional port; a wrong one ends the program with the usage.
@@ -150,6 +192,10 @@ std::optional<TSampleOptions> ParseOptions(int argc, char** argv) {
       const auto seconds = rtl::TryStrToInt(argv[++i]);
       if (!seconds || *seconds < 0) return std::nullopt;
       options.WaitSeconds = *seconds;
+    } else if (arg == "--browser-port" && i + 1 < argc) {
+      const auto port = rtl::TryStrToInt(argv[++i]);
+      if (!port || *port < 0 || *port > 65535) return std::nullopt;
+      options.BrowserPort = *port;
     } else if (i > 1 || arg.starts_with("--")) {
       return std::nullopt;
     }
@@ -157,13 +203,32 @@ std::optional<TSampleOptions> ParseOptions(int argc, char** argv) {
   return options;
 }
 
-// Until the first peer has connected, for at most ASeconds.
-void WaitForPeer(const TQUVLoggerTCPServerOutputHandler& AServer, int ASeconds) {
-  if (ASeconds == 0 || !AServer.Server()) return;
-  std::printf("Waiting up to %d s for a peer (a log viewer) to connect...\n", ASeconds);
+// The live page on APort; says where, or why there is none.
+std::unique_ptr<TQUVLoggerBrowserOutputHandler> StartLivePage(int APort) {
+  try {
+    auto page = std::make_unique<TQUVLoggerBrowserOutputHandler>(nullptr, APort);
+    std::printf("Live page on port %d: open http://127.0.0.1:%d/ in a browser.\n", static_cast<int>(page->BoundPort()),
+                static_cast<int>(page->BoundPort()));
+    std::fflush(stdout);
+    return page;
+  } catch (const net::ESocketError& e) {
+    std::printf("The live page is not served: %s\n", e.what());
+    return nullptr;
+  }
+}
+
+// Until the first peer (a log viewer or a live page) has connected, for at most ASeconds.
+void WaitForPeer(const TQUVLoggerTCPServerOutputHandler* AServer, const TQUVLoggerBrowserOutputHandler* ALivePage,
+                 int ASeconds) {
+  const bool server = AServer && AServer->Server();
+  if (ASeconds == 0 || (!server && !ALivePage)) return;
+  std::printf("Waiting up to %d s for a peer (a log viewer or a live page) to connect...\n", ASeconds);
   std::fflush(stdout);
+  const auto connected = [&] {
+    return (server && AServer->Server()->ConnectionCount() > 0) || (ALivePage && ALivePage->PageCount() > 0);
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ASeconds);
-  while (AServer.Server()->ConnectionCount() == 0 && std::chrono::steady_clock::now() < deadline)
+  while (!connected() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
@@ -174,7 +239,7 @@ volatile std::sig_atomic_t GStopRequested = 0;
 int main(int argc, char** argv) {
   const std::optional<TSampleOptions> options = ParseOptions(argc, argv);
   if (!options) {
-    std::printf("usage: SampleHost [port] [--wait seconds] [--stream]\n");
+    std::printf("usage: SampleHost [port] [--wait seconds] [--stream] [--browser-port port]\n");
     return 2;
   }
   const bool portGiven = argc > 1 && !std::string(argv[1]).starts_with("--");
@@ -189,11 +254,25 @@ int main(int argc, char** argv) {
     file->Clear();
     logger.RegisterOutputHandler(file);
   }
+  // Every entry also goes to the system log, and into a row of the database's table.
+  TQUVLoggerEventLogOutputHandler systemLog;
+  logger.RegisterOutputHandler(&systemLog);
+  const std::string databaseFile = TQUVLoggerUtils::GetDefaultOutputFileName() + ".sqlite";
+  const std::unique_ptr<TSampleDatabase> database = OpenSampleDatabase(databaseFile);
+  TQUVLoggerDataSourceOutputHandler table(database ? &database->Source : nullptr);
+  TQUVLoggerDataSourceOutputHandlerFields& columns = *table.Fields();
+  columns.SetTimeStamp("TimeStamp");
+  columns.SetThreadID("ThreadID");
+  columns.SetLogLevel("Level");
+  columns.SetName("Name");
+  columns.SetValue("Value");
+  columns.SetType("Type");
+  logger.RegisterOutputHandler(&table);
   const auto tcpServer = StartSampleTCPServer(portGiven ? 2 : 1, argv);
-  if (tcpServer) {
-    logger.RegisterOutputHandler(tcpServer.get());
-    WaitForPeer(*tcpServer, options->WaitSeconds);
-  }
+  if (tcpServer) logger.RegisterOutputHandler(tcpServer.get());
+  const auto livePage = StartLivePage(options->BrowserPort);
+  if (livePage) logger.RegisterOutputHandler(livePage.get());
+  WaitForPeer(tcpServer.get(), livePage.get(), options->WaitSeconds);
 
   Tour(logger);
   SaveConfiguration(logger);
@@ -209,8 +288,18 @@ int main(int argc, char** argv) {
   }
 
   if (tcpServer) logger.UnregisterOutputHandler(tcpServer.get());
-  logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile});
+  if (livePage) logger.UnregisterOutputHandler(livePage.get());
+  logger.UnregisterOutputHandlers({&textFile, &csvFile, &htmlFile, &systemLog, &table});
   std::printf("\nThe entries are also in the text file %s,\nthe CSV file %s\nand a web page: open %s in a browser.\n",
               textFile.FileName().c_str(), csvFile.FileName().c_str(), FileAddress(htmlFile.FileName()).c_str());
+  if (SystemLogReachable())
+    std::printf("They went to this computer's system log under the source %s (journalctl -t %s shows them).\n",
+                systemLog.Source().c_str(), systemLog.Source().c_str());
+  else
+    std::printf("This computer has no system log at %s, so the event log handler dropped its entries.\n",
+                os::EventLogSocketPath().c_str());
+  if (database)
+    std::printf("Each entry is also a row of the table \"log\" in the SQLite file %s\n(sqlite3 %s \"SELECT * FROM log\").\n",
+                databaseFile.c_str(), databaseFile.c_str());
   return 0;
 }

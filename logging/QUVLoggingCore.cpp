@@ -221,7 +221,7 @@ void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue&
   // A call made while another walks objects (from a handler) walks on its own.
   TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
-    LogInternal(AValue, "", ALogLevel, AOutputParameters, APropertyNames, AValidations, rtl::IntToStr(id));
+    LogInternal(AValue, "", ALogLevel, AOutputParameters, APropertyNames, AValidations, std::to_string(id));
   } catch (...) {
     FCurrentWalk = outerWalk;
     ReturnID(id);
@@ -240,7 +240,7 @@ void TQUVCustomLogger::LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::s
   int32_t id = FRootID.fetch_add(1);
   TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
-    LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, rtl::IntToStr(id));
+    LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(id));
   } catch (...) {
     FCurrentWalk = outerWalk;
     ReturnID(id);
@@ -396,14 +396,6 @@ bool TQUVCustomLogger::ValidateValue(const TValue& AValue, TQUVLoggerLogLevel AL
   bool levelMatches = AValidation->FLogLevel == ALogLevel || AValidation->FLogLevel == TQUVLoggerLogLevel::All;
   bool holds = AValidation->Validate(AValue);
   return levelMatches && (AValidation->FReverseCondition ? holds : !holds);
-}
-
-// --- Logger: hand-over --------------------------------------------------------------------------
-
-QUV_HOT_PATH
-void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
-  ForEachOutputHandler([&](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.Log(AOutputInformation); });
-  if (OnOutput) OnOutput(this, AOutputInformation);
 }
 
 // --- Logger: exceptions and pictures ------------------------------------------------------------

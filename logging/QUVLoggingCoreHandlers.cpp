@@ -1,5 +1,5 @@
-// The logger's two handler lists, the creation of handlers by class and the registry of handler
-// classes.
+// The logger's two handler lists and the hand-over of each entry to them, the creation of
+// handlers by class and the registry of handler classes.
 #include "logging/QUVLoggingCore.h"
 
 #include <algorithm>
@@ -98,13 +98,29 @@ std::unique_lock<std::shared_mutex> ChangeHandlerLists(const TQUVCustomLogger* A
   return std::unique_lock(AGuard);
 }
 
+// Calls AProc on every unmanaged, then every managed handler of ALogger's lists.
+template <class TProc>
+QUV_HOT_PATH void WalkOutputHandlers(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard,
+                                     const std::vector<TQUVLoggerBaseOutputHandler*>& AHandlers,
+                                     const std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>>& AManaged,
+                                     TProc&& AProc) {
+  THandlerListsWalk walk(ALogger, AGuard);
+  for (auto* handler : AHandlers) AProc(*handler);
+  for (auto& handler : AManaged) AProc(*handler);
+}
+
 }  // namespace
 
-QUV_HOT_PATH
 void TQUVCustomLogger::ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const {
-  THandlerListsWalk walk(this, FOutputHandlersGuard);
-  for (auto* handler : FOutputHandlers) AProc(*handler);
-  for (auto& handler : FManagedOutputHandlers) AProc(*handler);
+  WalkOutputHandlers(this, FOutputHandlersGuard, FOutputHandlers, FManagedOutputHandlers, AProc);
+}
+
+// Walks the lists itself: a std::function per entry costs its call and its code's pages.
+QUV_HOT_PATH
+void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
+  WalkOutputHandlers(this, FOutputHandlersGuard, FOutputHandlers, FManagedOutputHandlers,
+                     [&](TQUVLoggerBaseOutputHandler& AHandler) QUV_HOT_PATH { AHandler.Log(AOutputInformation); });
+  if (OnOutput) OnOutput(this, AOutputInformation);
 }
 
 // --- Registering and removing -------------------------------------------------------------------

@@ -5,10 +5,26 @@
 #include <cctype>
 #include <optional>
 
+#include "logging/QUVLoggingUtils.h"
 #include "platform/rtl/HotPath.h"
 #include "platform/rtl/Strings.h"
 
 namespace QUVLoggingHTMLMarkUp {
+
+const std::array<THeaderCell, 8> HeaderCells = {{{"tblHeaderDT", &sQUVLoggerTimeStamp},
+                                                 {"tblHeaderPD", &sQUVLoggerProcessID},
+                                                 {"tblHeaderTD", &sQUVLoggerThreadID},
+                                                 {"tblHeaderMU", &sQUVLoggerMemoryUsage},
+                                                 {"tblHeaderLV", &sQUVLoggerLogLevel},
+                                                 {"tblHeaderNM", &sQUVLoggerName},
+                                                 {"tblHeaderVL", &sQUVLoggerValue},
+                                                 {"tblHeaderTP", &sQUVLoggerType}}};
+
+std::string ResourceText(const char* AName) {
+  rtl::TStringStream text;
+  text.CopyFrom(TQUVLoggerUtils::GetResourceStream(AName).get(), 0);
+  return text.DataString();
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 // source), which passes as it is; anything else that the browser would read as mark-up (other
 // tags, other attributes, event handlers, script or other URLs, unbalanced quotes, stray
 // "<", ">", quotes and ampersands) is escaped and shows as text.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,24 @@ void AppendAllowed(std::string& AResult, std::string_view AText);
 // Appends AText as the body of a double-quoted script string literal: backslash, quote, CR and
 // LF escaped, and "</", U+2028 and U+2029, so that no text ends the literal or the script.
 void AppendScriptLiteral(std::string& AResult, std::string_view AText);
+
+// The header cell of each output column, in column order: its id and caption.
+struct THeaderCell {
+  const char* ID;
+  const std::string* Caption;
+};
+extern const std::array<THeaderCell, 8> HeaderCells;
+
+// The scripts the page templates embed, each where its placeholder stands: the expandable
+// rows of the table pages and the filter of the filter pages.
+struct TPageScript {
+  const char* Placeholder;
+  const char* Resource;
+};
+inline constexpr std::array<TPageScript, 2> PageScripts = {
+    {{"%QUVLoggingExpandScript%", "QUVLOGGINGEXPANDSCRIPT"}, {"%QUVLoggingFilterScript%", "QUVLOGGINGFILTERSCRIPT"}}};
+// The text of an embedded resource; rtl::EResNotFound when there is none.
+std::string ResourceText(const char* AName);
 
 // AText as one URL path segment: every byte but letters, digits and "-._~" percent-encoded, so
 // that it is also safe inside any attribute.

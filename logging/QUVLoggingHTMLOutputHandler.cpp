@@ -30,20 +30,6 @@ constexpr std::array<const char*, 3> kPageTemplates = {"QUVLOGGINGVIEWHTML_PLAIN
                                                        "QUVLOGGINGVIEWHTML_TABLE_FILTER"};
 constexpr const char* kStyleSheet = "QUVLOGGINGSTYLEHTML";
 
-// The header cell of each column, in column order: its id and caption.
-struct THeaderCell {
-  const char* ID;
-  const std::string* Caption;
-};
-const std::array<THeaderCell, 8> kHeaderCells = {{{"tblHeaderDT", &sQUVLoggerTimeStamp},
-                                                  {"tblHeaderPD", &sQUVLoggerProcessID},
-                                                  {"tblHeaderTD", &sQUVLoggerThreadID},
-                                                  {"tblHeaderMU", &sQUVLoggerMemoryUsage},
-                                                  {"tblHeaderLV", &sQUVLoggerLogLevel},
-                                                  {"tblHeaderNM", &sQUVLoggerName},
-                                                  {"tblHeaderVL", &sQUVLoggerValue},
-                                                  {"tblHeaderTP", &sQUVLoggerType}}};
-
 std::string FileNamePart(const std::string& AFileName) { return std::filesystem::path(AFileName).filename().string(); }
 
 // The page's file name with its extension, or the name itself when it has none, made ".js".
@@ -151,6 +137,8 @@ void TQUVLoggerHTMLOutputHandler::CreateViewer() {
   // and no mark-up.
   TQUVLoggerUtils::ReplaceTextInFile(page, "%QUVLoggingStyle.css%", QUVLoggingHTMLMarkUp::PathSegment(styleSheet));
   TQUVLoggerUtils::ReplaceTextInFile(page, "%QUVLoggingOutput.js%", QUVLoggingHTMLMarkUp::PathSegment(DataName()));
+  for (const QUVLoggingHTMLMarkUp::TPageScript& script : QUVLoggingHTMLMarkUp::PageScripts)
+    TQUVLoggerUtils::ReplaceTextInFile(page, script.Placeholder, QUVLoggingHTMLMarkUp::ResourceText(script.Resource));
 }
 
 QUV_HOT_PATH
@@ -179,7 +167,7 @@ void TQUVLoggerHTMLOutputHandler::GetOutputText(const TQUVLoggerOutputInformatio
     AText += "w(\"<thead>\");\r\nw(\"<tr>\");\r\nw(\"<th></th>\");\r\n";
     for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts) {
       if (!AOutputInformation.Outputs.Contains(column)) continue;
-      const THeaderCell& cell = kHeaderCells[column];
+      const QUVLoggingHTMLMarkUp::THeaderCell& cell = QUVLoggingHTMLMarkUp::HeaderCells[column];
       std::string caption;
       QUVLoggingHTMLMarkUp::AppendAllowed(caption, *cell.Caption);
       AText += "w(\"<th id='";

@@ -3,7 +3,14 @@
 // whoever queues them never waits on the socket. The queue is bounded in bytes: what does not
 // fit is refused whole, and the owner decides what becomes of the connection.
 //
+// While blocks keep coming, the thread sends what gathered and pauses a moment before it looks
+// again, so that a Push rarely wakes it: a wake-up per block costs the pusher a system call
+// and the thread a switch, and on a busy host those pile up behind the pushers' locks. Only a
+// queue that stayed empty through a pause waits for a wake-up; a block arrives at most about
+// one pause late.
+//
 // Threads: Push from any thread; blocks pushed by one thread go out whole and in order.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +38,9 @@ class TSendQueue {
   bool Push(const void* AData, size_t ACount);
   size_t Capacity() const { return FCapacity; }
 
+  // How long the thread pauses between batches while blocks keep coming.
+  static constexpr std::chrono::microseconds BatchPause{1000};
+
  private:
   void Run();
 
@@ -41,6 +51,8 @@ class TSendQueue {
   std::vector<uint8_t> FPending;
   size_t FInFlight = 0;  // bytes the thread is writing
   bool FWaiting = false;  // the thread waits for bytes: a Push must wake it
+  bool FPausing = false;  // the thread pauses between batches: a Push that fills the queue
+                          // far wakes it
   bool FFailed = false;
   bool FStop = false;
   std::thread FThread;  // last: started once the members above exist

@@ -1,5 +1,4 @@
 #include "platform/os/ProcessInfo.h"
-#include "platform/rtl/HotPath.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -14,40 +13,28 @@ namespace {
 // both ids; so each thread keeps them until a fork.
 std::atomic<uint64_t> ForkGeneration{1};
 
-void OnForkInChild() { ForkGeneration.fetch_add(1, std::memory_order_relaxed); }
-
-struct TCachedId {
-  uint64_t Generation = 0;
-  uint32_t Value = 0;
-};
-
-template <class F>
-uint32_t Cached(TCachedId& ACache, F AQuery) {
-  const uint64_t generation = GetForkGeneration();
-  if (ACache.Generation != generation) ACache = {generation, AQuery()};
-  return ACache.Value;
+// Only the forking thread lives on in the child: its ids are asked again.
+void OnForkInChild() {
+  ForkGeneration.fetch_add(1, std::memory_order_relaxed);
+  detail::tThreadIds = {};
 }
+
+// Registered as the library loads, before any thread can keep ids.
+const bool ForkHandlerRegistered = (::pthread_atfork(nullptr, nullptr, &OnForkInChild), true);
 
 }  // namespace
 
-QUV_HOT_PATH
-uint64_t GetForkGeneration() {
-  static const bool registered = (::pthread_atfork(nullptr, nullptr, &OnForkInChild), true);
-  (void)registered;
-  return ForkGeneration.load(std::memory_order_relaxed);
-}
+namespace detail {
 
-QUV_HOT_PATH
-uint32_t GetProcessID() {
-  thread_local TCachedId cache;
-  return Cached(cache, [] { return static_cast<uint32_t>(::getpid()); });
-}
+constinit thread_local TThreadIds tThreadIds{};
 
-QUV_HOT_PATH
-uint32_t GetThreadID() {
-  thread_local TCachedId cache;
-  return Cached(cache, [] { return static_cast<uint32_t>(::gettid()); });
-}
+uint32_t QueryProcessID() { return tThreadIds.Process = static_cast<uint32_t>(::getpid()); }
+
+uint32_t QueryThreadID() { return tThreadIds.Thread = static_cast<uint32_t>(::gettid()); }
+
+}  // namespace detail
+
+uint64_t GetForkGeneration() { return ForkGeneration.load(std::memory_order_relaxed); }
 
 std::string GetProgramFileName() {
   char path[PATH_MAX];

@@ -47,5 +47,7 @@ QUV_EXCEPTION(EFilerError, EStreamError)
 QUV_EXCEPTION(EResNotFound, Exception)
 QUV_EXCEPTION(EClassNotFound, Exception)
 QUV_EXCEPTION(EIniFileException, Exception)
+// A condition the code relies on does not hold.
+QUV_EXCEPTION(EAssertionFailed, Exception)
 
 }  // namespace rtl

@@ -147,6 +147,8 @@ class TWriter {
         const rtl::TObject* object = value.AsObject();
         if (!object) return;
         if (const auto* component = dynamic_cast<const rtl::TComponent*>(object)) {
+          // A component without a name could not be found again.
+          if (component->Name().empty()) return;
           ShortString(APath);
           Byte(vaIdent);
           ShortString(rtl::GlobalComponentName(*component));

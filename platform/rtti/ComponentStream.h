@@ -12,7 +12,7 @@
 // its properties follow with the longer path ("Logger.OutputFormats.TimeStampFormat").
 //
 // Stored are the published properties with a setter, in saving order, unless not stored, at
-// their declared default, an empty string or a nil object.
+// their declared default, an empty string, a nil object or a component without a name.
 #include <cstdint>
 #include <string>
 #include <variant>

@@ -9,7 +9,6 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtti/RtlClasses.h"
-#include "platform/rtl/HotPath.h"
 
 namespace rtti {
 
@@ -76,12 +75,6 @@ std::atomic<uint64_t>& MemberGeneration() {
 }  // namespace
 
 TTypeInfo::TTypeInfo(std::string AName, TTypeKind AKind) : FName(std::move(AName)), FKind(AKind) {}
-
-QUV_HOT_PATH
-std::string TTypeInfo::Name() const {
-  if (!FName.empty() || !FElementType) return FName;
-  return ElementTypeName();
-}
 
 std::string TTypeInfo::ElementTypeName() const {
   switch (FKind) {

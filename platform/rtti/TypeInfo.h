@@ -142,7 +142,7 @@ class TTypeInfo {
   TTypeInfo& operator=(const TTypeInfo&) = delete;
 
   // Arrays and sets without a registered name are named after their element type.
-  std::string Name() const;
+  std::string Name() const { return !FName.empty() || !FElementType ? FName : ElementTypeName(); }
   TTypeKind Kind() const { return FKind; }
   bool IsOrdinal() const;
   // Integers: size in bytes and sign.
@@ -796,6 +796,15 @@ void RegisterSet(std::string_view AName) {
   TTypeInfo& type = detail::MakeTypeInfo<S>();
   type.SetName(std::string(AName));
   type.SetRegistered();
+}
+
+// Inline with the other reads a log entry makes of its value.
+inline std::string TValue::TypeName() const {
+  if (FKind == vkEmpty) return {};
+  if (FException) return FException->ClassName;
+  if (const auto* object = std::get_if<const rtl::TObject*>(&FData); object && *object)
+    return (*object)->ClassName();
+  return FType->Name();
 }
 
 }  // namespace rtti

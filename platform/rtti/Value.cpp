@@ -159,15 +159,6 @@ const TTypeInfo* TValue::TypeInfo() const {
   return FType;
 }
 
-QUV_HOT_PATH
-std::string TValue::TypeName() const {
-  if (FKind == vkEmpty) return {};
-  if (FException) return FException->ClassName;
-  if (const auto* object = std::get_if<const rtl::TObject*>(&FData); object && *object)
-    return (*object)->ClassName();
-  return FType->Name();
-}
-
 bool TValue::IsObject() const {
   if (FKind == vkObject || FKind == vkStream) return true;
   return FKind == vkException && std::holds_alternative<const rtl::TObject*>(FData);
@@ -195,17 +186,6 @@ std::string TValue::ExceptionMessage() const {
   return FException->Message;
 }
 
-bool TValue::IsOrdinal() const {
-  return FKind == vkInteger || FKind == vkChar || FKind == vkBoolean || FKind == vkEnumeration;
-}
-
-QUV_HOT_PATH
-int64_t TValue::AsOrdinal() const {
-  if (!IsOrdinal()) InvalidCast();
-  if (const auto* u = std::get_if<uint64_t>(&FData)) return static_cast<int64_t>(*u);
-  return std::get<int64_t>(FData);
-}
-
 std::string TValue::EnumName() const {
   if (FKind == vkBoolean) return rtl::BoolToStr(AsBoolean());
   if (FKind != vkEnumeration) InvalidCast();
@@ -215,37 +195,6 @@ std::string TValue::EnumName() const {
 bool TValue::AsBoolean() const {
   if (FKind != vkBoolean) InvalidCast();
   return std::get<int64_t>(FData) != 0;
-}
-
-QUV_HOT_PATH
-bool TValue::FitsInt64() const {
-  if (FKind != vkInteger) return false;
-  if (const auto* u = std::get_if<uint64_t>(&FData))
-    return *u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  return true;
-}
-
-bool TValue::FitsUInt64() const {
-  if (FKind != vkInteger) return false;
-  if (const auto* s = std::get_if<int64_t>(&FData)) return *s >= 0;
-  return true;
-}
-
-QUV_HOT_PATH
-int64_t TValue::AsInt64() const {
-  if (!FitsInt64()) InvalidCast();
-  return AsOrdinal();
-}
-
-QUV_HOT_PATH
-uint64_t TValue::AsUInt64() const {
-  if (!FitsUInt64()) InvalidCast();
-  return static_cast<uint64_t>(AsOrdinal());
-}
-
-QUV_HOT_PATH
-bool TValue::IsNumber() const {
-  return FKind == vkInteger || FKind == vkFloat || FKind == vkDateTime;
 }
 
 QUV_HOT_PATH

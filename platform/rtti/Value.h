@@ -12,6 +12,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <exception>
 #include <memory>
 #include <string>
@@ -172,8 +173,15 @@ class TValue {
   rtl::TStream* AsStream() const;             // EInvalidCast unless IsStream
 
   // Ordinals: integers, chars, Booleans and enumerations.
-  bool IsOrdinal() const;
-  int64_t AsOrdinal() const;  // a UInt64 above the Int64 range keeps its bits
+  bool IsOrdinal() const {
+    return FKind == vkInteger || FKind == vkChar || FKind == vkBoolean || FKind == vkEnumeration;
+  }
+  // A UInt64 above the Int64 range keeps its bits.
+  int64_t AsOrdinal() const {
+    if (!IsOrdinal()) InvalidCast();
+    if (const auto* u = std::get_if<uint64_t>(&FData)) return static_cast<int64_t>(*u);
+    return std::get<int64_t>(FData);
+  }
   bool IsEnumeration() const { return FKind == vkEnumeration; }
   std::string EnumName() const;  // the value's name ("True"/"False" for a Boolean)
   bool IsBoolean() const { return FKind == vkBoolean; }
@@ -182,14 +190,29 @@ class TValue {
 
   // Integers: whether the value fits a signed / unsigned 64-bit integer, and the reads.
   bool IsInteger() const { return FKind == vkInteger; }
-  bool FitsInt64() const;
-  bool FitsUInt64() const;
-  int64_t AsInt64() const;    // EInvalidCast unless FitsInt64
-  uint64_t AsUInt64() const;  // EInvalidCast unless FitsUInt64
+  bool FitsInt64() const {
+    if (FKind != vkInteger) return false;
+    if (const auto* u = std::get_if<uint64_t>(&FData)) return *u <= uint64_t(std::numeric_limits<int64_t>::max());
+    return true;
+  }
+  bool FitsUInt64() const {
+    if (FKind != vkInteger) return false;
+    if (const auto* s = std::get_if<int64_t>(&FData)) return *s >= 0;
+    return true;
+  }
+  // EInvalidCast unless FitsInt64 / FitsUInt64.
+  int64_t AsInt64() const {
+    if (!FitsInt64()) InvalidCast();
+    return AsOrdinal();
+  }
+  uint64_t AsUInt64() const {
+    if (!FitsUInt64()) InvalidCast();
+    return static_cast<uint64_t>(AsOrdinal());
+  }
 
   // Numbers: every integer and floating value (date-times included) reads as Extended.
   bool IsFloat() const { return FKind == vkFloat; }
-  bool IsNumber() const;
+  bool IsNumber() const { return FKind == vkInteger || FKind == vkFloat || FKind == vkDateTime; }
   long double AsExtended() const;
   // Every integer and floating value passes the date-time test, whatever its declared type.
   bool IsDateTime() const { return IsNumber(); }

@@ -17,6 +17,7 @@
 #include "platform/fmx/Bitmap.h"
 #include "platform/net/Socket.h"
 #include "platform/rtl/Strings.h"
+#include "tests/logging/BrowserTestSupport.h"
 
 namespace {
 
@@ -41,11 +42,12 @@ class SampleHost : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(FFolder); }
 
-  // Starts the host on a port of the system's choice, its files in the temporary folder; its
-  // first line is its process id.
+  // Starts the host and its live page on ports of the system's choice, its files and registry
+  // store in the temporary folder; its first line is its process id.
   std::unique_ptr<FILE, TPipeCloser> Start(const std::string& AOptions) {
     const std::string command = "echo $$; HOME='" + FFolder.string() + "' XDG_DOCUMENTS_DIR='" + FFolder.string() +
-                                "' exec '" + QUV_SAMPLE_HOST + "' 0 " + AOptions;
+                                "' QUV_REGISTRY_DIR='" + FFolder.string() + "' exec '" + QUV_SAMPLE_HOST + "' 0 " +
+                                AOptions + " --browser-port 0";
     return std::unique_ptr<FILE, TPipeCloser>(::popen(command.c_str(), "r"));
   }
 
@@ -123,11 +125,25 @@ TEST_F(SampleHost, InStreamModeTheTourRepeatsUntilTheHostIsStopped) {
   EXPECT_EQ(Finish(host.release()), 0);  // a stop request ends it normally
 }
 
+TEST_F(SampleHost, ALivePageConnectedDuringTheWaitGetsTheTour) {
+  auto host = Start("--wait 60");
+  ASSERT_TRUE(host);
+  ReadLine(host.get());
+  ASSERT_GT(ReadPort(host.get()), 0);
+  const int port = ReadPort(host.get());
+  ASSERT_GT(port, 0);
+  BrowserTest::TClient page(static_cast<uint16_t>(port));
+  page.Open();
+  std::string message;
+  while (message.find("Sample host done") == std::string::npos) message = page.ReadMessage();
+  EXPECT_EQ(Finish(host.release()), 0);
+}
+
 TEST_F(SampleHost, AWrongOptionShowsTheUsage) {
   auto host = Start("--wait never");
   ASSERT_TRUE(host);
   ReadLine(host.get());
-  EXPECT_EQ(ReadLine(host.get()), "usage: SampleHost [port] [--wait seconds] [--stream]\n");
+  EXPECT_EQ(ReadLine(host.get()), "usage: SampleHost [port] [--wait seconds] [--stream] [--browser-port port]\n");
   EXPECT_NE(Finish(host.release()), 0);
 }
 

@@ -148,7 +148,7 @@ class TFakeMouse : public IFMXMouseService {
 TEST(PlatformServicesTest, BuiltInServicesAbsentOnesAndFakes) {
   TPlatformServices& services = TPlatformServices::Current();
   EXPECT_FALSE(services.SupportsPlatformService<IFMXMagnifierService>());
-  EXPECT_FALSE(services.SupportsPlatformService<IFMXSpellCheckerService>());
+  EXPECT_TRUE(services.SupportsPlatformService<IFMXSpellCheckerService>());  // Hunspell, en_US
   auto* clipboard = services.GetPlatformService<IFMXClipboardService>();
   ASSERT_NE(clipboard, nullptr);
   clipboard->SetText("über den Dienst");

@@ -172,6 +172,10 @@ TEST(ComponentStream, ReferencesNameTheComponentFromItsRoot) {
   rtl::TStringStream stream(bytes);
   rtti::ApplyComponentRecord(rtti::ReadComponentRecord(stream), target);
   EXPECT_EQ(target.Link, button);
+  // A component without a name is left out rather than written as a reference none can find.
+  TStreamed unnamed;
+  source.Link = &unnamed;
+  EXPECT_EQ(Written(source).find(Short("Link")), std::string::npos);
 
   rtl::UnregisterGlobalComponent(&other);
   rtl::TStringStream missing(Record("TStreamed", Short("Link") + "\x07" + Short("Other")));

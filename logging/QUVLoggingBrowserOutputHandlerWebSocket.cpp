@@ -1,0 +1,335 @@
+// The WebSocket half of the browser output handler: the connection of one page, its opening
+// handshake, and the frames (RFC 6455).
+#include <algorithm>
+
+#include "logging/QUVLoggingBrowserOutputHandler.h"
+#include "logging/QUVLoggingUtils.h"
+#include "platform/net/SHA1.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+constexpr std::string_view kAcceptGUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+constexpr size_t kMaxControlPayload = 125;
+
+// The head a page gets in answer to "TABLE"; its cells carry no ids.
+const std::string& FixedTableHeader() {
+  static const std::string header = [] {
+    std::string text = "<thead>\r\n<tr>\r\n<th></th>\r\n";
+    for (const std::string* caption :
+         {&sQUVLoggerTimeStamp, &sQUVLoggerLogLevel, &sQUVLoggerName, &sQUVLoggerValue, &sQUVLoggerType})
+      text += "<th>" + *caption + "</th>\r\n";
+    return text + "</tr>\r\n</thead>\r\n<tbody id=\"tblBody\">\r\n</tbody>\r\n";
+  }();
+  return header;
+}
+
+struct TAuthority {
+  std::string Host;  // lower case; an IPv6 address keeps its brackets
+  int Port = 0;
+};
+
+// "host", "host:port" or "[v6]:port"; ADefaultPort where no port is given.
+bool ParseAuthority(std::string_view AText, int ADefaultPort, TAuthority& AResult) {
+  std::string_view port;
+  if (AText.starts_with('[')) {
+    const size_t close = AText.find(']');
+    if (close == std::string_view::npos) return false;
+    AResult.Host = rtl::LowerCase(AText.substr(0, close + 1));
+    std::string_view rest = AText.substr(close + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return false;
+    if (!rest.empty()) port = rest.substr(1);
+  } else {
+    const size_t colon = AText.find(':');
+    if (colon != std::string_view::npos && AText.find(':', colon + 1) != std::string_view::npos) return false;
+    AResult.Host = rtl::LowerCase(AText.substr(0, colon));
+    if (colon != std::string_view::npos) port = AText.substr(colon + 1);
+  }
+  if (AResult.Host.empty()) return false;
+  if (port.empty()) {
+    AResult.Port = ADefaultPort;
+    return true;
+  }
+  if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  AResult.Port = std::stoi(std::string(port));
+  return AResult.Port <= 65535;
+}
+
+// An Origin of the same host and port as the request's Host; "null", another scheme or
+// anything malformed is another site.
+bool SameSite(std::string_view AOrigin, std::string_view AHost) {
+  const size_t separator = AOrigin.find("://");
+  if (separator == std::string_view::npos) return false;
+  const std::string scheme = rtl::LowerCase(AOrigin.substr(0, separator));
+  int defaultPort;
+  if (scheme == "http" || scheme == "ws")
+    defaultPort = 80;
+  else if (scheme == "https" || scheme == "wss")
+    defaultPort = 443;
+  else
+    return false;
+  std::string_view authority = AOrigin.substr(separator + 3);
+  authority = authority.substr(0, authority.find('/'));
+  // The server speaks plain HTTP: a Host without port means 80.
+  TAuthority origin, host;
+  return ParseAuthority(authority, defaultPort, origin) && ParseAuthority(rtl::Trim(AHost), 80, host) &&
+         origin.Host == host.Host && origin.Port == host.Port;
+}
+
+// The first offered subprotocol, without line breaks: browsers fail on an echoed list.
+std::string FirstProtocol(std::string_view AProtocols) {
+  std::string first = rtl::Trim(AProtocols.substr(0, AProtocols.find(',')));
+  first.erase(std::remove_if(first.begin(), first.end(), [](char c) { return c == '\r' || c == '\n'; }), first.end());
+  return first;
+}
+
+}  // namespace
+
+// --- Byte helpers ---------------------------------------------------------------------------------
+
+void ReverseBytes(const rtl::TBytes& ABytes, rtl::TBytes& AResult, size_t AStart, size_t ACount) {
+  if (AStart > ABytes.size() || ABytes.size() - AStart < ACount)
+    throw rtl::EArgumentOutOfRangeException("The bytes to reverse lie outside the array.");
+  AResult.assign(ABytes.rend() - static_cast<ptrdiff_t>(AStart + ACount), ABytes.rend() - static_cast<ptrdiff_t>(AStart));
+}
+
+// --- Frames -------------------------------------------------------------------------------------
+
+TQUVLoggerBrowserFrame::TQUVLoggerBrowserFrame(TQUVLoggerBrowserFrameOpcode AOpcode, rtl::TBytes APayload, bool AIsFin)
+    : FOpcode(AOpcode),
+      FIsFin(AIsFin),
+      FPayloadLength(static_cast<uint32_t>(APayload.size())),
+      FUnmaskedPayload(std::move(APayload)) {}
+
+rtl::TBytes TQUVLoggerBrowserFrame::ToBuffer() const {
+  const size_t length = FPayloadLength;
+  rtl::TBytes buffer;
+  buffer.reserve(length + 10);
+  buffer.push_back(static_cast<uint8_t>(FOpcode | (FIsFin ? Fin : 0)));
+  rtl::TBytes networkOrder;
+  if (length <= 125) {
+    buffer.push_back(static_cast<uint8_t>(length));
+  } else if (length <= 65535) {
+    buffer.push_back(126);
+    rtl::TBytes word(sizeof(uint16_t));
+    TQUVLoggerBitConverter::From(static_cast<uint16_t>(length), word);
+    ReverseBytes(word, networkOrder, 0, word.size());
+  } else {
+    buffer.push_back(127);
+    rtl::TBytes number(sizeof(uint64_t));
+    TQUVLoggerBitConverter::From(static_cast<uint64_t>(length), number);
+    ReverseBytes(number, networkOrder, 0, number.size());
+  }
+  buffer.insert(buffer.end(), networkOrder.begin(), networkOrder.end());
+  buffer.insert(buffer.end(), FUnmaskedPayload.begin(), FUnmaskedPayload.begin() + static_cast<ptrdiff_t>(length));
+  return buffer;
+}
+
+bool TQUVLoggerBrowserFrame::ReadHeader(const uint8_t* AData, size_t ASize, THeader& AHeader) {
+  if (ASize < 2) return false;
+  AHeader.Opcode = AData[0] & 0x0F;
+  // A reserved bit set makes the frame no final one.
+  AHeader.IsFin = (AData[0] & 0xF0) == Fin;
+  AHeader.IsMasked = (AData[1] & 0x80) != 0;
+  const uint8_t length = AData[1] & 0x7F;
+  size_t offset = 2;
+  size_t lengthBytes = length == 126 ? 2 : length == 127 ? 8 : 0;
+  if (ASize < offset + lengthBytes) return false;
+  AHeader.PayloadLength = lengthBytes == 0 ? length : 0;
+  for (size_t i = 0; i < lengthBytes; ++i) AHeader.PayloadLength = (AHeader.PayloadLength << 8) | AData[offset + i];
+  offset += lengthBytes;
+  if (AHeader.IsMasked) offset += 4;
+  if (ASize < offset) return false;
+  AHeader.PayloadOffset = offset;
+  return true;
+}
+
+std::unique_ptr<TQUVLoggerBrowserFrame> TQUVLoggerBrowserFrame::FromBuffer(const rtl::TBytes& ABuffer) {
+  THeader header;
+  if (!ReadHeader(ABuffer.data(), ABuffer.size(), header))
+    throw rtl::EArgumentOutOfRangeException("The frame's header is not complete.");
+  if (header.PayloadLength > UINT32_MAX) throw rtl::EArgumentOutOfRangeException("The frame's payload is too long.");
+  if (ABuffer.size() - header.PayloadOffset < header.PayloadLength)
+    throw rtl::EArgumentOutOfRangeException("The frame's payload is not complete.");
+  auto frame = std::make_unique<TQUVLoggerBrowserFrame>();
+  frame->FOpcode = static_cast<TQUVLoggerBrowserFrameOpcode>(header.Opcode);
+  frame->FIsFin = header.IsFin;
+  frame->FIsMasked = header.IsMasked;
+  frame->FPayloadLength = static_cast<uint32_t>(header.PayloadLength);
+  const auto start = ABuffer.begin() + static_cast<ptrdiff_t>(header.PayloadOffset);
+  frame->FUnmaskedPayload.assign(start, start + static_cast<ptrdiff_t>(header.PayloadLength));
+  if (header.IsMasked) {
+    frame->FMaskingKey = TQUVLoggerBitConverter::InTo<int32_t>(ABuffer, header.PayloadOffset - 4);
+    UnMask(frame->FUnmaskedPayload, frame->FMaskingKey);
+  }
+  return frame;
+}
+
+void TQUVLoggerBrowserFrame::UnMask(rtl::TBytes& APayload, int32_t AKey) {
+  uint8_t mask[4];
+  std::memcpy(mask, &AKey, sizeof(mask));
+  for (size_t i = 0; i < APayload.size(); ++i) APayload[i] ^= mask[i % 4];
+}
+
+// --- Upgrade request ----------------------------------------------------------------------------
+
+TQUVLoggerBrowserRequest::TQUVLoggerBrowserRequest(const std::vector<net::THTTPHeader>& AHeaderList) {
+  const auto value = [&AHeaderList](std::string_view AName) {
+    for (const net::THTTPHeader& header : AHeaderList)
+      if (rtl::SameText(header.Name, AName)) return header.Value;
+    return std::string();
+  };
+  FHost = value("Host");
+  FProtocol = value("Sec-WebSocket-Protocol");
+  FOrigin = value("Origin");
+  FVersion = value("Sec-WebSocket-Version");
+  // Kept only in its one spelling of 16 bytes: the decoder skips what is not Base64.
+  const std::string key = rtl::Trim(value("Sec-WebSocket-Key"));
+  const rtl::TBytes decoded = TQUVLoggerUtils::Decode64Bytes(key);
+  if (decoded.size() == 16 && TQUVLoggerUtils::Encode64Bytes(decoded) == key) FKey = key;
+}
+
+// --- Connection ---------------------------------------------------------------------------------
+
+TQUVLoggerBrowserConnection::TQUVLoggerBrowserConnection(TQUVLoggerBrowserOutputHandler* ALoggerOutputHandler,
+                                                         net::TConnectionContext* APeerThread)
+    : FLoggerOutputHandler(ALoggerOutputHandler), FPeerThread(APeerThread) {}
+
+TQUVLoggerBrowserConnection::~TQUVLoggerBrowserConnection() = default;
+
+net::TSocket* TQUVLoggerBrowserConnection::ServerConnection() const {
+  const std::lock_guard lock(FWriteLock);
+  return FPeerThread ? &FPeerThread->Connection() : nullptr;
+}
+
+std::string TQUVLoggerBrowserConnection::PeerIP() const {
+  const std::lock_guard lock(FWriteLock);
+  return FPeerThread ? FPeerThread->Connection().PeerAddress() : std::string();
+}
+
+void TQUVLoggerBrowserConnection::Handshake(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo) {
+  if (FHandshakeRequest) return;
+  FHandshakeRequest = std::make_unique<TQUVLoggerBrowserRequest>(ARequestInfo.RawHeaders);
+  const TQUVLoggerBrowserRequest& request = *FHandshakeRequest;
+  // A page of another site must not read the log: browsers send their page's origin.
+  if (ARequestInfo.HasHeader("Origin") && !SameSite(request.Origin(), request.Host())) {
+    AResponseInfo.SetError(403);
+    AResponseInfo.CloseConnection = true;
+    return;
+  }
+  if (request.Key().empty() || request.Version() != "13" || !ARequestInfo.HeaderHasToken("Upgrade", "websocket")) {
+    AResponseInfo.SetError(400);
+    AResponseInfo.CloseConnection = true;
+    return;
+  }
+  AResponseInfo.ResponseNo = 101;
+  AResponseInfo.ResponseText = "Switching Protocols";
+  AResponseInfo.CloseConnection = false;
+  AResponseInfo.Connection = "Upgrade";
+  AResponseInfo.SetCustomHeader("Upgrade", "websocket");
+  const net::TSHA1Digest digest = net::SHA1(request.Key() + std::string(kAcceptGUID));
+  AResponseInfo.SetCustomHeader("Sec-WebSocket-Accept", TQUVLoggerUtils::Encode64Bytes(rtl::TBytes(digest.begin(), digest.end())));
+  if (const std::string protocol = FirstProtocol(request.Protocol()); !protocol.empty())
+    AResponseInfo.SetCustomHeader("Sec-WebSocket-Protocol", protocol);
+  // Set before the response goes out, under the write lock: a broadcast then waits for the
+  // response, and an entry logged once the page has its response reaches it.
+  const std::lock_guard lock(FWriteLock);
+  if (!FPeerThread) throw net::EConnectionClosed("The page has gone.");
+  FHandshakeResponseSent.store(true);
+  net::THTTPServer::WriteHeader(FPeerThread->Connection(), AResponseInfo);
+}
+
+void TQUVLoggerBrowserConnection::Receive(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo) {
+  if (!FLoggerOutputHandler) return;
+  if (!HandshakeCompleted()) {
+    Handshake(ARequestInfo, AResponseInfo);
+    return;
+  }
+  // Only this thread reads, and the server detaches the connection on this thread too.
+  net::TSocket& socket = FPeerThread->Connection();
+  if (!socket.WaitReadable(0)) return;
+  uint8_t buffer[16 * 1024];
+  const size_t count = socket.ReadSome(buffer, sizeof(buffer));
+  FPending.insert(FPending.end(), buffer, buffer + count);
+  size_t offset = 0;
+  while (socket.Connected()) {
+    TQUVLoggerBrowserFrame::THeader header;
+    if (!TQUVLoggerBrowserFrame::ReadHeader(FPending.data() + offset, FPending.size() - offset, header)) break;
+    const bool control = header.Opcode >= fopClose;
+    if (!header.IsMasked || header.PayloadLength > MaxPayloadLength ||
+        (control && header.PayloadLength > kMaxControlPayload)) {
+      socket.Shutdown();
+      break;
+    }
+    const size_t size = header.PayloadOffset + static_cast<size_t>(header.PayloadLength);
+    if (FPending.size() - offset < size) break;
+    const auto start = FPending.begin() + static_cast<ptrdiff_t>(offset);
+    const std::unique_ptr<TQUVLoggerBrowserFrame> frame =
+        TQUVLoggerBrowserFrame::FromBuffer(rtl::TBytes(start, start + static_cast<ptrdiff_t>(size)));
+    offset += size;
+    HandleFrame(*frame);
+  }
+  if (!socket.Connected()) {
+    rtl::TBytes().swap(FPending);
+    return;
+  }
+  FPending.erase(FPending.begin(), FPending.begin() + static_cast<ptrdiff_t>(offset));
+}
+
+void TQUVLoggerBrowserConnection::HandleFrame(const TQUVLoggerBrowserFrame& AFrame) {
+  switch (AFrame.Opcode()) {
+    case fopClose:
+      // No closing frame goes back; on the connection's own thread, so it needs no lock.
+      FPeerThread->Connection().Shutdown();
+      return;
+    case fopText: {
+      const rtl::TBytes& payload = AFrame.UnmaskedPayload();
+      const std::string message(payload.begin(), payload.begin() + AFrame.PayloadLength());
+      if (rtl::UpperCase(message) == "TABLE") {
+        FLoggerOutputHandler->FCreateTable.store(true);
+        SendMessages({"#createtable", FixedTableHeader()});
+      }
+      if (!message.empty() && OnMessageReceived) OnMessageReceived(this, message);
+      return;
+    }
+    default:
+      // Binary, continuation, ping and pong frames are not used.
+      return;
+  }
+}
+
+void TQUVLoggerBrowserConnection::Send(const std::string& AMessage) {
+  if (!HandshakeCompleted()) throw rtl::EAssertionFailed("Handshake not completed!");
+  SendFrame(AMessage);
+}
+
+void TQUVLoggerBrowserConnection::SendFrame(const std::string& AMessage) { WriteFrame(fopText, AMessage); }
+
+void TQUVLoggerBrowserConnection::SendBytes(const rtl::TBytes& ABytes) {
+  WriteFrame(fopBinary, std::string_view(reinterpret_cast<const char*>(ABytes.data()), ABytes.size()));
+}
+
+void TQUVLoggerBrowserConnection::SendMessages(std::initializer_list<std::string_view> AMessages) {
+  const std::lock_guard lock(FWriteLock);
+  for (std::string_view message : AMessages) Send(std::string(message));
+}
+
+void TQUVLoggerBrowserConnection::WriteFrame(TQUVLoggerBrowserFrameOpcode AOpcode, std::string_view APayload) {
+  const TQUVLoggerBrowserFrame frame(AOpcode, rtl::TBytes(APayload.begin(), APayload.end()), true);
+  const rtl::TBytes buffer = frame.ToBuffer();
+  const std::lock_guard lock(FWriteLock);
+  if (!FPeerThread) throw net::EConnectionClosed("The page has gone.");
+  // A write that fails or times out shuts the socket down, which ends the connection's thread.
+  FPeerThread->Connection().WriteAll(buffer.data(), buffer.size());
+}
+
+void TQUVLoggerBrowserConnection::Disconnect() {
+  const std::lock_guard lock(FWriteLock);
+  if (FPeerThread) FPeerThread->Connection().Shutdown();
+}
+
+void TQUVLoggerBrowserConnection::Detach() {
+  const std::lock_guard lock(FWriteLock);
+  FPeerThread = nullptr;
+}

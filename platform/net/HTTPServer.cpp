@@ -1,0 +1,218 @@
+#include "platform/net/HTTPServer.h"
+
+#include <chrono>
+#include <optional>
+
+#include "platform/rtl/Strings.h"
+
+namespace net {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+enum class THeadResult { Complete, Idle, Refused };
+
+// Milliseconds left until ADeadline, at least 0.
+int Remaining(TClock::time_point ADeadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ADeadline - TClock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Reads one head line by line, a byte at a time from the socket's own buffer, so that the bytes
+// after the head (a WebSocket frame, the next request) stay there for whoever reads next.
+// Idle: nothing came within AIdleTimeout; Refused: the head broke a limit.
+THeadResult ReadHead(TSocket& ASocket, int AIdleTimeout, int AHeadTimeout, std::vector<std::string>& ALines) {
+  if (!ASocket.WaitReadable(AIdleTimeout)) return THeadResult::Idle;
+  const auto deadline = TClock::now() + std::chrono::milliseconds(AHeadTimeout);
+  std::string line;
+  size_t size = 0;
+  for (;;) {
+    if (ASocket.BufferedCount() == 0 && !ASocket.WaitReadable(Remaining(deadline))) return THeadResult::Refused;
+    char c;
+    ASocket.ReadSome(&c, 1);
+    if (++size > THTTPServer::MaxHeadSize) return THeadResult::Refused;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Blank lines before a request line are allowed (RFC 9112, 2.2).
+    if (line.empty() && ALines.empty()) continue;
+    if (line.empty()) return THeadResult::Complete;
+    if (ALines.size() == THTTPServer::MaxHeadLines) return THeadResult::Refused;
+    ALines.push_back(std::move(line));
+    line.clear();
+  }
+}
+
+bool ParseHead(const std::vector<std::string>& ALines, THTTPRequestInfo& ARequest) {
+  const std::vector<std::string> parts = rtl::Split(ALines[0], " ");
+  if (parts.size() != 3 || parts[0].empty() || !parts[2].starts_with("HTTP/")) return false;
+  ARequest.Command = parts[0];
+  ARequest.URI = parts[1];
+  ARequest.Version = parts[2];
+  std::string_view target = ARequest.URI;
+  // The absolute form names scheme and authority before the path.
+  if (const size_t scheme = target.find("://"); scheme != std::string_view::npos && target.find('/') > scheme) {
+    target.remove_prefix(scheme + 3);
+    const size_t path = target.find_first_of("/?");
+    target.remove_prefix(path == std::string_view::npos ? target.size() : path);
+  }
+  const size_t query = target.find('?');
+  ARequest.Document = std::string(target.substr(0, query));
+  if (query != std::string_view::npos) ARequest.QueryParams = std::string(target.substr(query + 1));
+  for (size_t i = 1; i < ALines.size(); ++i) {
+    const size_t colon = ALines[i].find(':');
+    if (colon == 0 || colon == std::string::npos || ALines[i][0] == ' ' || ALines[i][0] == '\t') return false;
+    ARequest.RawHeaders.push_back({ALines[i].substr(0, colon), rtl::Trim(std::string_view(ALines[i]).substr(colon + 1))});
+  }
+  return true;
+}
+
+// Whether the connection may carry another request after this one.
+bool KeepsAlive(const THTTPRequestInfo& ARequest) {
+  if (ARequest.HeaderHasToken("Connection", "close")) return false;
+  if (ARequest.HasHeader("Transfer-Encoding")) return false;
+  const std::string length = ARequest.Header("Content-Length");
+  if (!length.empty() && length != "0") return false;
+  return ARequest.Version == "HTTP/1.1" || ARequest.HeaderHasToken("Connection", "keep-alive");
+}
+
+void AppendHeader(std::string& AHead, std::string_view AName, std::string_view AValue) {
+  AHead.append(AName).append(": ").append(AValue).append("\r\n");
+}
+
+std::string HeadText(THTTPResponseInfo& AResponse, std::optional<int64_t> AContentLength) {
+  std::string head = "HTTP/1.1 " + std::to_string(AResponse.ResponseNo) + " " +
+                     (AResponse.ResponseText.empty() ? THTTPServer::StatusText(AResponse.ResponseNo) : AResponse.ResponseText) +
+                     "\r\n";
+  AppendHeader(head, "Connection",
+               !AResponse.Connection.empty() ? AResponse.Connection : AResponse.CloseConnection ? "close" : "keep-alive");
+  if (!AResponse.ContentType.empty())
+    AppendHeader(head, "Content-Type",
+                 AResponse.ContentType + (AResponse.CharSet.empty() ? "" : "; charset=" + AResponse.CharSet));
+  if (AContentLength) AppendHeader(head, "Content-Length", std::to_string(*AContentLength));
+  for (const THTTPHeader& header : AResponse.CustomHeaders) AppendHeader(head, header.Name, header.Value);
+  head += "\r\n";
+  return head;
+}
+
+void WriteResponse(TSocket& ASocket, THTTPResponseInfo& AResponse) {
+  if (!AResponse.ContentStream) {
+    ASocket.WriteAll(HeadText(AResponse, static_cast<int64_t>(AResponse.ContentText.size())) + AResponse.ContentText);
+    return;
+  }
+  rtl::TStream& body = *AResponse.ContentStream;
+  body.SetPosition(0);
+  const int64_t size = body.Size();
+  ASocket.WriteAll(HeadText(AResponse, size));
+  char buffer[64 * 1024];
+  for (int64_t n; (n = body.Read(buffer, sizeof(buffer))) > 0;) ASocket.WriteAll(buffer, static_cast<size_t>(n));
+  AResponse.ContentStream.reset();
+}
+
+}  // namespace
+
+std::string THTTPRequestInfo::Header(std::string_view AName) const {
+  for (const THTTPHeader& header : RawHeaders)
+    if (rtl::SameText(header.Name, AName)) return header.Value;
+  return {};
+}
+
+bool THTTPRequestInfo::HasHeader(std::string_view AName) const {
+  for (const THTTPHeader& header : RawHeaders)
+    if (rtl::SameText(header.Name, AName)) return true;
+  return false;
+}
+
+bool THTTPRequestInfo::HeaderHasToken(std::string_view AName, std::string_view AToken) const {
+  for (const std::string& item : rtl::Split(Header(AName), ","))
+    if (rtl::SameText(rtl::Trim(item), AToken)) return true;
+  return false;
+}
+
+void THTTPResponseInfo::SetCustomHeader(std::string AName, std::string AValue) {
+  for (THTTPHeader& header : CustomHeaders)
+    if (rtl::SameText(header.Name, AName)) {
+      header.Value = std::move(AValue);
+      return;
+    }
+  CustomHeaders.push_back({std::move(AName), std::move(AValue)});
+}
+
+void THTTPResponseInfo::SetError(int AResponseNo) {
+  ResponseNo = AResponseNo;
+  ResponseText.clear();
+  ContentType = "text/html";
+  CharSet.clear();
+  ContentStream.reset();
+  ContentText = "<HTML><BODY><B>" + std::to_string(AResponseNo) + " " + THTTPServer::StatusText(AResponseNo) +
+                "</B></BODY></HTML>";
+}
+
+void THTTPResponseInfo::Redirect(std::string ALocation) {
+  ResponseNo = 302;
+  SetCustomHeader("Location", std::move(ALocation));
+}
+
+THTTPServer::~THTTPServer() { Stop(); }
+
+std::string THTTPServer::StatusText(int AResponseNo) {
+  switch (AResponseNo) {
+    case 101: return "Switching Protocols";
+    case 200: return "OK";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Unknown";
+  }
+}
+
+void THTTPServer::WriteHeader(TSocket& AConnection, THTTPResponseInfo& AResponse) {
+  AConnection.WriteAll(HeadText(AResponse, std::nullopt));
+  AResponse.HeaderWritten = true;
+}
+
+bool THTTPServer::DoExecute(TConnectionContext& AContext) {
+  TSocket& socket = AContext.Connection();
+  // The first request is a head like any other: a peer that sends nothing is as stalled as
+  // one that sends half a head.
+  int idleTimeout = HeadTimeout();
+  for (;;) {
+    std::vector<std::string> lines;
+    const THeadResult head = ReadHead(socket, idleTimeout, HeadTimeout(), lines);
+    if (head == THeadResult::Idle) return false;
+    THTTPRequestInfo request;
+    THTTPResponseInfo response;
+    if (head == THeadResult::Refused || !ParseHead(lines, request)) {
+      response.SetError(400);
+      response.CloseConnection = true;
+      WriteResponse(socket, response);
+      return false;
+    }
+    response.CloseConnection = !KeepsAlive(request);
+    try {
+      DoCommandGet(AContext, request, response);
+    } catch (const EConnectionClosed&) {
+      throw;
+    } catch (const std::exception&) {
+      if (response.HeaderWritten) throw;
+      response.SetError(500);
+    }
+    if (response.HeaderWritten) return false;
+    WriteResponse(socket, response);
+    if (response.CloseConnection) return false;
+    idleTimeout = KeepAliveTimeout();
+  }
+}
+
+void THTTPServer::DoCommandGet(TConnectionContext& AContext, THTTPRequestInfo& ARequest, THTTPResponseInfo& AResponse) {
+  if (OnCommandGet)
+    OnCommandGet(AContext, ARequest, AResponse);
+  else
+    AResponse.SetError(404);
+}
+
+}  // namespace net

@@ -1,0 +1,173 @@
+// The WebSocket half of the browser output handler: the frame codec and its byte helpers, and
+// the handshake and frames over raw loopback sockets, with the refusals that keep other sites
+// and malformed peers out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/logging/BrowserTestSupport.h"
+
+namespace {
+
+using BrowserTest::TClient;
+using BrowserTest::TextFrame;
+
+rtl::TBytes Bytes(const std::string& AText) { return rtl::TBytes(AText.begin(), AText.end()); }
+
+TEST(BrowserFrame, ServerHeadersFollowThePayloadLength) {
+  struct TCase {
+    size_t Length;
+    TQUVLoggerBrowserFrameOpcode Opcode;
+    std::vector<uint8_t> Header;
+  };
+  const std::vector<TCase> cases = {
+      {0, fopText, {0x81, 0x00}},
+      {125, fopText, {0x81, 125}},
+      {126, fopText, {0x81, 126, 0x00, 0x7E}},
+      {65535, fopText, {0x81, 126, 0xFF, 0xFF}},
+      {65536, fopText, {0x81, 127, 0, 0, 0, 0, 0, 0x01, 0x00, 0x00}},
+      {70000, fopText, {0x81, 127, 0, 0, 0, 0, 0, 0x01, 0x11, 0x70}},
+      {3, fopBinary, {0x82, 3}},
+  };
+  for (const TCase& c : cases) {
+    const rtl::TBytes payload(c.Length, 'x');
+    const rtl::TBytes buffer = TQUVLoggerBrowserFrame(c.Opcode, payload, true).ToBuffer();
+    ASSERT_EQ(buffer.size(), c.Header.size() + c.Length) << c.Length;
+    EXPECT_EQ(rtl::TBytes(buffer.begin(), buffer.begin() + c.Header.size()), c.Header) << c.Length;
+    EXPECT_EQ(rtl::TBytes(buffer.begin() + c.Header.size(), buffer.end()), payload) << c.Length;
+  }
+}
+
+TEST(BrowserFrame, AMaskedFrameWithA16BitLengthIsDecodedWhole) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += static_cast<char>('a' + i % 26);
+  const std::string wire = BrowserTest::ClientFrame(0x81, text);
+  ASSERT_EQ(static_cast<uint8_t>(wire[1]), 0x80 | 126);
+  const auto frame = TQUVLoggerBrowserFrame::FromBuffer(Bytes(wire));
+  EXPECT_EQ(frame->Opcode(), fopText);
+  EXPECT_TRUE(frame->IsFin());
+  EXPECT_TRUE(frame->IsMasked());
+  EXPECT_EQ(frame->PayloadLength(), 200u);
+  EXPECT_EQ(frame->UnmaskedPayload(), Bytes(text));
+  // The key as it stood in the frame, byte for byte.
+  EXPECT_EQ(TQUVLoggerBitConverter::InTo<int32_t>(Bytes(wire), 4), frame->MaskingKey());
+}
+
+TEST(BrowserFrame, AReservedBitMakesTheFrameNoFinalOneAndKeepsItsOpcode) {
+  const auto frame = TQUVLoggerBrowserFrame::FromBuffer(Bytes(BrowserTest::ClientFrame(0xC1, "x")));
+  EXPECT_FALSE(frame->IsFin());
+  EXPECT_EQ(frame->Opcode(), fopText);
+  EXPECT_EQ(frame->UnmaskedPayload(), Bytes("x"));
+}
+
+TEST(BrowserFrame, NothingIsReadOutsideTheBuffer) {
+  const std::string whole = BrowserTest::ClientFrame(0x81, std::string(300, 'y'));
+  for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, whole.size() - 1})
+    EXPECT_THROW(TQUVLoggerBrowserFrame::FromBuffer(Bytes(whole.substr(0, size))), rtl::EArgumentOutOfRangeException)
+        << size;
+  // A 64-bit length beyond 32 bits.
+  const std::string huge = std::string("\x81\xFF\x00\x00\x00\x01\x00\x00\x00\x00", 10) + "abcd";
+  EXPECT_THROW(TQUVLoggerBrowserFrame::FromBuffer(Bytes(huge)), rtl::EArgumentOutOfRangeException);
+
+  const rtl::TBytes four = {1, 2, 3, 4};
+  EXPECT_EQ(TQUVLoggerBitConverter::InTo<uint16_t>(four, 2), 0x0403);
+  EXPECT_THROW(TQUVLoggerBitConverter::InTo<uint16_t>(four, 3), rtl::EArgumentOutOfRangeException);
+  EXPECT_THROW(TQUVLoggerBitConverter::InTo<int32_t>(four, 5), rtl::EArgumentOutOfRangeException);
+  rtl::TBytes small(1);
+  EXPECT_THROW(TQUVLoggerBitConverter::From(uint16_t{1}, small), rtl::EArgumentOutOfRangeException);
+  rtl::TBytes reversed;
+  ReverseBytes(four, reversed, 1, 3);
+  EXPECT_EQ(reversed, (rtl::TBytes{4, 3, 2}));
+  EXPECT_THROW(ReverseBytes(four, reversed, 2, 3), rtl::EArgumentOutOfRangeException);
+  EXPECT_THROW(ReverseBytes(four, reversed, 5, 0), rtl::EArgumentOutOfRangeException);
+}
+
+// A table-mode handler on a system-chosen port.
+class BrowserSocket : public ::testing::Test {
+ protected:
+  TQUVLoggerBrowserOutputHandler FHandler{nullptr, 0};
+  uint16_t Port() const { return FHandler.BoundPort(); }
+};
+
+TEST_F(BrowserSocket, TheSampleHandshakeGetsTheAcceptValueOfTheRFC) {
+  TClient client(Port());
+  const std::string head = client.Upgrade("Sec-WebSocket-Protocol: chat, superchat\r\n");
+  EXPECT_TRUE(head.starts_with("HTTP/1.1 101 Switching Protocols\r\n")) << head;
+  EXPECT_NE(head.find("\r\nConnection: Upgrade\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nUpgrade: websocket\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find(std::string("\r\nSec-WebSocket-Accept: ") + BrowserTest::SampleAccept + "\r\n"), std::string::npos)
+      << head;
+  // Only the first offered subprotocol: browsers fail on a list.
+  EXPECT_NE(head.find("\r\nSec-WebSocket-Protocol: chat\r\n"), std::string::npos) << head;
+}
+
+TEST_F(BrowserSocket, AnUpgradeRequestOfAnotherSiteOrMalformedIsRefusedAndEnds) {
+  const std::string port = std::to_string(Port());
+  const std::string key = std::string("Sec-WebSocket-Key: ") + BrowserTest::SampleKey + "\r\n";
+  const std::string rest = "Sec-WebSocket-Version: 13\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n";
+  struct TCase {
+    std::string Name, Headers;
+    int Status;
+  };
+  const std::vector<TCase> cases = {
+      {"no origin", "Host: 127.0.0.1:" + port + "\r\n" + key + rest, 101},
+      {"same origin", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:" + port + "\r\n" + key + rest, 101},
+      {"host in other case", "Host: LocalHost:" + port + "\r\nOrigin: http://localhost:" + port + "\r\n" + key + rest, 101},
+      {"default port", "Host: example.test\r\nOrigin: http://example.test:80\r\n" + key + rest, 101},
+      {"other port", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:1\r\n" + key + rest, 403},
+      {"other host", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://evil.test:" + port + "\r\n" + key + rest, 403},
+      {"other scheme's port", "Host: example.test\r\nOrigin: https://example.test\r\n" + key + rest, 403},
+      {"null", "Host: 127.0.0.1:" + port + "\r\nOrigin: null\r\n" + key + rest, 403},
+      {"no key", "Host: 127.0.0.1:" + port + "\r\n" + rest, 400},
+      {"bad key", "Host: 127.0.0.1:" + port + "\r\nSec-WebSocket-Key: c2hvcnQ=\r\n" + rest, 400},
+      {"version 8", "Host: 127.0.0.1:" + port + "\r\n" + key + "Sec-WebSocket-Version: 8\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n", 400},
+      {"no upgrade header", "Host: 127.0.0.1:" + port + "\r\n" + key + "Sec-WebSocket-Version: 13\r\nConnection: Upgrade\r\n", 400},
+  };
+  for (const TCase& c : cases) {
+    TClient client(Port());
+    client.Write("GET / HTTP/1.1\r\n" + c.Headers + "\r\n");
+    const std::string head = client.ReadResponse();
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 " + std::to_string(c.Status) + " ")) << c.Name << ": " << head;
+    if (c.Status != 101) EXPECT_TRUE(client.ClosedWithoutReply()) << c.Name;
+  }
+}
+
+TEST_F(BrowserSocket, FramesAreTakenWholeInOrderHoweverTheyArrive) {
+  TClient client(Port());
+  client.Open(false);
+  // Byte by byte: each piece waits for the rest.
+  for (char c : TextFrame("Table")) client.Write(std::string(1, c));
+  EXPECT_EQ(client.ReadMessage(), "#createtable");
+  EXPECT_EQ(client.ReadMessage(), BrowserTest::FixedHeader);
+  // Two frames in one write, a ping before them: no pong, both answered in order.
+  client.Write(BrowserTest::ClientFrame(0x89, "ping") + TextFrame("table") + TextFrame("TABLE"));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(client.ReadMessage(), "#createtable");
+    EXPECT_EQ(client.ReadMessage(), BrowserTest::FixedHeader);
+  }
+  // A close frame ends the connection without a closing frame back.
+  client.Write(BrowserTest::ClientFrame(0x88, ""));
+  EXPECT_TRUE(client.ClosedWithoutReply());
+}
+
+TEST_F(BrowserSocket, AFrameThatBreaksTheRulesEndsTheConnection) {
+  struct TCase {
+    const char* Name;
+    std::string Frame;
+  };
+  const std::vector<TCase> cases = {
+      {"unmasked", BrowserTest::ClientFrame(0x81, "Table", false)},
+      {"control frame above 125 bytes", BrowserTest::ClientFrame(0x89, std::string(126, 'p'))},
+      // Only the head is sent: the length alone closes it.
+      {"payload above 1 MiB", BrowserTest::ClientFrame(0x81, std::string(1024 * 1024 + 1, 'p')).substr(0, 14)},
+  };
+  for (const TCase& c : cases) {
+    TClient client(Port());
+    client.Open(false);
+    client.Write(c.Frame);
+    EXPECT_TRUE(client.ClosedWithoutReply()) << c.Name;
+  }
+}
+
+}  // namespace
