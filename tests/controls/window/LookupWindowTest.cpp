@@ -18,29 +18,14 @@
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Shapes.h"
-#include "tests/platform/fmx/XvfbDisplay.h"
+#include "tests/controls/window/KitWindowTest.h"
 
 namespace {
 
 using namespace fmx;
 
-class LookupWindowTest : public ::testing::Test {
+class LookupWindowTest : public kit::test::KitWindowTest {
  protected:
-  static void SetUpTestSuite() { SkipReason = test::TXvfbDisplay::Start(); }
-  static void TearDownTestSuite() { test::TXvfbDisplay::Stop(); }
-  void SetUp() override {
-    if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
-  }
-  static QWindow* WindowOf(const TCustomForm& AForm) {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-      if (uintptr_t(w->winId()) == AForm.WindowId()) return w;
-    return nullptr;
-  }
-  static QImage Grab(uintptr_t AWindow, const char* AName) {
-    QImage shot = QGuiApplication::primaryScreen()->grabWindow(AWindow).toImage();
-    if (const char* dir = std::getenv("QUV_SCREENSHOT_DIR")) shot.save(QString(dir) + "/" + AName);
-    return shot;
-  }
   static bool Painted(TCustomForm& AForm) {
     return Application().ProcessMessagesUntil([&] { return AForm.WindowPainted(); }, 10000);
   }
@@ -50,7 +35,6 @@ class LookupWindowTest : public ::testing::Test {
       for (int x = ARect.left(); x <= ARect.right(); ++x) dark += qGray(AImage.pixel(x, y)) < 100;
     return dark;
   }
-  static inline std::string SkipReason;
 };
 
 TEST_F(LookupWindowTest, TypedPrefixOpensTheListBelowTheEdit) {
@@ -79,8 +63,8 @@ TEST_F(LookupWindowTest, TypedPrefixOpensTheListBelowTheEdit) {
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return listWindow->position() == QPoint(int(below.X), int(below.Y)); }, 10000));
   EXPECT_EQ(listWindow->height(), 28);
   EXPECT_TRUE(edit->IsFocused());
-  Grab(0, "lookup-screen.png");
-  const QImage rows = Grab(list->WindowId(), "lookup-list.png");
+  GrabScreen("lookup-screen.png");
+  const QImage rows = Grab(*list, "lookup-list.png");
   EXPECT_GT(DarkPixels(rows, QRect(3, 14, 40, 12)), 10);  // "apricot" drawn in the second row
   QTest::keyClick(window, Qt::Key_Down);
   QTest::keyClick(window, Qt::Key_Return);
@@ -113,14 +97,14 @@ TEST_F(LookupWindowTest, ButtonOpensItsPopupAndAClickOutsideClosesIt) {
   ASSERT_TRUE(Painted(form));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
-  Grab(form.WindowId(), "editbtn.png");
+  Grab(form, "editbtn.png");
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20 + 150 - 8, 31));  // on the button
   ASSERT_TRUE(edit->Popup()->IsOpen());
   EXPECT_EQ(clicks, 1);
   TCustomForm* popup = edit->Popup()->PopupForm();
   ASSERT_TRUE(Painted(*popup));
-  Grab(0, "editbtn-popup-screen.png");
-  const QImage shot = Grab(popup->WindowId(), "editbtn-popup.png");
+  GrabScreen("editbtn-popup-screen.png");
+  const QImage shot = Grab(*popup, "editbtn-popup.png");
   EXPECT_EQ(shot.size(), QSize(120, 80));
   EXPECT_EQ(shot.pixel(60, 40), 0xFF2060C0u);
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(250, 230));
