@@ -98,7 +98,7 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   void PasteFromClipboard();
   // The x of a position in local coordinates, as hit testing maps it.
   float GetCharX(int APos);
-  fmx::TRectF ContentRect() const;
+  virtual fmx::TRectF ContentRect() const;
   fmx::TCaret& Caret() { return FCaret; }
   fmx::TBrush& SelectionFill() { return FSelectionFill; }
   // The first character drawn, 1-based.

@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "controls/FMX.QUVBaseControl.h"
+#include "controls/FMX.QUVBitmap.h"
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/Character.h"
+#include "platform/fmx/Forms.h"
 #include "platform/rtl/ClassRegistry.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
@@ -18,8 +20,12 @@ namespace {
 
 const bool GClassesRegistered = [] {
   rtl::RegisterClass<TQUVFMXEdit>();
+  rtl::RegisterClass<TQUVFMXEditBtn>();
   return true;
 }();
+
+constexpr float kLookupRowHeight = 12;
+constexpr uint16_t kF4 = vk::F1 + 3;
 
 constexpr char32_t kThousand = char32_t(rtl::FormatSettings.ThousandSeparator);
 constexpr char32_t kDecimal = char32_t(rtl::FormatSettings.DecimalSeparator);
@@ -149,7 +155,62 @@ std::string CleanString(std::string AText) {
 
 // ---- TQUVFMXEdit
 
-TQUVFMXEdit::TQUVFMXEdit(rtl::TComponent* AOwner) : TQUVFMXCustomEdit(AOwner) {}
+// ---- TLookupSettings
+
+TLookupSettings::TLookupSettings() { FDisplayList.SetSorted(true); }
+
+void TLookupSettings::Assign(rtl::TPersistent* Source) {
+  auto* source = dynamic_cast<TLookupSettings*>(Source);
+  if (!source || source == this) return;
+  FDisplayList.Assign(source->FDisplayList);
+  FValueList.Assign(source->FValueList);
+  FDisplayCount = source->FDisplayCount;
+  FColor = source->FColor;
+  FEnabled = source->FEnabled;
+  FNumChars = source->FNumChars;
+  FCaseSensitive = source->FCaseSensitive;
+  FHistory = source->FHistory;
+  FMulti = source->FMulti;
+  FSeparator = source->FSeparator;
+  FAcceptOnTab = source->FAcceptOnTab;
+  FWidth = source->FWidth;
+  FHeight = source->FHeight;
+}
+
+// ---- TListBoxTab
+
+void TListBoxTab::SetColor(TAlphaColor AValue) {
+  if (AValue == FColor) return;
+  FColor = AValue;
+  Repaint();
+}
+
+void TListBoxTab::Paint() {
+  if (FColor != DefaultColor) {
+    TCanvas& c = *Canvas();
+    c.SetFill(TBrush(TBrushKind::Solid, FColor));
+    c.FillRect(LocalRect(), AbsoluteOpacity());
+  }
+  TListBox::Paint();
+}
+
+// ---- TQUVFMXEdit
+
+TQUVFMXEdit::TQUVFMXEdit(rtl::TComponent* AOwner)
+    : TQUVFMXCustomEdit(AOwner), FLookupList(new TPopup(this)), FLookupListBox(new TListBoxTab(this)) {
+  FLookupList->SetPlacement(TPlacement::Bottom);
+  FLookupList->SetPlacementTarget(this);
+  // Keys stay with the edit while the list shows.
+  FLookupList->SetTakesKeyboard(false);
+  FLookupListBox->SetItemHeight(kLookupRowHeight);
+  FLookupListBox->SetCanFocus(true);
+  FLookupListBox->SetAlign(TAlignLayout::Client);
+  FLookupListBox->OnKeyUp = [this](TFmxObject*, uint16_t& Key, char32_t&, TShiftState) {
+    if (Key == vk::Return) DoneLookup();
+  };
+  FLookupListBox->OnMouseUp = [this](TFmxObject*, TMouseButton, TShiftState, float, float) { DoneLookup(); };
+  FLookupList->AddObject(FLookupListBox);
+}
 
 std::string TQUVFMXEdit::Version() const { return TQUVFMXComponentHelper::GetVersionNumber(1, 5, 3, 9); }
 
@@ -399,15 +460,31 @@ void TQUVFMXEdit::EditKeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shif
   const std::string before = Text();
   const auto changed = [&] { return Text() != before; };
   if (Key != 0) {
-    // Keys by code: every type lets the base edit handle them (shortcuts, arrows, Delete).
-    // The lookup list's keys (Alt, Enter, Up, Down) take their place here with the list.
+    // Keys by code: every type lets the base edit handle them (shortcuts, arrows, Delete),
+    // but for the lookup list's Enter, Up and Down while it shows.
     const uint16_t key = Key;
+    if (key == vk::Menu) CloseLookup();
+    if (LookupOpen()) {
+      TListBoxTab& box = *FLookupListBox;
+      switch (key) {
+        case vk::Return: Key = 0; DoneLookup(); return;
+        case vk::Up: Key = 0; box.SetItemIndex(std::max(box.ItemIndex() - 1, 0)); box.ScrollToItem(box.ItemIndex()); return;
+        case vk::Down: Key = 0; box.SetItemIndex(std::min(box.ItemIndex() + 1, box.Count() - 1)); box.ScrollToItem(box.ItemIndex()); return;
+        case vk::Tab: case vk::Prior: case vk::Next: case vk::End: case vk::Home: case vk::Left: case vk::Right:
+          // The tail auto-complete selected is given up with the list.
+          if (FAutoComplete && HasSelection()) FLookupList->ClosePopup();
+          break;
+        default: break;
+      }
+    }
     TQUVFMXCustomEdit::EditKeyDown(Key, KeyChar, Shift);
-    if (!changed()) return;
-    if (FEditType == etMoney) AutoSeparators();
-    SetModified(true);
-    // An edit emptied by Backspace reports its change at once.
-    if (key == vk::Back && Text().empty()) Change();
+    if (changed()) {
+      if (FEditType == etMoney) AutoSeparators();
+      SetModified(true);
+      // An edit emptied by Backspace reports its change at once.
+      if (key == vk::Back && Text().empty()) Change();
+    }
+    if (key == vk::Back) UpdateLookup();
     return;
   }
   if (KeyChar == 0) return;
@@ -440,7 +517,8 @@ void TQUVFMXEdit::EditKeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shif
   if (!changed()) return;
   SetModified(true);
   if (FEditType == etMoney) AutoSeparators();
-  // The lookup list is updated here once it exists.
+  if (!Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && !Shift.Contains(ssCommand))
+    UpdateLookup();
 }
 
 void TQUVFMXEdit::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
@@ -453,7 +531,7 @@ void TQUVFMXEdit::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
       SetSelStart(start);
     }
   }
-  // A released character runs the lookup list's auto-complete here once it exists.
+  if (KeyChar != 0 && KeyChar != 8) UpdateAutoComplete();
 }
 
 bool TQUVFMXEdit::AcceptPaste(std::string& AText) const {
@@ -489,6 +567,127 @@ void TQUVFMXEdit::PasteText(const std::string& AText) {
   if (Text() != before) FIsModified = !ReadOnly();
 }
 
+// ---- Lookup list
+
+std::string TQUVFMXEdit::LookupSearchText() const {
+  const std::string text = Text();
+  if (!FLookup.Multi()) return text;
+  std::string separator;
+  rtl::AppendCodePoint(separator, FLookup.Separator());
+  const size_t at = text.rfind(separator);
+  return at == std::string::npos ? text : text.substr(at + separator.size());
+}
+
+namespace {
+
+// Upper case by the Unicode rules of one code point each.
+std::u32string UpperU32(const std::string& AText) {
+  std::u32string s = ToU32(AText);
+  for (char32_t& c : s) c = ToUpperCase(c);
+  return s;
+}
+
+}  // namespace
+
+bool TQUVFMXEdit::LookupStarts(const std::string& AEntry, const std::string& ASearch) const {
+  return FLookup.CaseSensitive() ? AEntry.starts_with(ASearch) : UpperU32(AEntry).starts_with(UpperU32(ASearch));
+}
+
+void TQUVFMXEdit::UpdateLookup() {
+  if (!FLookup.Enabled()) return;
+  const std::string search = LookupSearchText();
+  if (int(rtl::Utf8ToUtf16(search).size()) < FLookup.NumChars()) {
+    FLookupList->ClosePopup();
+    return;
+  }
+  TListBoxTab& box = *FLookupListBox;
+  box.SetColor(FLookup.Color());
+  box.SetHandleTab(FLookup.AcceptOnTab());
+  const int displayCount = FLookup.DisplayCount();
+  float height = float(displayCount) * kLookupRowHeight + 4;
+  const rtl::TStringList& list = FLookup.DisplayList();
+  // The search text is converted once, each entry once.
+  const bool caseSensitive = FLookup.CaseSensitive();
+  const std::u32string searchUpper = caseSensitive ? std::u32string() : UpperU32(search);
+  box.BeginUpdate();
+  box.Clear();
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string& entry = list[i];
+    bool match;
+    if (caseSensitive) {
+      match = entry.starts_with(search);
+    } else {
+      const std::u32string upper = UpperU32(entry);
+      match = upper.starts_with(searchUpper) || (FFullTextSearch && upper.find(searchUpper) != std::u32string::npos);
+    }
+    if (match) box.AddItem(CleanString(entry))->SetData(i);
+  }
+  const int matches = box.Count();
+  // Only a match is selected: an empty list has no first entry.
+  if (matches > 0) box.SetItemIndex(0);
+  if (matches < displayCount) height = float(matches) * kLookupRowHeight + 4;
+  box.Sort();
+  box.EndUpdate();
+  float width = 50;
+  if (matches > 0) {
+    // Measured in the edit's resulting font, as it would be on its canvas.
+    const TTextWidths widths(ResultingTextSettings().Font());
+    for (int i = 0; i < matches; ++i) width = std::max(width, std::round(widths.Width(box.ListItems(i)->Text())));
+    width += matches > displayCount ? 26 : 8;
+  }
+  if (FLookup.Width() > 0) width = float(FLookup.Width());
+  if (FLookup.Height() > 0) height = float(FLookup.Height());
+  if (matches == 0) {
+    FLookupList->ClosePopup();
+    return;
+  }
+  FLookupList->SetSize(width, height);
+  FLookupList->Popup();
+}
+
+void TQUVFMXEdit::DoneLookup() {
+  const TListBoxItem* item = FLookupListBox->Selected();
+  if (!item) return;
+  const int index = int(item->Data());
+  const rtl::TStringList& values = FLookup.ValueList();
+  std::string value = index >= 0 && index < values.Count() ? values[index] : item->Text();
+  if (OnLookupSelect) OnLookupSelect(this, value);
+  if (OnLookupIndexSelect) OnLookupIndexSelect(this, index, value);
+  if (FLookup.Multi()) {
+    std::string separator;
+    rtl::AppendCodePoint(separator, FLookup.Separator());
+    const std::string text = Text();
+    const size_t at = text.rfind(separator);
+    const std::string kept = at == std::string::npos ? "" : text.substr(0, at + separator.size());
+    SetText(kept + value + separator);
+    SetSelStart(TextLength());
+  } else {
+    SetText(value);
+    SelectAll();
+  }
+  CloseLookup();
+}
+
+void TQUVFMXEdit::CloseLookup() {
+  if (!IsFocused()) SetFocus();
+  FLookupList->ClosePopup();
+}
+
+void TQUVFMXEdit::UpdateAutoComplete() {
+  if (!FAutoComplete) return;
+  const std::string text = Text();
+  if (text.empty()) return;
+  const rtl::TStringList& list = FLookup.DisplayList();
+  for (int i = 0; i < list.Count(); ++i) {
+    if (!LookupStarts(list[i], text)) continue;
+    const int typed = TextLength();
+    SetText(CleanString(list[i]));
+    SetSelStart(typed);
+    SetSelLength(TextLength() - typed);
+    return;
+  }
+}
+
 // ---- Focus and the empty text
 
 void TQUVFMXEdit::DoEnter() {
@@ -500,7 +699,7 @@ void TQUVFMXEdit::DoExit() {
   using enum TQUVEditType;
   TQUVFMXCustomEdit::DoExit();
   if (IsLoading()) return;
-  // The lookup list closes here once it exists.
+  FLookupList->ClosePopup();
   if (FPrecision > 0 && IsFloatType() && (!Text().empty() || !FAllowNumericNullValue)) {
     const bool modified = FIsModified;
     SetFloatValue(FloatValue());
@@ -511,11 +710,8 @@ void TQUVFMXEdit::DoExit() {
     else if (IsFloatType()) SetFloatValue(0);
   }
   if (FLookup.Enabled() && FLookup.History()) {
-    std::string t = Text();
-    t.erase(0, t.find_first_not_of(' '));
-    t.erase(t.find_last_not_of(' ') + 1);
-    auto& list = FLookup.DisplayList();
-    if (!t.empty() && std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+    const std::string t = rtl::Trim(Text());
+    if (!t.empty() && FLookup.DisplayList().IndexOf(t) < 0) FLookup.DisplayList().Add(t);
   }
   Repaint();
 }
@@ -538,4 +734,135 @@ void TQUVFMXEdit::Paint() {
   l.SetOpacity(AbsoluteOpacity());
   l.SetTopLeft({content.Left, content.Top + (content.Height() - l.TextHeight()) / 2});
   l.RenderLayout(c);
+}
+
+// ---- TQUVFMXEditBtn
+
+TQUVFMXEditBtn::TQUVFMXEditBtn(rtl::TComponent* AOwner)
+    : TQUVFMXEdit(AOwner), FPopup(new TQUVFMXEditPopup(this)), FBitmap(std::make_unique<TBitmap>()) {
+  SetCanFocus(true);
+  SetAutoCapture(true);
+  TQUVFMXBitmapHelper::LoadFromResource(*FBitmap, "QUVFMXTOOLBAREXPAND");
+  FAcceptChild = true;
+  AddObject(FPopup);
+  FAcceptChild = false;
+  FPopup->SetPlacement(TPlacement::Bottom);
+  FPopup->SetPlacementTarget(this);
+  FPopup->SetStored(false);
+  FPopup->SetSize(PopupWidth, PopupHeight);
+}
+
+TQUVFMXEditBtn::~TQUVFMXEditBtn() {
+  *FAlive = false;
+  // The control stays its owner's: it leaves the popup before the popup goes.
+  if (FPopupControl) {
+    FPopupControl->RemoveFreeNotification(this);
+    if (FPopupControl->Parent() == FPopup || FPopupControl->Parent() == static_cast<TFmxObject*>(FPopup->PopupForm()))
+      FPopupControl->SetParent(nullptr);
+  }
+  delete FPopup;
+}
+
+void TQUVFMXEditBtn::DoInsertObject(int AIndex, TFmxObject* AObject) {
+  // The edit holds its own parts only.
+  if (FAcceptChild) TQUVFMXEdit::DoInsertObject(AIndex, AObject);
+}
+
+void TQUVFMXEditBtn::MakeButton() {
+  FButton = new TButton(this);
+  FButton->SetCanFocus(false);
+  FButton->SetStyleName("button");
+  FButton->SetWidth(ButtonWidth);
+  FButton->SetAlign(TAlignLayout::Right);
+  FButtonBitmap = new TQUVFMXBitmap(this);
+  FButtonBitmap->SetHitTest(false);
+  FButtonBitmap->Margins().SetRect({2, 2, 2, 2});
+  FButtonBitmap->SetStyleName("buttonbitmap");
+  FButtonBitmap->SetAlign(TAlignLayout::Client);
+  FButton->AddObject(FButtonBitmap);
+  FButton->OnClick = [this](TFmxObject*) { ButtonClicked(); };
+  FButton->OnDblClick = [this](TFmxObject*) { FBlockDropDown = true; };
+  FAcceptChild = true;
+  AddObject(FButton);
+  FAcceptChild = false;
+}
+
+TFmxObject* TQUVFMXEditBtn::GetStyleObject() {
+  TFmxObject* style = TQUVFMXEdit::GetStyleObject();
+  // The edit's style is shared by every edit: the button is a part of this edit's own.
+  if (!FButton) MakeButton();
+  return style;
+}
+
+void TQUVFMXEditBtn::ApplyStyle() {
+  TQUVFMXEdit::ApplyStyle();
+  if (FButtonBitmap) FButtonBitmap->SetBitmap(*FBitmap);
+}
+
+TButton* TQUVFMXEditBtn::Button() {
+  ApplyStyleLookup();
+  return FButton;
+}
+
+TQUVFMXBitmap* TQUVFMXEditBtn::ButtonBitmap() {
+  ApplyStyleLookup();
+  return FButtonBitmap;
+}
+
+TRectF TQUVFMXEditBtn::ContentRect() const {
+  TRectF r = TQUVFMXEdit::ContentRect();
+  if (FButton && FButton->Visible()) r.Right = std::max(r.Left, r.Right - FButton->Width());
+  return r;
+}
+
+void TQUVFMXEditBtn::SetBitmap(const TBitmap& AValue) {
+  *FBitmap = AValue;
+  NeedStyleLookup();
+  ApplyStyleLookup();
+  Repaint();
+}
+
+void TQUVFMXEditBtn::SetPopupControl(TControl* AValue) {
+  if (AValue == FPopupControl) return;
+  if (FPopupControl) FPopupControl->RemoveFreeNotification(this);
+  FPopupControl = AValue;
+  if (!AValue) return;
+  AValue->FreeNotification(this);
+  FPopup->SetSize(AValue->Width(), AValue->Height());
+  if (!ComponentState().Contains(rtl::csDesigning)) {
+    FPopup->AddObject(AValue);
+    AValue->SetAlign(TAlignLayout::Client);
+  }
+}
+
+void TQUVFMXEditBtn::Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) {
+  TQUVFMXEdit::Notification(AComponent, AOperation);
+  if (AOperation != rtl::opRemove || AComponent != FPopupControl) return;
+  FPopupControl = nullptr;
+  // An empty popup closes; a modal drop-down returns with it.
+  FPopup->ClosePopup();
+}
+
+void TQUVFMXEditBtn::ButtonClicked() {
+  if (FBlockDropDown) {
+    FBlockDropDown = false;
+  } else {
+    const std::shared_ptr<bool> alive = FAlive;
+    DropDown();
+    if (!*alive) return;
+  }
+  if (OnButtonClick) OnButtonClick(this);
+}
+
+void TQUVFMXEditBtn::DropDown() {
+  if (!FPopupControl) return;
+  if (FPopup->IsOpen()) FPopup->ClosePopup();
+  else FPopup->Popup(FModalPopup);
+}
+
+void TQUVFMXEditBtn::EditKeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+  const uint16_t key = Key;
+  const std::shared_ptr<bool> alive = FAlive;
+  TQUVFMXEdit::EditKeyDown(Key, KeyChar, Shift);
+  if (*alive && key == kF4) DropDown();
 }

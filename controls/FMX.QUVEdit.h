@@ -5,10 +5,16 @@
 // a minus sign and shows a grey empty text while empty and unfocused; with the character
 // routines its types use. Separators are the fixed format settings' ("," and ".").
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/FMX.QUVCustomEdit.h"
+#include "platform/fmx/ListBox.h"
+#include "platform/fmx/Popup.h"
+#include "platform/fmx/StdCtrls.h"
+#include "platform/rtl/StringList.h"
 
 enum class TQUVEditType : uint8_t {
   etString, etNumeric, etSignedNumeric, etFloat, etSignedFloat, etUppercase, etMixedCase,
@@ -30,20 +36,77 @@ int32_t ValStr(const std::string& AText);  // 0 when not a whole number
 // Without the first carriage return, the first line feed and the first vertical tab.
 std::string CleanString(std::string AText);
 
-// The settings of the auto-complete lookup list; the list itself is built on top of this.
-class TLookupSettings {
+// The settings of the lookup list: the entries offered (kept sorted, duplicates ignored), the
+// values paired with them by index, and how the list matches, measures and takes an entry.
+class TLookupSettings : public rtl::TPersistent {
+  QUV_CLASS(TLookupSettings, rtl::TPersistent)
  public:
+  TLookupSettings();
+
+  rtl::TStringList& DisplayList() { return FDisplayList; }
+  void SetDisplayList(const rtl::TStringList& AValue) { FDisplayList.Assign(AValue); }
+  rtl::TStringList& ValueList() { return FValueList; }
+  void SetValueList(const rtl::TStringList& AValue) { FValueList.Assign(AValue); }
+  int DisplayCount() const { return FDisplayCount; }
+  void SetDisplayCount(int AValue) { FDisplayCount = AValue; }
+  fmx::TAlphaColor Color() const { return FColor; }
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool AValue) { FEnabled = AValue; }
+  int NumChars() const { return FNumChars; }
+  void SetNumChars(int AValue) { if (AValue >= 1) FNumChars = AValue; }
+  bool CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(bool AValue) { FCaseSensitive = AValue; }
   bool History() const { return FHistory; }
   void SetHistory(bool AValue) { FHistory = AValue; }
-  // The entries the list offers.
-  std::vector<std::string>& DisplayList() { return FDisplayList; }
+  bool Multi() const { return FMulti; }
+  void SetMulti(bool AValue) { FMulti = AValue; }
+  char32_t Separator() const { return FSeparator; }
+  void SetSeparator(char32_t AValue) { FSeparator = AValue; }
+  bool AcceptOnTab() const { return FAcceptOnTab; }
+  // 0: computed from the matches.
+  int Width() const { return FWidth; }
+  void SetWidth(int AValue) { FWidth = AValue; }
+  int Height() const { return FHeight; }
+  void SetHeight(int AValue) { FHeight = AValue; }
+
+  // Copies another TLookupSettings; any other source is ignored.
+  void Assign(rtl::TPersistent* Source) override;
 
  private:
-  bool FEnabled = false, FHistory = false;
-  std::vector<std::string> FDisplayList;
+  rtl::TStringList FDisplayList, FValueList;
+  int FDisplayCount = 4;
+  fmx::TAlphaColor FColor = fmx::TAlphaColors::White;
+  bool FEnabled = false;
+  int FNumChars = 2;
+  bool FCaseSensitive = false, FHistory = false, FMulti = false;
+  char32_t FSeparator = ';';
+  bool FAcceptOnTab = false;
+  int FWidth = 0, FHeight = 0;
 };
+
+// The lookup list box: rows 12 high; Color, when not white, fills its background.
+class TListBoxTab : public fmx::TListBox {
+  QUV_CLASS(TListBoxTab, fmx::TListBox)
+ public:
+  static constexpr fmx::TAlphaColor DefaultColor = fmx::TAlphaColors::White;
+  using fmx::TListBox::TListBox;
+  bool HandleTab() const { return FHandleTab; }
+  void SetHandleTab(bool AValue) { FHandleTab = AValue; }
+  fmx::TAlphaColor Color() const { return FColor; }
+  void SetColor(fmx::TAlphaColor AValue);
+
+ protected:
+  void Paint() override;
+
+ private:
+  bool FHandleTab = false;
+  fmx::TAlphaColor FColor = DefaultColor;
+};
+
+// The value a taken entry puts into the edit; a handler may change it.
+using TLookupSelectEvent = std::function<void(fmx::TFmxObject* Sender, std::string& Value)>;
+// The same with the entry's index in the display list.
+using TLookupIndexSelectEvent = std::function<void(fmx::TFmxObject* Sender, int Index, std::string& Value)>;
 
 class TQUVFMXEdit : public TQUVFMXCustomEdit {
   QUV_CLASS(TQUVFMXEdit, TQUVFMXCustomEdit)
@@ -76,6 +139,7 @@ class TQUVFMXEdit : public TQUVFMXCustomEdit {
   TPrecisionDisplay PrecisionDisplay() const { return FPrecisionDisplay; }
   void SetPrecisionDisplay(TPrecisionDisplay AValue);
   TLookupSettings& Lookup() { return FLookup; }
+  void SetLookup(TLookupSettings& AValue) { FLookup.Assign(&AValue); }
   bool CanEditObserve() const { return FCanEditObserve; }
   void SetCanEditObserve(bool AValue) { FCanEditObserve = AValue; }
 
@@ -85,6 +149,19 @@ class TQUVFMXEdit : public TQUVFMXCustomEdit {
   void SetFloatValue(double AValue);
   int32_t IntValue();
   void SetIntValue(int32_t AValue);
+
+  // ---- Lookup list (opens while typing when Lookup().Enabled())
+  fmx::TPopup* LookupList() const { return FLookupList; }
+  TListBoxTab* LookupListbox() const { return FLookupListBox; }
+  // Fills the list with the entries matching the text typed and opens or closes it.
+  void UpdateLookup();
+  // Takes the selected entry (or its paired value) into the text and closes the list.
+  void DoneLookup();
+  void CloseLookup();
+  // Completes the text with the first display-list entry it starts and selects the tail.
+  void UpdateAutoComplete();
+  TLookupSelectEvent OnLookupSelect;
+  TLookupIndexSelectEvent OnLookupIndexSelect;
 
   void SetText(const std::string& AValue) override;
   void KeyUp(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift) override;
@@ -114,10 +191,16 @@ class TQUVFMXEdit : public TQUVFMXCustomEdit {
   std::string FixedFormat(double AValue) const;
   std::string GroupedFormat(double AValue) const;
   bool EmptyTextShown() const;
+  bool LookupOpen() const { return FLookupList->IsOpen(); }
+  // The text the lookup matches: all of it, or with Multi the part after the last separator.
+  std::string LookupSearchText() const;
+  bool LookupStarts(const std::string& AEntry, const std::string& ASearch) const;
 
   TQUVEditType FEditType = TQUVEditType::etString;
   std::string FValidChars;
   std::string FEmptyText;
+  fmx::TPopup* FLookupList;
+  TListBoxTab* FLookupListBox;
   TLookupSettings FLookup;
   bool FIsModified = false;
   int16_t FLengthLimit = 0;
@@ -128,4 +211,66 @@ class TQUVFMXEdit : public TQUVFMXCustomEdit {
   bool FAllowNumericNullValue = false;
   bool FAutoComplete = false;
   bool FCanEditObserve = true;
+};
+
+// The popup of the edit with button; Escape or a press outside closes it.
+class TQUVFMXEditPopup : public fmx::TPopup {
+  QUV_CLASS(TQUVFMXEditPopup, fmx::TPopup)
+ public:
+  using fmx::TPopup::TPopup;
+};
+
+class TQUVFMXBitmap;
+
+// The typed edit with a small drop-down button at its right end that opens a popup holding
+// PopupControl (the button's part is made when the edit's style has none: 16 wide, with the
+// picture Bitmap 2 inside each edge).
+class TQUVFMXEditBtn : public TQUVFMXEdit {
+  QUV_CLASS(TQUVFMXEditBtn, TQUVFMXEdit)
+ public:
+  static constexpr float ButtonWidth = 16;
+  static constexpr float PopupWidth = 240, PopupHeight = 160;
+
+  explicit TQUVFMXEditBtn(rtl::TComponent* AOwner);
+  ~TQUVFMXEditBtn() override;
+
+  // The button's picture (copied in); a down arrow by default.
+  fmx::TBitmap& Bitmap() { return *FBitmap; }
+  void SetBitmap(const fmx::TBitmap& AValue);
+  fmx::TControl* PopupControl() const { return FPopupControl; }
+  // The popup takes the control's size and, outside the designer, holds it client-aligned.
+  void SetPopupControl(fmx::TControl* AValue);
+  bool ModalPopup() const { return FModalPopup; }
+  void SetModalPopup(bool AValue) { FModalPopup = AValue; }
+  TQUVFMXEditPopup* Popup() const { return FPopup; }
+  fmx::TButton* Button();
+  TQUVFMXBitmap* ButtonBitmap();
+
+  // Opens the popup, or closes it when open; nothing without a PopupControl. A modal
+  // drop-down returns once the popup has closed or the popup, its control or the edit went.
+  virtual void DropDown();
+  // The text area leaves room for the button.
+  fmx::TRectF ContentRect() const override;
+
+  fmx::TNotifyEvent OnButtonClick;
+
+ protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
+  void EditKeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift) override;
+  fmx::TFmxObject* GetStyleObject() override;
+  void ApplyStyle() override;
+  void DoInsertObject(int AIndex, fmx::TFmxObject* AObject) override;
+
+ private:
+  void ButtonClicked();
+  void MakeButton();
+  bool FBlockDropDown = false;
+  TQUVFMXEditPopup* FPopup;
+  fmx::TButton* FButton = nullptr;
+  TQUVFMXBitmap* FButtonBitmap = nullptr;
+  fmx::TControl* FPopupControl = nullptr;
+  std::unique_ptr<fmx::TBitmap> FBitmap;
+  bool FModalPopup = false;
+  bool FAcceptChild = false;  // only while the edit puts its own parts in
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

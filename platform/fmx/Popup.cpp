@@ -105,21 +105,25 @@ TRectF TPopup::PopupScreenRect() const {
   EnsureQtApplication();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    if (FPlacement == TPlacement::Bottom && at.Y + Height() > float(area.bottom() + 1) && target.Top - Height() >= area.top())
-      at.Y = target.Top - Height();  // no room below: above the target
-    at.X = std::max(std::min(at.X, float(area.right() + 1) - Width()), float(area.left()));
-    at.Y = std::max(std::min(at.Y, float(area.bottom() + 1) - Height()), float(area.top()));
+    // Never larger than the screen: what is inside scrolls instead.
+    const float w = std::min(Width(), float(area.width())), h = std::min(Height(), float(area.height()));
+    if (FPlacement == TPlacement::Bottom && at.Y + h > float(area.bottom() + 1) && target.Top - h >= area.top())
+      at.Y = target.Top - h;  // no room below: above the target
+    at.X = std::max(std::min(at.X, float(area.right() + 1) - w), float(area.left()));
+    at.Y = std::max(std::min(at.Y, float(area.bottom() + 1) - h), float(area.top()));
+    return {at.X, at.Y, at.X + w, at.Y + h};
   }
   return {at.X, at.Y, at.X + Width(), at.Y + Height()};
 }
 
 void TPopup::Popup(bool AModal) {
   if (!FForm) return;
+  // An open popup takes its new place and size.
+  const TRectF r = PopupScreenRect();
+  FForm->SetBounds(int(std::lround(r.Left)), int(std::lround(r.Top)), int(std::lround(r.Width())),
+                   int(std::lround(r.Height())));
   if (!FIsOpen) {
-    const TRectF r = PopupScreenRect();
     FForm->SetAcceptsFocus(FTakesKeyboard);
-    FForm->SetBounds(int(std::lround(r.Left)), int(std::lround(r.Top)), int(std::lround(r.Width())),
-                     int(std::lround(r.Height())));
     FIsOpen = true;
     FForm->Show();
     FWatch = std::make_unique<TWatch>(*this);

@@ -1,6 +1,7 @@
 #pragma once
 // TPopup: a control whose children show in a popup window of their own, placed against a
-// target in screen coordinates (below it by default) and kept on the screen. A press outside
+// target in screen coordinates (below it by default), kept on the screen and never larger
+// than it (the children then lay out in the smaller window). A press outside
 // the popup or Escape closes it; Popup(true) waits in a nested loop until it closes. A popup
 // that must leave the keyboard to its owner's window (a drop-down list) is opened with
 // SetTakesKeyboard(false). A popup freed while open closes with it and calls nobody.
@@ -31,7 +32,7 @@ class TPopup : public TStyledControl {
   void SetTakesKeyboard(bool AValue) { FTakesKeyboard = AValue; }
 
   bool IsOpen() const { return FIsOpen; }
-  // Opens the popup; AModal: returns once it has closed again.
+  // Opens the popup, or places an open one anew; AModal: returns once it has closed again.
   void Popup(bool AModal = false);
   void ClosePopup();
   // The popup's window while open (nullptr otherwise); its client area is the popup.

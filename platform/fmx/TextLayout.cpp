@@ -1,5 +1,6 @@
 #include "platform/fmx/TextLayout.h"
 
+#include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
@@ -239,6 +240,31 @@ TTextRange TTextLayout::WordAt(int APos) const {
     if (c.Words.boundaryReasons() & QTextBoundaryFinder::EndOfItem)
       return p >= APos ? TTextRange{start, int(p) - start} : TTextRange{APos, 0};
   return {APos, 0};
+}
+
+// ---- TTextWidths
+
+struct TTextWidths::TImpl {
+  explicit TImpl(const TFont& AFont) : Font(AFont), Metrics(ToQFont(AFont), MeasureDevice()) {}
+  TFont Font;
+  QFontMetricsF Metrics;
+};
+
+TTextWidths::TTextWidths(const TFont& AFont) : FImpl(std::make_unique<TImpl>(AFont)) {}
+
+TTextWidths::~TTextWidths() = default;
+
+float TTextWidths::Width(const std::string& AText) const {
+  // Several lines take the full layout; one line measures as the layout measures its last.
+  if (AText.find_first_of("\r\n") != std::string::npos) {
+    TTextLayout layout;
+    layout.SetFont(FImpl->Font);
+    layout.SetText(AText);
+    return layout.TextWidth();
+  }
+  QString text = ToQString(AText);
+  text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+  return float(FImpl->Metrics.horizontalAdvance(text));
 }
 
 }  // namespace fmx

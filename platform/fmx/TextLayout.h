@@ -25,6 +25,19 @@ struct TTextRange {
   bool operator==(const TTextRange&) const = default;
 };
 
+// The widths of many texts in one font, each as TTextLayout's TextWidth gives it, without a
+// layout per text (for measuring long lists).
+class TTextWidths {
+ public:
+  explicit TTextWidths(const TFont& AFont);
+  ~TTextWidths();
+  float Width(const std::string& AText) const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
 class TTextLayout {
  public:
   static constexpr float MaxLayoutSize = 65535;

@@ -17,31 +17,13 @@
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Popup.h"
-#include "tests/platform/fmx/XvfbDisplay.h"
+#include "tests/controls/window/KitWindowTest.h"
 
 namespace {
 
 using namespace fmx;
 
-class EditWindowTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { SkipReason = test::TXvfbDisplay::Start(); }
-  static void TearDownTestSuite() { test::TXvfbDisplay::Stop(); }
-  void SetUp() override {
-    if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
-  }
-  static QWindow* WindowOf(const TCustomForm& AForm) {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-      if (uintptr_t(w->winId()) == AForm.WindowId()) return w;
-    return nullptr;
-  }
-  static QImage Grab(const TCustomForm& AForm, const char* AName) {
-    QImage shot = QGuiApplication::primaryScreen()->grabWindow(AForm.WindowId()).toImage();
-    if (const char* dir = std::getenv("QUV_SCREENSHOT_DIR")) shot.save(QString(dir) + "/" + AName);
-    return shot;
-  }
-  static inline std::string SkipReason;
-};
+class EditWindowTest : public kit::test::KitWindowTest {};
 
 TEST_F(EditWindowTest, AddressTypedByKeyEvents) {
   TForm form(nullptr);

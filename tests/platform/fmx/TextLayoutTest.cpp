@@ -19,6 +19,20 @@ TTextLayout LayoutOf(const std::string& AText) {
   return l;
 }
 
+TEST(TextLayoutTest, TextWidthsMeasureAsTheLayout) {
+  TFont font;
+  font.SetFamily("DejaVu Sans");
+  font.SetSize(13);
+  const TTextWidths widths(font);
+  for (const char* text : {"", "apricot", "WWW iii", "a\tb", "a\x01b", "two\nlines, the second longer",
+                           "\xD0\x96\xD0\xB8\xD0\xB2", "fi ffl AV To"}) {
+    TTextLayout l;
+    l.SetFont(font);
+    l.SetText(text);
+    EXPECT_FLOAT_EQ(widths.Width(text), l.TextWidth()) << text;
+  }
+}
+
 TEST(TextLayoutTest, LengthCountsUtf16Units) {
   struct TCase {
     std::string Text;
