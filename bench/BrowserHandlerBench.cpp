@@ -121,8 +121,5 @@ BENCHMARK(TableRowOnly)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(tru
 BENCHMARK(OnePage)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunInterleavedBenchmarks(argc, argv);
 }

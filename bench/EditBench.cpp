@@ -103,8 +103,5 @@ QUV_EDIT_BENCHMARK(Edit_CaretMove100k)->Arg(0)->Arg(1)->MinTime(0.2);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunInterleavedBenchmarks(argc, argv);
 }

@@ -16,3 +16,12 @@ inline bool InitializeInterleavedRuns(int argc, char** argv) {
   benchmark::Initialize(&count, arguments.data());
   return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
 }
+
+// Initialises the library, runs the benchmarks the command line selects and shuts it down; the
+// program's exit code.
+inline int RunInterleavedBenchmarks(int argc, char** argv) {
+  if (!InitializeInterleavedRuns(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

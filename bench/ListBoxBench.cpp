@@ -62,8 +62,5 @@ QUV_COMPARED_BENCHMARK(ListBox_ScrollStep);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QT_STYLE_OVERRIDE", "Fusion", 0);
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunInterleavedBenchmarks(argc, argv);
 }

@@ -76,8 +76,5 @@ QUV_LOOKUP_BENCHMARK(Lookup_PaintOpenList)->MinTime(0.2);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunInterleavedBenchmarks(argc, argv);
 }

@@ -54,8 +54,5 @@ BENCHMARK(MagicWand_NoisyRegion)->Arg(1024)->Arg(4096)->Repetitions(7)->Unit(ben
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunInterleavedBenchmarks(argc, argv);
 }

@@ -76,8 +76,5 @@ BENCHMARK(FontList_Fill)->Arg(500)->Arg(5000)->Arg(50000)->Repetitions(15)->MinT
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QT_STYLE_OVERRIDE", "Fusion", 0);
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunInterleavedBenchmarks(argc, argv);
 }

@@ -146,8 +146,5 @@ BENCHMARK(PaintValue)->ArgName("value")->Arg(0)->Arg(1)->Arg(2)->Repetitions(9)-
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunInterleavedBenchmarks(argc, argv);
 }

@@ -101,8 +101,5 @@ QUV_PERSISTENCE_BENCHMARK(LoadRows);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunInterleavedBenchmarks(argc, argv);
 }
