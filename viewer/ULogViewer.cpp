@@ -228,6 +228,7 @@ void TForm112::CreatePictures() {
 
 TQUVFMXToolBarButton* TForm112::AddButton(const std::string& AHint, const std::string& ABitmapName) {
   auto* button = new TQUVFMXToolBarButton(this);
+  button->SetSize(32, 32);  // a 24-pixel picture with a margin
   QUVFMXToolBar1->AddControl(button);
   button->SetAdaptToStyle(true);
   button->SetTextVisible(false);

@@ -129,7 +129,7 @@ TBitmap ToolBarGlyph(const std::string& AName, int ASize) {
 TBitmap ButtonPicture(TButtonLook ALook) {
   switch (ALook) {
     case TButtonLook::Down: return Gradient(32, 0xFFCFE3FA, 0xFFAFCFF2);
-    case TButtonLook::Disabled: return Gradient(32, 0xFFF2F2F2, 0xFFF2F2F2);
+    case TButtonLook::Disabled: return Gradient(32, 0xFFDCDCDC, 0xFFDCDCDC);
     default: return Gradient(32, 0xFFFCFCFC, 0xFFE9E9E9);
   }
 }
