@@ -310,7 +310,7 @@ void TForm112::FormDestroy(fmx::TFmxObject*) {
     std::lock_guard lock(FLock);
     task = t;
   }
-  if (task) task->Wait();
+  if (task) task->Wait();  // its body catches what the connection raises
   rtl::TThread::RemoveQueuedEvents(this);
   FSelf.reset();  // no error window from here on
   try {
@@ -405,36 +405,37 @@ void TForm112::Connect() {
   FClosing = closing;
   // The worker takes FLock before it touches t, so it finds t set even when it ends at once.
   t = rtl::TTask::Run([this, host, port, closing] {
-    auto client = std::make_shared<TQUVLoggerTCPClient>(nullptr);
-    client->SetHost(host);
-    client->SetPort(port);
-    client->OnReceivedOutputInformation = [this](rtl::TObject* S, const TQUVLoggerOutputInformation& R) {
-      ClientReceivedOutputInformation(S, R);
-    };
-    TQUVLoggerTCPClient* c = client.get();
-    client->OnConnected = [this, c, closing] {
-      bool close;
+    std::shared_ptr<TQUVLoggerTCPClient> client;
+    try {
+      client = std::make_shared<TQUVLoggerTCPClient>(nullptr);
+      client->SetHost(host);
+      client->SetPort(port);
+      client->OnReceivedOutputInformation = [this](rtl::TObject* S, const TQUVLoggerOutputInformation& R) {
+        ClientReceivedOutputInformation(S, R);
+      };
+      TQUVLoggerTCPClient* c = client.get();
+      client->OnConnected = [this, c, closing] {
+        bool close;
+        {
+          std::lock_guard l(FLock);
+          close = *closing;
+        }
+        // A close that came before the connection was made ends it now.
+        if (close)
+          c->Disconnect();
+        else
+          QUVLoggerTCPClient1Connected();
+      };
+      client->OnDisconnected = [this] { QUVLoggerTCPClient1Disconnected(); };
+      bool start;
       {
         std::lock_guard l(FLock);
-        close = *closing;
+        start = !*closing;
+        if (start) clt = client;
       }
-      // A close that came before the connection was made ends it now.
-      if (close) c->Disconnect();
-      QUVLoggerTCPClient1Connected();
-    };
-    client->OnDisconnected = [this] { QUVLoggerTCPClient1Disconnected(); };
-    bool start;
-    {
-      std::lock_guard l(FLock);
-      start = !*closing;
-      if (start) clt = client;
-    }
-    if (start) {
-      try {
-        client->Connect();
-      } catch (...) {
-        // No server, or the connection ended: the buttons tell it, nothing else does.
-      }
+      if (start) client->Connect();
+    } catch (...) {
+      // No server, or the connection ended: the buttons tell it, nothing else does.
     }
     rtl::TThread::Queue([this] { SetConnectedState(false); }, this);
     {
