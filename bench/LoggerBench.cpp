@@ -199,7 +199,7 @@ void Logger_EventLog(benchmark::State& AState) {
 // Each side runs in short repetitions that interleave with the other's (see main), and the
 // ratios compare medians: the machine's load moves during a run. Fewer than about 25 leave the
 // file ratio a few per cent to chance.
-#define QUV_COMPARED_BENCHMARK(F) BENCHMARK(F)->Repetitions(25)->MinTime(0.1)->ReportAggregatesOnly(true)
+#define QUV_COMPARED_BENCHMARK(F) BENCHMARK(F)->MinTime(0.05)
 QUV_COMPARED_BENCHMARK(Logger_InfoInteger);
 QUV_COMPARED_BENCHMARK(Spdlog_InfoInteger);
 QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoInteger);
@@ -323,12 +323,10 @@ void PrintSampleLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
   RegisterBenchTypes();
   PrintSampleLines();
   TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunPairedRounds(argc, argv, reporter, 15)) return 1;
   std::printf("\n");
   PrintRatio(reporter, "Logger_InfoInteger", "Spdlog_InfoInteger", 1.5);
   PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.5);
