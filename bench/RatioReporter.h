@@ -34,7 +34,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& AReports) override {
     for (const Run& run : AReports) {
-      const std::string& name = run.run_name.function_name;
+      const std::string name = NameOf(run);
       if (CollectRounds) {
         if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
           RoundTimes[name].push_back(run.GetAdjustedRealTime());
@@ -55,6 +55,15 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       std::printf("%-34s %9.1f ns %9.1f ns %9.1f ns %7zu\n", name.c_str(), TimePerEntry[name], *low, *high,
                   times.size());
     }
+  }
+
+  // The function's name, and its arguments and thread count where it has them
+  // ("Threads/threads:4").
+  static std::string NameOf(const Run& ARun) {
+    std::string name = ARun.run_name.function_name;
+    for (const std::string* part : {&ARun.run_name.args, &ARun.run_name.threads})
+      if (!part->empty()) name += "/" + *part;
+    return name;
   }
 
   static double Median(std::vector<double> AValues) {
