@@ -351,7 +351,7 @@ int main(int argc, char** argv) {
 #endif
   PrintSampleLines();
   TRatioReporter reporter;
-  if (!RunPairedRounds(argc, argv, reporter, 15)) return 1;
+  if (!RunPairedRounds(argc, argv, reporter, 25)) return 1;
   std::printf("\n");
   PrintRatio(reporter, "Logger_InfoInteger", "Spdlog_InfoInteger", 1.0);
   PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.0);
