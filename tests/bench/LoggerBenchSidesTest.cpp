@@ -1,0 +1,43 @@
+// The logger benchmark compares like with like only while both sides build the same line.
+#include "bench/LoggerBenchSides.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quvbench;
+
+struct TEntryPair {
+  const char* Name;
+  void (*Logger)(TQUVCustomLogger&);
+  void (*Spdlog)(spdlog::logger&);
+};
+
+TEST(LoggerBenchSides, BothSidesBuildTheSameLineBytes) {
+  const TEntryPair pairs[] = {{"integer", LoggerInfoInteger, SpdlogInfoInteger},
+                              {"string", LoggerInfoString, SpdlogInfoString}};
+  for (const TEntryPair& pair : pairs) {
+    SCOPED_TRACE(pair.Name);
+    TLineBuildingHandler handler;
+    auto logger = LoggerWith(handler);
+    auto sink = std::make_shared<TLineBuildingSink>();
+    auto spdlogger = SpdlogWith(sink);
+    // The time stamp shows seconds: a pair is taken again when the second turned between them.
+    std::string ours, theirs;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      pair.Logger(*logger);
+      ours = handler.LastLine();
+      pair.Spdlog(*spdlogger);
+      theirs = sink->LastLine();
+      pair.Logger(*logger);
+      if (handler.LastLine() == ours) break;
+    }
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours.substr(ours.find(']')), std::string("][Info][Value: ") +
+                                               (pair.Logger == LoggerInfoInteger ? "42][Type: Integer]\r\n"
+                                                                                 : "short text][Type: string]\r\n"));
+    logger->UnregisterAllOutputHandlers();
+  }
+}
+
+}  // namespace
