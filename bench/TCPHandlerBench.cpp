@@ -5,14 +5,15 @@
 // ends when the reader has received every byte sent in it, so nothing left in socket buffers
 // goes untimed. Two more lines split the logger's figure: the handler fed a finished record
 // without a logger, and the logger with a handler that drops every record.
-// The writing thread and the reader keep a CPU each, as a viewer in a process of its own would;
-// left alone, the scheduler often runs the woken reader on the writer's CPU.
+// The handler's records go out through its connection's send queue, whose thread writes what
+// has gathered in one go; the raw socket writes as a host without the logger would, one send
+// per record.
+// No thread is pinned to a CPU: on a loaded machine a pinned thread waits for its CPU while
+// others are free.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,28 +39,7 @@ using TCodec = TQUVLoggerTCPOutputInformationHandler;
 using TClock = std::chrono::steady_clock;
 
 const char* const Entry = "The quick brown fox jumps over the lazy dog";
-constexpr int Repetitions = 15;
-
-// Keeps the calling thread on one CPU for a scope. Threads it starts meanwhile inherit that,
-// so the servers and the readers are set up first.
-class TPinned {
- public:
-  explicit TPinned(int ACpu) {
-    ::pthread_getaffinity_np(::pthread_self(), sizeof(FBefore), &FBefore);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(ACpu, &set);
-    ::pthread_setaffinity_np(::pthread_self(), sizeof(set), &set);
-  }
-  ~TPinned() { ::pthread_setaffinity_np(::pthread_self(), sizeof(FBefore), &FBefore); }
-  TPinned(const TPinned&) = delete;
-  TPinned& operator=(const TPinned&) = delete;
-
- private:
-  cpu_set_t FBefore;
-};
-
-constexpr int WriterCpu = 0, ReaderCpu = 1;
+constexpr int Rounds = 15;
 
 // Waits, bounded, until a count reaches its target.
 class TProgress {
@@ -97,7 +77,6 @@ class TCountingReader {
     }
     FSocket = std::make_unique<net::TSocket>(fd);
     FReading = std::thread([this] {
-      const TPinned pinned(ReaderCpu);
       static thread_local uint8_t buffer[256 * 1024];
       for (;;) {
         const ssize_t count = ::recv(FSocket->Descriptor(), buffer, sizeof(buffer), 0);
@@ -130,7 +109,6 @@ class TDecodingReader {
       FRecords.Add(1);
     };
     FReading = std::async(std::launch::async, [this] {
-      const TPinned pinned(ReaderCpu);
       try {
         FClient.Connect();
       } catch (const net::ESocketError&) {
@@ -205,11 +183,10 @@ TQUVLoggerOutputInformation EntryRecord() {
   return record;
 }
 
-// Runs ASend once per iteration on the writer's CPU, then waits for AWait; the time of a run
+// Runs ASend once per iteration, then waits for AWait; the time of a run
 // ends when the reader has everything.
 template <class TSend, class TWait>
 void TimeDelivery(benchmark::State& AState, TSend ASend, TWait AWait) {
-  const TPinned pinned(WriterCpu);
   const auto start = TClock::now();
   for (auto _ : AState) ASend();
   AWait();
@@ -283,19 +260,19 @@ void LoggerWithoutNetwork(benchmark::State& AState) {
   logger.UnregisterOutputHandler(&handler);
 }
 
-#define QUV_TCP_BENCHMARK(NAME, ...)                                                               \
-  BENCHMARK_TEMPLATE(NAME, __VA_ARGS__)->Name(#NAME "/" #__VA_ARGS__)->UseManualTime()->Repetitions(Repetitions)
+// Each runs once per paired round (see main).
+#define QUV_TCP_BENCHMARK(NAME, READER) \
+  BENCHMARK_TEMPLATE(NAME, READER)->Name(#NAME "/" #READER)->UseManualTime()
 QUV_TCP_BENCHMARK(LoggerToTCPServerHandler, TCountingReader);
 QUV_TCP_BENCHMARK(RawSocket, TCountingReader);
 QUV_TCP_BENCHMARK(LoggerToTCPServerHandler, TDecodingReader);
 QUV_TCP_BENCHMARK(RawSocket, TDecodingReader);
-BENCHMARK(TCPServerHandlerWithoutLogger)->UseManualTime()->Repetitions(Repetitions);
-BENCHMARK(LoggerWithoutNetwork)->UseManualTime()->Repetitions(Repetitions);
+BENCHMARK(TCPServerHandlerWithoutLogger)->UseManualTime();
+BENCHMARK(LoggerWithoutNetwork)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
   // The counting reader's targets rest on this.
   rtl::TBytes sample;
   TCodec::WriteOutputInformation(sample, EntryRecord());
@@ -304,11 +281,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::printf("\n");
-  // Records per second against the raw socket's: the raw socket's time per record over ours.
-  PrintRatio(reporter, "RawSocket/TCountingReader", "LoggerToTCPServerHandler/TCountingReader", 0);
-  PrintRatio(reporter, "RawSocket/TDecodingReader", "LoggerToTCPServerHandler/TDecodingReader", 0);
+  if (!RunPairedRounds(argc, argv, reporter, Rounds)) return 1;
+  // Time per record, so at least 0.8x the raw socket's records per second is at most 1.25.
+  std::printf("\ntime per record against the raw socket's (records/s at least 0.8x: time ratio <= 1.25)\n");
+  PrintRatio(reporter, "LoggerToTCPServerHandler/TCountingReader", "RawSocket/TCountingReader", 1.25);
+  PrintRatio(reporter, "LoggerToTCPServerHandler/TDecodingReader", "RawSocket/TDecodingReader", 0);
   return 0;
 }
