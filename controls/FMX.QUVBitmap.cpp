@@ -1,8 +1,8 @@
 #include "controls/FMX.QUVBitmap.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/fmx/Canvas.h"
@@ -225,49 +225,116 @@ void TQUVFMXCustomBitmap::MouseUp(TMouseButton Button, TShiftState Shift, float 
 
 namespace {
 
-// The region of similar colour, grown breadth first over flat masks with a queue that is
-// compacted as it is read, so memory stays in proportion to the frontier.
-class TRegionGrower {
+// One bit a pixel, each row in whole 64-bit words: 2 MiB at 4096², so it stays in cache.
+class TPixelMask {
  public:
-  TRegionGrower(const TBitmapData& AData, int AStride) : FData(AData), FStride(AStride) {}
+  TPixelMask(int AWidth, int AHeight)
+      : FWidth(AWidth), FHeight(AHeight), FWords((AWidth + 63) / 64), FBits(size_t(FWords) * AHeight, 0) {}
 
-  void Grow(int X, int Y, float ALimit, std::vector<uint8_t>& AMask) {
-    const TAlphaColor ref = FData.GetPixel(X, Y);
-    const int rb = BlueOf(ref), rg = GreenOf(ref), rr = RedOf(ref);
-    const int w = FData.Width, h = FData.Height;
-    auto similar = [&](int AX, int AY) {
-      const TAlphaColor c = FData.GetPixel(AX, AY);
-      return float(std::abs(BlueOf(c) - rb)) <= ALimit && float(std::abs(GreenOf(c) - rg)) <= ALimit &&
-             float(std::abs(RedOf(c) - rr)) <= ALimit;
-    };
-    std::vector<int32_t> queue;
-    queue.reserve(4096);
-    size_t head = 0;
-    queue.push_back(Y * w + X);
-    auto visit = [&](int AX, int AY) {
-      uint8_t& m = AMask[size_t(AY) * FStride + AX];
-      if (m || !similar(AX, AY)) return;
-      m = 1;
-      queue.push_back(AY * w + AX);
-    };
-    while (head < queue.size()) {
-      const int p = queue[head++];
-      const int px = p % w, py = p / w;
-      if (px + 1 < w) visit(px + 1, py);
-      if (px > 0) visit(px - 1, py);
-      if (py + 1 < h) visit(px, py + 1);
-      if (py > 0) visit(px, py - 1);
-      if (head > 65536 && head * 2 > queue.size()) {
-        queue.erase(queue.begin(), queue.begin() + ptrdiff_t(head));
-        head = 0;
+  // Only for a pixel inside the mask.
+  bool At(int X, int Y) const { return Row(Y)[X >> 6] >> (X & 63) & 1; }
+  // False outside the mask.
+  bool Test(int X, int Y) const { return X >= 0 && Y >= 0 && X < FWidth && Y < FHeight && At(X, Y); }
+
+  // Sets pixels AFrom to ATo (both included) of row Y.
+  void SetSpan(int Y, int AFrom, int ATo) {
+    uint64_t* row = Row(Y);
+    const int first = AFrom >> 6, last = ATo >> 6;
+    const uint64_t head = ~uint64_t(0) << (AFrom & 63), tail = ~uint64_t(0) >> (63 - (ATo & 63));
+    if (first == last) {
+      row[first] |= head & tail;
+      return;
+    }
+    row[first] |= head;
+    for (int k = first + 1; k < last; ++k) row[k] = ~uint64_t(0);
+    row[last] |= tail;
+  }
+
+  // Marks the four neighbours inside the mask of every marked pixel, row by row in place.
+  void Grow() {
+    std::vector<uint64_t> above(size_t(FWords), 0), current(size_t(FWords), 0);
+    for (int y = 0; y < FHeight; ++y) {
+      uint64_t* row = Row(y);
+      std::copy(row, row + FWords, current.begin());
+      const uint64_t* below = y + 1 < FHeight ? Row(y + 1) : nullptr;
+      for (int k = 0; k < FWords; ++k) {
+        const uint64_t c = current[size_t(k)];
+        const uint64_t fromLeft = c << 1 | (k > 0 ? current[size_t(k) - 1] >> 63 : 0);
+        const uint64_t fromRight = c >> 1 | (k + 1 < FWords ? current[size_t(k) + 1] << 63 : 0);
+        row[k] = c | fromLeft | fromRight | above[size_t(k)] | (below ? below[k] : 0);
       }
+      if (FWidth & 63) row[FWords - 1] &= ~uint64_t(0) >> (64 - (FWidth & 63));
+      above.swap(current);
     }
   }
 
+  // The first marked pixel scanning rows from the top, each row from the left.
+  bool FindFirst(int& X, int& Y) const {
+    for (int y = 0; y < FHeight; ++y)
+      for (int k = 0; k < FWords; ++k)
+        if (const uint64_t word = Row(y)[k]) {
+          X = k * 64 + std::countr_zero(word);
+          Y = y;
+          return true;
+        }
+    return false;
+  }
+
  private:
-  const TBitmapData& FData;
-  int FStride;
+  const uint64_t* Row(int Y) const { return FBits.data() + size_t(Y) * size_t(FWords); }
+  uint64_t* Row(int Y) { return FBits.data() + size_t(Y) * size_t(FWords); }
+
+  int FWidth, FHeight, FWords;
+  std::vector<uint64_t> FBits;
 };
+
+// The 4-connected region of pixels whose blue, green and red each differ from the start
+// pixel's by at most ALimit (alpha is not compared), filled span by span with a growable stack.
+// The start pixel joins only through a similar neighbour, so without one the region is empty.
+TPixelMask GrowRegion(const TBitmapData& AData, int X, int Y, float ALimit) {
+  const int w = AData.Width, h = AData.Height;
+  TPixelMask mask(w, h);
+  if (!(ALimit >= 0)) return mask;
+  // Channel differences are whole numbers: the limit's whole part makes the same test.
+  const int limit = ALimit >= 255 ? 255 : int(ALimit);
+  const TAlphaColor ref = AData.GetPixel(X, Y);
+  const int rb = BlueOf(ref), rg = GreenOf(ref), rr = RedOf(ref);
+  auto near = [limit](int ADiff) { return unsigned(ADiff + limit) <= unsigned(2 * limit); };
+  auto row = [&AData](int AY) { return AData.Bits + ptrdiff_t(AY) * AData.Pitch; };
+  auto similar = [&](const TAlphaColor* ARow, int AX) {
+    const TAlphaColor c = ARow[AX];
+    return near(BlueOf(c) - rb) && near(GreenOf(c) - rg) && near(RedOf(c) - rr);
+  };
+  const bool joined = (X + 1 < w && similar(row(Y), X + 1)) || (X > 0 && similar(row(Y), X - 1)) ||
+                      (Y + 1 < h && similar(row(Y + 1), X)) || (Y > 0 && similar(row(Y - 1), X));
+  if (!joined) return mask;
+  struct TSeed {
+    int X, Y;
+  };
+  std::vector<TSeed> seeds{{X, Y}};
+  while (!seeds.empty()) {
+    const TSeed seed = seeds.back();
+    seeds.pop_back();
+    if (mask.At(seed.X, seed.Y)) continue;
+    const TAlphaColor* pixels = row(seed.Y);
+    int from = seed.X, to = seed.X;
+    while (from > 0 && similar(pixels, from - 1) && !mask.At(from - 1, seed.Y)) --from;
+    while (to + 1 < w && similar(pixels, to + 1) && !mask.At(to + 1, seed.Y)) ++to;
+    mask.SetSpan(seed.Y, from, to);
+    // One seed for each run of open pixels beside the span, above and below.
+    for (const int y : {seed.Y - 1, seed.Y + 1}) {
+      if (y < 0 || y >= h) continue;
+      const TAlphaColor* beside = row(y);
+      bool inRun = false;
+      for (int x = from; x <= to; ++x) {
+        const bool open = similar(beside, x) && !mask.At(x, y);
+        if (open && !inRun) seeds.push_back({x, y});
+        inRun = open;
+      }
+    }
+  }
+  return mask;
+}
 
 struct TVertex {
   TPointF Point;
@@ -277,24 +344,16 @@ struct TVertex {
 constexpr int kDX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kDY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
-std::vector<TVertex> TraceOutline(const std::vector<uint8_t>& AGrown, int AStride, int W, int H) {
+std::vector<TVertex> TraceOutline(const TPixelMask& AGrown) {
   std::vector<TVertex> result;
-  int sx = -1, sy = -1;
-  for (int y = 0; y < H && sx < 0; ++y)
-    for (int x = 0; x < W; ++x)
-      if (AGrown[size_t(y) * AStride + x]) {
-        sx = x;
-        sy = y;
-        break;
-      }
-  if (sx < 0) return result;
+  int sx = 0, sy = 0;
+  if (!AGrown.FindFirst(sx, sy)) return result;
   int x = sx, y = sy, search = 0, previous = -1;
   for (int steps = 0; steps < 1000001; ++steps) {
     int found = -1;
     for (int k = 0; k < 8; ++k) {
       const int d = (search + k) % 8;
-      const int nx = x + kDX[d], ny = y + kDY[d];
-      if (nx >= 0 && ny >= 0 && nx < W && ny < H && AGrown[size_t(ny) * AStride + nx]) {
+      if (AGrown.Test(x + kDX[d], y + kDY[d])) {
         found = d;
         break;
       }
@@ -350,23 +409,10 @@ TPolygon GetMagicWandPolygon(const TBitmap& ABitmap, float X, float Y, float Tol
   if (rx < 0 || ry < 0 || rx >= float(ABitmap.Width()) || ry >= float(ABitmap.Height())) return {};
   TBitmapData data;
   if (!ABitmap.MapRead(data)) return {};
-  const int w = data.Width, h = data.Height, stride = w + 5;
-  std::vector<uint8_t> region(size_t(stride) * (h + 5), 0);
-  TRegionGrower(data, stride).Grow(int(rx), int(ry), Tolerance * 150, region);
+  TPixelMask mask = GrowRegion(data, int(rx), int(ry), Tolerance * 150);
   data = {};
-
-  std::vector<uint8_t> grown(region.size(), 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (!region[size_t(y) * stride + x]) continue;
-      const size_t i = size_t(y) * stride + x;
-      grown[i] = grown[i + 1] = grown[i + stride] = 1;
-      if (x > 0) grown[i - 1] = 1;
-      if (y > 0) grown[i - stride] = 1;
-    }
-  region = {};
-
-  std::vector<TVertex> vertices = TraceOutline(grown, stride, w, h);
+  mask.Grow();
+  std::vector<TVertex> vertices = TraceOutline(mask);
   const float threshold = (DensityMax - DensityValue + 5) / DensityMax * 3;
   // A threshold that divides by zero or is no number leaves the outline as traced.
   if (DensityMax > 0 && std::isfinite(threshold)) Simplify(vertices, threshold);

@@ -33,6 +33,28 @@ void CheckSize(int AWidth, int AHeight) {
                                             rtl::IntToStr(AHeight) + " out of range");
 }
 
+// Whether the pixels already are unpremultiplied ARGB: premultiplied ones are when every pixel
+// is opaque.
+bool ReadsAsARGB(const QImage& AImage) {
+  switch (AImage.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB32:
+      return true;
+    case QImage::Format_ARGB32_Premultiplied:
+      break;
+    default:
+      return false;
+  }
+  const int width = AImage.width(), height = AImage.height();
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(AImage.constScanLine(y));
+    QRgb alpha = 0xFF000000;
+    for (int x = 0; x < width; ++x) alpha &= row[x];
+    if (alpha != 0xFF000000) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TBitmap::TBitmap() : F(std::make_unique<TImpl>()) {}
@@ -53,7 +75,11 @@ TBitmap::~TBitmap() = default;
 
 bool TBitmap::MapRead(TBitmapData& AData) const {
   if (IsEmpty()) return false;
-  auto image = std::make_shared<QImage>(F->Image.convertToFormat(QImage::Format_ARGB32));
+  // A shared copy reads in place: a write to the bitmap copies its pixels first, and Qt copies
+  // at once an image being painted on.
+  auto image = std::make_shared<const QImage>(F->Image);
+  if (!ReadsAsARGB(*image))
+    image = std::make_shared<const QImage>(image->convertToFormat(QImage::Format_ARGB32));
   if (image->isNull()) return false;
   AData.Bits = reinterpret_cast<const TAlphaColor*>(image->constBits());
   AData.Width = image->width();
