@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/fmx/Canvas.h"
 #include "platform/rtl/ClassRegistry.h"
 
@@ -225,12 +229,18 @@ void TQUVFMXCustomBitmap::MouseUp(TMouseButton Button, TShiftState Shift, float 
 
 namespace {
 
-// One bit a pixel, each row in whole 64-bit words: 2 MiB at 4096², so it stays in cache.
+// One bit a pixel, each row in whole 64-bit words (2 MiB at 4096²), all clear at first, in
+// words that its user keeps.
 class TPixelMask {
  public:
-  TPixelMask(int AWidth, int AHeight)
-      : FWidth(AWidth), FHeight(AHeight), FWords((AWidth + 63) / 64), FBits(size_t(FWords) * AHeight, 0) {}
+  TPixelMask(std::vector<uint64_t>& AWords, int AWidth, int AHeight)
+      : FWidth(AWidth), FHeight(AHeight), FWords((AWidth + 63) / 64), FBits(AWords) {
+    FBits.assign(size_t(FWords) * size_t(AHeight), 0);
+  }
 
+  // A row's words, pixel x at bit x % 64 of word x / 64.
+  const uint64_t* Row(int Y) const { return FBits.data() + size_t(Y) * size_t(FWords); }
+  uint64_t* Row(int Y) { return FBits.data() + size_t(Y) * size_t(FWords); }
   // Only for a pixel inside the mask.
   bool At(int X, int Y) const { return Row(Y)[X >> 6] >> (X & 63) & 1; }
   // False outside the mask.
@@ -248,6 +258,36 @@ class TPixelMask {
     row[first] |= head;
     for (int k = first + 1; k < last; ++k) row[k] = ~uint64_t(0);
     row[last] |= tail;
+  }
+
+  // The run of marked pixels of row Y around the marked pixel X: AFrom to ATo, both included.
+  void RunAround(int X, int Y, int& AFrom, int& ATo) const {
+    const uint64_t* row = Row(Y);
+    int k = X >> 6;
+    uint64_t gaps = ~row[k] & ((uint64_t(1) << (X & 63)) - 1);
+    while (!gaps && k > 0) gaps = ~row[--k];
+    AFrom = gaps ? k * 64 + 64 - std::countl_zero(gaps) : 0;
+    k = X >> 6;
+    gaps = ~row[k] & (~uint64_t(0) << (X & 63));
+    while (!gaps && k + 1 < FWords) gaps = ~row[++k];
+    ATo = std::min(gaps ? k * 64 + std::countr_zero(gaps) - 1 : FWords * 64 - 1, FWidth - 1);
+  }
+
+  // Calls AOnStart(x) for the first pixel of each run of pixels of row Y, AFrom to ATo (both
+  // included), that are marked here and not in AExcept.
+  template <typename F>
+  void ForEachRunStart(int Y, int AFrom, int ATo, const TPixelMask& AExcept, F AOnStart) const {
+    const uint64_t* row = Row(Y);
+    const uint64_t* except = AExcept.Row(Y);
+    uint64_t previous = 0;
+    for (int k = AFrom >> 6; k <= ATo >> 6; ++k) {
+      uint64_t open = row[k] & ~except[k];
+      if (k == AFrom >> 6) open &= ~uint64_t(0) << (AFrom & 63);
+      if (k == ATo >> 6) open &= ~uint64_t(0) >> (63 - (ATo & 63));
+      for (uint64_t starts = open & ~(open << 1 | previous >> 63); starts; starts &= starts - 1)
+        AOnStart(k * 64 + std::countr_zero(starts));
+      previous = open;
+    }
   }
 
   // Marks the four neighbours inside the mask of every marked pixel, row by row in place.
@@ -281,33 +321,77 @@ class TPixelMask {
   }
 
  private:
-  const uint64_t* Row(int Y) const { return FBits.data() + size_t(Y) * size_t(FWords); }
-  uint64_t* Row(int Y) { return FBits.data() + size_t(Y) * size_t(FWords); }
-
   int FWidth, FHeight, FWords;
-  std::vector<uint64_t> FBits;
+  std::vector<uint64_t>& FBits;
 };
 
-// The 4-connected region of pixels whose blue, green and red each differ from the start
-// pixel's by at most ALimit (alpha is not compared), filled span by span with a growable stack.
-// The start pixel joins only through a similar neighbour, so without one the region is empty.
-TPixelMask GrowRegion(const TBitmapData& AData, int X, int Y, float ALimit) {
-  const int w = AData.Width, h = AData.Height;
-  TPixelMask mask(w, h);
-  if (!(ALimit >= 0)) return mask;
+// Whether a pixel's blue, green and red each differ from the reference colour's by at most
+// the limit (alpha is not compared).
+class TSimilarity {
+ public:
+  TSimilarity(TAlphaColor ARef, int ALimit) : FRef(ARef), FLimit(ALimit) {}
+
+  bool Pixel(TAlphaColor C) const {
+    return Near(BlueOf(C), BlueOf(FRef)) & Near(GreenOf(C), GreenOf(FRef)) & Near(RedOf(C), RedOf(FRef));
+  }
+
+  // 64 pixels from APixels, the first at bit 0.
+  uint64_t Word(const TAlphaColor* APixels) const {
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: byte differences saturate, so each is within the limit when
+    // subtracting the limit leaves zero.
+    const __m128i ref = _mm_set1_epi32(int(FRef)), limit = _mm_set1_epi8(char(FLimit));
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(APixels + i));
+      const __m128i difference = _mm_or_si128(_mm_subs_epu8(p, ref), _mm_subs_epu8(ref, p));
+      const __m128i over = _mm_and_si128(_mm_subs_epu8(difference, limit), colour);
+      const int within = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(over, zero)));
+      bits |= uint64_t(within) << i;
+    }
+#else
+    for (int i = 0; i < 64; ++i) bits |= uint64_t(Pixel(APixels[i])) << i;
+#endif
+    return bits;
+  }
+
+ private:
+  bool Near(int A, int B) const { return unsigned(A - B + FLimit) <= unsigned(2 * FLimit); }
+
+  TAlphaColor FRef;
+  int FLimit;  // 0 to 255
+};
+
+// Marks the similar pixels of row Y in AMask.
+void MarkSimilarRow(const TBitmapData& AData, const TSimilarity& ASimilarity, int Y, TPixelMask& AMask) {
+  const int whole = AData.Width / 64 * 64;
+  const TAlphaColor* pixels = AData.Row(Y);
+  uint64_t* words = AMask.Row(Y);
+  for (int x = 0; x < whole; x += 64) words[x / 64] = ASimilarity.Word(pixels + x);
+  for (int x = whole; x < AData.Width; ++x)
+    words[x / 64] |= uint64_t(ASimilarity.Pixel(pixels[x])) << (x % 64);
+}
+
+// The 4-connected region of similar pixels around the start pixel, filled run by run with a
+// growable stack, a word of pixels at a time. A row's similar pixels are worked out when the
+// fill first reaches it, while the fill's rows are in cache. The start pixel joins only
+// through a similar neighbour, so without one the region is empty.
+void GrowRegion(const TBitmapData& AData, int X, int Y, float ALimit, TPixelMask& ARegion,
+                TPixelMask& ASimilar) {
+  if (!(ALimit >= 0)) return;
   // Channel differences are whole numbers: the limit's whole part makes the same test.
-  const int limit = ALimit >= 255 ? 255 : int(ALimit);
-  const TAlphaColor ref = AData.GetPixel(X, Y);
-  const int rb = BlueOf(ref), rg = GreenOf(ref), rr = RedOf(ref);
-  auto near = [limit](int ADiff) { return unsigned(ADiff + limit) <= unsigned(2 * limit); };
-  auto row = [&AData](int AY) { return AData.Bits + ptrdiff_t(AY) * AData.Pitch; };
-  auto similar = [&](const TAlphaColor* ARow, int AX) {
-    const TAlphaColor c = ARow[AX];
-    return near(BlueOf(c) - rb) && near(GreenOf(c) - rg) && near(RedOf(c) - rr);
+  const TSimilarity similarity(AData.GetPixel(X, Y), ALimit >= 255 ? 255 : int(ALimit));
+  std::vector<uint8_t> marked(size_t(AData.Height), 0);
+  auto reach = [&](int AY) {
+    if (AY < 0 || AY >= AData.Height || marked[size_t(AY)]) return;
+    MarkSimilarRow(AData, similarity, AY, ASimilar);
+    marked[size_t(AY)] = 1;
   };
-  const bool joined = (X + 1 < w && similar(row(Y), X + 1)) || (X > 0 && similar(row(Y), X - 1)) ||
-                      (Y + 1 < h && similar(row(Y + 1), X)) || (Y > 0 && similar(row(Y - 1), X));
-  if (!joined) return mask;
+  for (int y = Y - 1; y <= Y + 1; ++y) reach(y);
+  const TPixelMask& similar = ASimilar;
+  if (!similar.Test(X + 1, Y) && !similar.Test(X - 1, Y) && !similar.Test(X, Y + 1) && !similar.Test(X, Y - 1))
+    return;
   struct TSeed {
     int X, Y;
   };
@@ -315,25 +399,17 @@ TPixelMask GrowRegion(const TBitmapData& AData, int X, int Y, float ALimit) {
   while (!seeds.empty()) {
     const TSeed seed = seeds.back();
     seeds.pop_back();
-    if (mask.At(seed.X, seed.Y)) continue;
-    const TAlphaColor* pixels = row(seed.Y);
-    int from = seed.X, to = seed.X;
-    while (from > 0 && similar(pixels, from - 1) && !mask.At(from - 1, seed.Y)) --from;
-    while (to + 1 < w && similar(pixels, to + 1) && !mask.At(to + 1, seed.Y)) ++to;
-    mask.SetSpan(seed.Y, from, to);
-    // One seed for each run of open pixels beside the span, above and below.
-    for (const int y : {seed.Y - 1, seed.Y + 1}) {
-      if (y < 0 || y >= h) continue;
-      const TAlphaColor* beside = row(y);
-      bool inRun = false;
-      for (int x = from; x <= to; ++x) {
-        const bool open = similar(beside, x) && !mask.At(x, y);
-        if (open && !inRun) seeds.push_back({x, y});
-        inRun = open;
+    // A run of similar pixels is filled whole, so a marked seed lies in a filled run.
+    if (ARegion.At(seed.X, seed.Y)) continue;
+    int from = 0, to = 0;
+    similar.RunAround(seed.X, seed.Y, from, to);
+    ARegion.SetSpan(seed.Y, from, to);
+    for (const int y : {seed.Y - 1, seed.Y + 1})
+      if (y >= 0 && y < AData.Height) {
+        reach(y);
+        similar.ForEachRunStart(y, from, to, ARegion, [&](int AX) { seeds.push_back({AX, y}); });
       }
-    }
   }
-  return mask;
 }
 
 struct TVertex {
@@ -409,10 +485,14 @@ TPolygon GetMagicWandPolygon(const TBitmap& ABitmap, float X, float Y, float Tol
   if (rx < 0 || ry < 0 || rx >= float(ABitmap.Width()) || ry >= float(ABitmap.Height())) return {};
   TBitmapData data;
   if (!ABitmap.MapRead(data)) return {};
-  TPixelMask mask = GrowRegion(data, int(rx), int(ry), Tolerance * 150);
+  // The masks' words stay with the thread from call to call: fresh pages cost more than the
+  // wand's own work.
+  thread_local std::vector<uint64_t> regionWords, similarWords;
+  TPixelMask region(regionWords, data.Width, data.Height), similar(similarWords, data.Width, data.Height);
+  GrowRegion(data, int(rx), int(ry), Tolerance * 150, region, similar);
   data = {};
-  mask.Grow();
-  std::vector<TVertex> vertices = TraceOutline(mask);
+  region.Grow();
+  std::vector<TVertex> vertices = TraceOutline(region);
   const float threshold = (DensityMax - DensityValue + 5) / DensityMax * 3;
   // A threshold that divides by zero or is no number leaves the outline as traced.
   if (DensityMax > 0 && std::isfinite(threshold)) Simplify(vertices, threshold);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -180,6 +181,28 @@ TEST(MagicWandTest, NoPolygonForAPointOutsideOrAnUnpaintableControl) {
   EXPECT_TRUE(shape.MagicWand(0, 0, 0.1f, 0, 10).empty());  // 0 x 0
   shape.SetSize(20000, 10);
   EXPECT_TRUE(shape.MagicWand(0, 0, 0.1f, 0, 10).empty());  // beyond the bitmap limits
+}
+
+TEST(MagicWandTest, ABlockAcrossWordEdgesAndTranslucentPixelsAreComparedUnpremultiplied) {
+  // A translucent red block on opaque dark red: premultiplied, both are the same colour.
+  struct TCase {
+    int from, to;  // the block's columns, both included
+    TAlphaColor block, around;
+  } cases[] = {
+      {60, 130, TAlphaColors::Blue, TAlphaColors::White},  // across two word edges, to the right edge
+      {0, 63, TAlphaColors::Blue, TAlphaColors::White},    // one whole word from the left edge
+      {60, 130, 0x80FF0000, 0xFF800000},
+      {0, 63, 0x80FF0000, 0xFF800000},
+  };
+  for (const TCase& c : cases) {
+    TBitmap b = Solid(131, 9, c.around);
+    for (int y = 2; y <= 6; ++y)
+      for (int x = c.from; x <= c.to; ++x) b.SetPixel(x, y, c.block);
+    const float left = float(std::max(c.from - 1, 0)), right = float(std::min(c.to + 1, 130));
+    const Points corners{{left, 1}, {right, 1}, {right, 7}, {left, 7}};
+    EXPECT_EQ(GetMagicWandPolygon(b, float(c.from + 2), 4, 0.1f, 0, 10), corners)
+        << c.from << " " << std::hex << c.block;
+  }
 }
 
 // The largest x of the outline of the left half grown from (2, 5), when the right half

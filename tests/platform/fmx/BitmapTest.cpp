@@ -163,7 +163,7 @@ TEST(BitmapTest, LoadingRefusesWhatItShouldNotDecode) {
 TEST(BitmapTest, TheReadMapShowsUnpremultipliedPixelsThatLaterWritesLeaveAlone) {
   TBitmapData none;
   EXPECT_FALSE(TBitmap().MapRead(none));
-  EXPECT_EQ(none.Bits, nullptr);
+  EXPECT_EQ(none.Width, 0);
   for (const TAlphaColor corner : {TAlphaColor(0xFF336699), TAlphaColor(0x80FF0000)}) {  // opaque, translucent
     TBitmap b(3, 2);
     b.Clear(0xFF102030);
