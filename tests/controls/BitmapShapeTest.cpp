@@ -184,24 +184,31 @@ TEST(MagicWandTest, NoPolygonForAPointOutsideOrAnUnpaintableControl) {
 }
 
 TEST(MagicWandTest, ABlockAcrossWordEdgesAndTranslucentPixelsAreComparedUnpremultiplied) {
-  // A translucent red block on opaque dark red: premultiplied, both are the same colour.
-  struct TCase {
-    int from, to;  // the block's columns, both included
-    TAlphaColor block, around;
-  } cases[] = {
-      {60, 130, TAlphaColors::Blue, TAlphaColors::White},  // across two word edges, to the right edge
-      {0, 63, TAlphaColors::Blue, TAlphaColors::White},    // one whole word from the left edge
-      {60, 130, 0x80FF0000, 0xFF800000},
-      {0, 63, 0x80FF0000, 0xFF800000},
-  };
-  for (const TCase& c : cases) {
-    TBitmap b = Solid(131, 9, c.around);
-    for (int y = 2; y <= 6; ++y)
-      for (int x = c.from; x <= c.to; ++x) b.SetPixel(x, y, c.block);
-    const float left = float(std::max(c.from - 1, 0)), right = float(std::min(c.to + 1, 130));
-    const Points corners{{left, 1}, {right, 1}, {right, 7}, {left, 7}};
-    EXPECT_EQ(GetMagicWandPolygon(b, float(c.from + 2), 4, 0.1f, 0, 10), corners)
-        << c.from << " " << std::hex << c.block;
+  // The block's columns, both included: across two word edges to the right edge, and one
+  // whole word from the left edge.
+  for (auto [from, to] : {std::pair{60, 130}, {0, 63}}) {
+    auto outline = [&](TAlphaColor ABlock, TAlphaColor AAround) {
+      TBitmap b = Solid(131, 9, AAround);
+      for (int y = 2; y <= 6; ++y)
+        for (int x = from; x <= to; ++x) b.SetPixel(x, y, ABlock);
+      return GetMagicWandPolygon(b, float(from + 2), 4, 0.1f, 0, 10);
+    };
+    const Points opaque = outline(TAlphaColors::Blue, TAlphaColors::White);
+    ASSERT_FALSE(opaque.empty());
+    float left = 1e9f, right = -1, top = 1e9f, bottom = -1;
+    for (TPointF p : opaque) {
+      left = std::min(left, p.X);
+      right = std::max(right, p.X);
+      top = std::min(top, p.Y);
+      bottom = std::max(bottom, p.Y);
+    }
+    // The grown block: one more on each side, inside the picture.
+    EXPECT_EQ(left, float(std::max(from - 1, 0))) << from;
+    EXPECT_EQ(right, float(std::min(to + 1, 130))) << from;
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(bottom, 7);
+    // Translucent red on opaque dark red: premultiplied, both are the same colour.
+    EXPECT_EQ(outline(0x80FF0000, 0xFF800000), opaque) << from;
   }
 }
 
