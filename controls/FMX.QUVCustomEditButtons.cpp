@@ -15,7 +15,7 @@ bool IsEditButton(TFmxObject* AObject) { return dynamic_cast<IEditButton*>(AObje
 
 void TQUVFMXContentEdit::DoRemoveObject(TFmxObject* AObject) {
   TContent::DoRemoveObject(AObject);
-  if (!IsEditButton(AObject)) return;
+  // (A button being freed no longer shows its interface: every removal lays out again.)
   if (auto* edit = dynamic_cast<TQUVFMXCustomEditEx*>(Parent()); edit && !edit->ComponentState().Contains(rtl::csDestroying)) {
     edit->RealignButtonsContainer();
     edit->SettingsChanged();

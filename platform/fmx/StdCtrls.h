@@ -70,11 +70,16 @@ class IEditButton {
   virtual ~IEditButton() = default;
 };
 
-// A button to place inside an edit; it leaves the focus to the edit.
+// A button to place inside an edit: it leaves the focus to the edit and lines up at the
+// right of the edit's buttons container.
 class TEditButton : public TButton, public IEditButton {
   QUV_CLASS(TEditButton, TButton)
  public:
-  explicit TEditButton(rtl::TComponent* AOwner) : TButton(AOwner) { SetCanFocus(false); }
+  explicit TEditButton(rtl::TComponent* AOwner) : TButton(AOwner) {
+    SetCanFocus(false);
+    SetAlign(TAlignLayout::Right);
+    SetWidth(22);
+  }
 };
 
 // Check box and radio button: IsChecked, OnChange on every change (also one made in code),
