@@ -58,38 +58,24 @@ TQUVFMXCustomEditEx& EditOwner(rtl::TObject* AOwner) {
 }
 }  // namespace
 
-TEditSettingsInfo::TEditSettingsInfo(rtl::TObject* AOwner) : FOwner(EditOwner(AOwner)) {
-  FDefault.SetWordWrap(false);
-  FDefault.SetHorzAlign(TTextAlign::Leading);
-  FDefault.SetVertAlign(TTextAlign::Center);
-  FDefault.SetFontColor(0xFF000000);
-  FUser = FDefault;
-  FResulting = FDefault;
-  FDefault.OnChanged = [this] { RecalculateResulting(); };
-  FUser.OnChanged = [this] { RecalculateResulting(); };
-}
-
-void TEditSettingsInfo::SetStyledSettings(TStyledSettings AValue) {
-  FStyled = AValue;
+TEditSettingsInfo::TEditSettingsInfo(rtl::TObject* AOwner)
+    : fmx::TTextSettingsInfo(AOwner), FOwner(EditOwner(AOwner)) {
+  TTextSettings& defaults = DefaultTextSettings();
+  defaults.SetWordWrap(false);
+  defaults.SetHorzAlign(TTextAlign::Leading);
+  defaults.SetVertAlign(TTextAlign::Center);
+  defaults.SetFontColor(0xFF000000);
+  TextSettings() = defaults;
   RecalculateResulting();
+  FReady = true;  // the edit hears of changes from now on (it is still being made before)
 }
 
-void TEditSettingsInfo::RecalculateResulting() {
-  FOwner.DoChanged();
-  TTextSettings r = FUser;
-  TFont f = FUser.Font();
-  if (FStyled.Contains(TStyledSetting::Family)) f.SetFamily(FDefault.Font().Family());
-  if (FStyled.Contains(TStyledSetting::Size)) f.SetSize(FDefault.Font().Size());
-  if (FStyled.Contains(TStyledSetting::Style)) f.SetStyle(FDefault.Font().Style());
-  r.Font() = f;
-  if (FStyled.Contains(TStyledSetting::FontColor)) r.SetFontColor(FDefault.FontColor());
-  if (FStyled.Contains(TStyledSetting::Other)) {
-    r.SetHorzAlign(FDefault.HorzAlign());
-    r.SetVertAlign(FDefault.VertAlign());
-  }
-  r.SetWordWrap(false);
-  FResulting = r;
-  FOwner.SettingsChanged();
+void TEditSettingsInfo::DoBeforeCalculate() {
+  if (FReady) FOwner.DoChanged();
+}
+
+void TEditSettingsInfo::DoCalculatedTextSettings() {
+  if (FReady) FOwner.SettingsChanged();
 }
 
 // ---- TQUVFMXCustomEditEx

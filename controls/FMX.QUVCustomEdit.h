@@ -20,6 +20,7 @@
 #include "platform/fmx/StyledControl.h"
 #include "platform/fmx/TextLayout.h"
 #include "platform/fmx/TextService.h"
+#include "platform/fmx/TextSettingsInfo.h"
 #include "platform/rtl/Observers.h"
 #include "platform/rtti/Value.h"
 
@@ -43,24 +44,20 @@ class TQUVFMXContentEdit : public fmx::TContent {
   void DoRemoveObject(fmx::TFmxObject* AObject) override;
 };
 
-// The edit's text settings: the defaults the style gives, the user's, and the resulting ones
-// (the user's where StyledSettings leave them to the user, else the defaults).
-class TEditSettingsInfo {
+// The edit's text settings (the platform's text-settings info) for an edit only; the edit
+// hears of every recalculation first (DoChanged) and lays its line out after it.
+class TEditSettingsInfo : public fmx::TTextSettingsInfo {
  public:
   // AOwner must be a TQUVFMXCustomEditEx or a descendant (EArgumentException otherwise).
   explicit TEditSettingsInfo(rtl::TObject* AOwner);
-  fmx::TTextSettings& DefaultTextSettings() { return FDefault; }
-  fmx::TTextSettings& TextSettings() { return FUser; }
-  const fmx::TTextSettings& ResultingTextSettings() const { return FResulting; }
-  fmx::TStyledSettings StyledSettings() const { return FStyled; }
-  void SetStyledSettings(fmx::TStyledSettings AValue);
-  // Works the resulting settings out again; the edit hears of it first (DoChanged).
-  void RecalculateResulting();
+
+ protected:
+  void DoBeforeCalculate() override;
+  void DoCalculatedTextSettings() override;
 
  private:
   TQUVFMXCustomEditEx& FOwner;
-  fmx::TTextSettings FDefault, FUser, FResulting;
-  fmx::TStyledSettings FStyled = fmx::AllStyledSettings;
+  bool FReady = false;
 };
 
 class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
