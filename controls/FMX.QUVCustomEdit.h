@@ -5,7 +5,9 @@
 // composition, a prompt and MaxLength. It scrolls by a first visible character, so a long
 // text is measured once per change and only its visible part is drawn. Its look comes from
 // the "editstyle" resource: "background" (drawn under the text), "content" (the text area,
-// by its margins), "selection", "foreground" and "prompt".
+// by its margins), "selection", "foreground", "prompt", "caretcolor", "font", "buttons" and
+// "leftbuttons" (room for buttons), and the two selection points. Edit buttons go into a
+// container of the edit's own; data-binding observers guard its edits.
 #include <cstdint>
 #include <memory>
 #include <string>
