@@ -480,7 +480,7 @@ void TQUVFMXCustomEditEx::IMECommit(const std::string& AText, TTextRange AReplac
 
 void TQUVFMXCustomEditEx::IMEStateUpdated() {
   ClearSelectionState();
-  ObserversBeforeEdit();
+  ObserversModified();
   if (!IsLoading()) DoChangeTracking();
   DoTyping();
   UpdateFirstVisibleChar();
@@ -697,6 +697,10 @@ void TQUVFMXCustomEditEx::MouseDown(TMouseButton Button, TShiftState Shift, floa
 
 void TQUVFMXCustomEditEx::MouseMove(TShiftState Shift, float X, float Y) {
   TStyledControl::MouseMove(Shift, X, Y);
+  if (FSelectionMode == TQUVFMXSelectionMode::smCursorPosChanging) {  // after a long tap
+    SetCaretPosition(PositionAt(X));
+    return;
+  }
   if (FSelectionMode != TQUVFMXSelectionMode::smTextSelection) return;
   int pos = PositionAt(X);
   if (X > ContentRect().Right) pos = std::min(pos + 1, TextLength());
@@ -915,6 +919,7 @@ void TQUVFMXCustomEditEx::SetCheckSpelling(bool AValue) {
     FSpellMenuItems.clear();
     FSpellService = nullptr;
     FSpellingRegions.clear();
+    FSpellHighlightRect = {};
   }
   Repaint();
 }

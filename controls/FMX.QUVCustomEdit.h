@@ -228,6 +228,8 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   // Before an edit: asks the edit link to begin (a refusal resets it: False) and tells the
   // observers the value is being modified.
   bool ObserversBeforeEdit();
+  // The link and the control value observer hear that the value is being modified.
+  void ObserversModified();
   // The edit link's and the control value observer's part of a key; False: the key is eaten.
   bool ObserversKeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift);
   // The value is taken: the edit link writes it and the control value observer hears of it.

@@ -37,15 +37,18 @@ void TQUVFMXCustomEditEx::ObserverAdded(int AID, const std::shared_ptr<rtl::IObs
 
 bool TQUVFMXCustomEditEx::ObserversBeforeEdit() {
   if (!HasObservers()) return true;
-  if (rtl::IEditLinkObserver* link = Observers().EditLink()) {
-    if (!link->Edit()) {
-      link->Reset();
-      return false;
-    }
-    link->Modified();
+  if (rtl::IEditLinkObserver* link = Observers().EditLink(); link && !link->Edit()) {
+    link->Reset();
+    return false;
   }
-  if (rtl::IControlValueObserver* value = Observers().ControlValue()) value->ValueModified();
+  ObserversModified();
   return true;
+}
+
+void TQUVFMXCustomEditEx::ObserversModified() {
+  if (!HasObservers()) return;
+  if (rtl::IEditLinkObserver* link = Observers().EditLink()) link->Modified();
+  if (rtl::IControlValueObserver* value = Observers().ControlValue()) value->ValueModified();
 }
 
 bool TQUVFMXCustomEditEx::ObserversKeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {

@@ -163,6 +163,11 @@ TEST_F(EditPartsTest, ObserversGuardEveryEditAndHearOfEveryTakenValue) {
     EXPECT_EQ(value->Updates - updates, s.Updates) << s.Key;
   }
   EXPECT_EQ(Edit->SelLength(), 1);  // Escape selected all
+  // A composition tells of a modification without asking to edit.
+  link->Log.clear();
+  Edit->GetTextService().InputMethodEvent("", 0, 0, "k", 1);
+  EXPECT_EQ(link->Log, "modified ");
+  Edit->GetTextService().InputMethodEvent("", 0, 0, "", 0);
   link->Log.clear();
   Form.SetFocused(nullptr);
   EXPECT_EQ(link->Log, "update ");
@@ -213,7 +218,10 @@ TEST_F(EditPartsTest, GesturesMoveTheCaretAndTakeTheWord) {
   Form.Gesture({TInteractiveGesture::LongTap, Edit->LocalToAbsolute({Edit->GetCharX(2), 11}), {}});
   EXPECT_EQ(Edit->SelectionMode(), TQUVFMXSelectionMode::smCursorPosChanging);
   EXPECT_EQ(Edit->CaretPosition(), 2);
-  Form.MouseUp(TMouseButton::mbLeft, {}, 10 + Edit->GetCharX(2), 21);
+  Form.MouseMove({ssLeft}, 10 + Edit->GetCharX(6), 21);  // the caret follows the finger
+  EXPECT_EQ(Edit->CaretPosition(), 6);
+  EXPECT_FALSE(Edit->HasSelection());
+  Form.MouseUp(TMouseButton::mbLeft, {}, 10 + Edit->GetCharX(6), 21);
   EXPECT_EQ(Edit->SelectionMode(), TQUVFMXSelectionMode::smNone);
   Edit->SetCaretPosition(5);
   Form.Gesture({TInteractiveGesture::DoubleTap, Edit->LocalToAbsolute({Edit->GetCharX(5), 11}), {}});
