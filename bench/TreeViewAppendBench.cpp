@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPaintTarget.h"
 #include "bench/InterleavedRuns.h"
-#include "platform/fmx/Bitmap.h"
 #include "treeview/FMX.QUVTreeView.h"
 
 namespace {
@@ -93,15 +93,11 @@ class TViewerTree : public TQUVFMXTreeView {
   int Frame() {
     BeginUpdate(false);
     EndUpdate();
-    fmx::TCanvas& canvas = FTarget.Canvas();
-    if (!canvas.BeginScene()) return 0;
-    PaintTo(canvas, LocalRect());
-    canvas.EndScene();
-    return NodeDisplay().Count();
+    return FTarget.Paint(*this);
   }
 
  private:
-  fmx::TBitmap FTarget;
+  TBenchPaintTarget FTarget;
   int FRows = 0, FLevel = 0;
   TQUVFMXTreeViewNode* FParent = nullptr;
   TQUVFMXTreeViewNode* FPrevious = nullptr;

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchPaintTarget.h"
 #include "bench/InterleavedRuns.h"
-#include "platform/fmx/Bitmap.h"
 #include "treeview/FMX.QUVTreeView.h"
 
 namespace {
@@ -42,15 +42,10 @@ class TBenchInputTree : public TQUVFMXTreeView {
     char32_t none = 0;
     HandleKeyDown(AKey, none, AShift);
   }
-  void PaintOnce() {
-    fmx::TCanvas& canvas = FTarget.Canvas();
-    if (!canvas.BeginScene()) return;
-    PaintTo(canvas, LocalRect());
-    canvas.EndScene();
-  }
+  void PaintOnce() { FTarget.Paint(*this); }
 
  private:
-  fmx::TBitmap FTarget;
+  TBenchPaintTarget FTarget;
 };
 
 TBenchInputTree& Tree(int ARows) {

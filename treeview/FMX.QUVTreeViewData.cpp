@@ -84,6 +84,8 @@ void TQUVFMXTreeViewNodeStructure::DeleteMarked(const std::vector<uint8_t>& AGon
 // ---- TQUVFMXTreeViewVisibleNodes
 
 int TQUVFMXTreeViewVisibleNodes::LowerBound(int ARow) const {
+  // Rows appended below the last shown one need no search.
+  if (FItems.empty() || FItems.back()->Row() < ARow) return Count();
   auto it = std::lower_bound(FItems.begin(), FItems.end(), ARow,
                              [](const TQUVFMXTreeViewVirtualNode* n, int row) { return n->Row() < row; });
   return static_cast<int>(it - FItems.begin());
@@ -615,7 +617,10 @@ void TQUVFMXTreeViewData::InsertNodeInternal(TQUVFMXTreeViewVirtualNode* AParent
 
 void TQUVFMXTreeViewData::RefreshAfterChange() {
   // Inside an update bracket its outermost end rebuilds once.
-  if (FUpdateCount > 0) return;
+  if (FUpdateCount > 0) {
+    if (!FInsertingItem) FResetRequested = true;
+    return;
+  }
   ResetNodes(false);
   UpdateTreeView();
   Repaint();
@@ -637,6 +642,9 @@ void TQUVFMXTreeViewData::InsertItemInternal(TQUVFMXTreeViewNode* AItem) {
   }
   const int last = collection->Count() - 1;
   const int index = last >= 0 && collection->GetItem(last) == AItem ? last : AItem->Index();
+  // A new persistent node's row is measured when shown; the rows measured before stay so.
+  if (FUpdateCount > 0) FRowsOnlyChanged = true;
+  TQUVFMXTreeViewFlagGuard inserting(FInsertingItem);
   InsertVirtualNode(index, parent);
 }
 

@@ -442,4 +442,5 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   // A build or an insertion stopped at the node limit: persistent nodes beyond it have no
   // row, so every later change of the persistent tree builds the node list anew.
   bool FNodeListTruncated = false;
+  bool FInsertingItem = false;
 };
