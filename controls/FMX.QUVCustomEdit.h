@@ -13,6 +13,7 @@
 
 #include "platform/fmx/Caret.h"
 #include "platform/fmx/Graphics.h"
+#include "platform/fmx/LineLayout.h"
 #include "platform/fmx/Menus.h"
 #include "platform/fmx/PlatformServices.h"
 #include "platform/fmx/Shapes.h"
@@ -175,8 +176,9 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
  private:
   friend class TEditSettingsInfo;
   void SettingsChanged();
-  // The whole text laid out from (0, 0) in the resulting font; kept while it stays the same.
-  const fmx::TTextLayout& Layout();
+  // The whole text (with the composition) in the resulting font, measured again only where
+  // it changed.
+  const fmx::TLineLayout& Layout();
   float TextX(int APos);  // x of a position in Layout(), or in the password's cells
   void PutText(const std::u16string& AUnits);
   void SetTextUnits(const std::u16string& AUnits);
@@ -216,9 +218,7 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   float FTextHeight = 0, FLineHeight = 0, FLineTop = 0;
   bool FInputSupport = true;
   bool FKillFocusByReturn = false;
-  fmx::TTextLayout FTextLayout;
-  std::u16string FLaidUnits;  // the text FTextLayout holds
-  bool FLaidComposing = false;
+  fmx::TLineLayout FTextLayout;
   std::u16string FCharsBuffer;
   fmx::TCaret FCaret;
   fmx::TPopupMenu* FEditPopupMenu = nullptr;
