@@ -114,6 +114,8 @@ struct TLineLayout::TImpl {
 
 TLineLayout::TLineLayout() : FImpl(std::make_unique<TImpl>()) {}
 
+TLineLayout::TLineLayout(TLineLayout&&) noexcept = default;
+TLineLayout& TLineLayout::operator=(TLineLayout&&) noexcept = default;
 TLineLayout::~TLineLayout() = default;
 
 const std::u16string& TLineLayout::Units() const { return FImpl->Units; }

@@ -16,6 +16,8 @@ namespace fmx {
 class TLineLayout {
  public:
   TLineLayout();
+  TLineLayout(TLineLayout&&) noexcept;
+  TLineLayout& operator=(TLineLayout&&) noexcept;
   ~TLineLayout();
 
   const std::u16string& Units() const;
