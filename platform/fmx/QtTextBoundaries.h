@@ -15,15 +15,12 @@ class TQtTextBoundaries {
   explicit TQtTextBoundaries(const QString& AText) : FText(AText) {}
   int Length() const { return int(FText.size()); }
   bool IsGraphemeBoundary(int APos) const;
-  // APos clamped to the text and moved back to the grapheme boundary at or before it.
+  // The caret steps TTextLayout offers, with the same meaning.
   int SnapToGrapheme(int APos) const;
-  int NextGrapheme(int APos) const;      // the text's length at the end
-  int PreviousGrapheme(int APos) const;  // 0 at the start
-  // The start of the first word after APos, or -1 when no word starts after it.
+  int NextGrapheme(int APos) const;
+  int PreviousGrapheme(int APos) const;
   int NextWordStart(int APos) const;
-  // The start of the last word before APos, or -1 when no word starts before it.
   int PreviousWordStart(int APos) const;
-  // The word holding APos (or ending at it); an empty range at APos outside words.
   TTextRange WordAt(int APos) const;
 
  private:
