@@ -47,8 +47,8 @@ struct TEditFixture {
     Form.PaintTo(Bitmap.Canvas());
     Bitmap.Canvas().EndScene();
   }
-  void Key(uint16_t AKey, char32_t AChar) {
-    Form.KeyDown(AKey, AChar, {});
+  void Key(uint16_t AKey, char32_t AChar, TShiftState AShift = {}) {
+    Form.KeyDown(AKey, AChar, AShift);
     Paint();
   }
   TForm Form;
@@ -63,8 +63,7 @@ void Edit_Paste1M(benchmark::State& AState) {
   TEditFixture f;
   for (auto _ : AState) {
     f.Edit->SetText("");
-    f.Edit->PasteFromClipboard();
-    f.Paint();
+    f.Key(vk::KeyA + ('V' - 'A'), 0, {ssCtrl});
   }
   if (f.Edit->Text().size() != clip->Text.size()) AState.SkipWithError("the paste did not land");
   TPlatformServices::Current().RemovePlatformService<IFMXClipboardService>();
