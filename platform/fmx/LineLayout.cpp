@@ -59,7 +59,7 @@ struct TLineLayout::TImpl {
     p.Length = ALength;
     QTextLayout layout;
     LayOut(layout, p);
-    p.Width = float(layout.lineAt(0).cursorToX(ALength));
+    p.Width = float(layout.lineAt(0).horizontalAdvance());
     return p;
   }
 
