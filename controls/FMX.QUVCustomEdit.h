@@ -2,10 +2,10 @@
 // The kit's single-line edit: TQUVFMXCustomEditEx holds one line of text in a text service
 // (UTF-16 inside, UTF-8 at the interface), with a caret and a signed selection that stand on
 // grapheme boundaries, word moves, the clipboard, a built-in context menu, input-method
-// composition, a prompt and MaxLength. It scrolls by a first visible character; a long
-// text is measured in pieces, again only where it changed, and only its visible part is drawn. Its look comes from
-// the "editstyle" resource: "background" (drawn under the text), "content" (the text area,
-// by its margins), "selection", "foreground" and "prompt".
+// composition, a prompt and MaxLength. It scrolls by a first visible character; a long text
+// is measured in pieces, again only where it changed, and only its visible part is drawn.
+// Its look comes from the "editstyle" resource: "background" (drawn under the text),
+// "content" (the text area, by its margins), "selection", "foreground" and "prompt".
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -132,10 +132,11 @@ void TLineLayout::SetText(const std::u16string& AUnits) {
   if (AUnits == m.Units) return;
   // The changed part: old [from, oldEnd) became new [from, newEnd).
   const size_t shorter = std::min(m.Units.size(), AUnits.size());
-  const size_t from = size_t(std::mismatch(m.Units.begin(), m.Units.begin() + ptrdiff_t(shorter), AUnits.begin()).first -
-                             m.Units.begin());
+  const size_t from =
+      size_t(std::mismatch(m.Units.begin(), m.Units.begin() + ptrdiff_t(shorter), AUnits.begin()).first -
+             m.Units.begin());
   size_t tail = 0;
-  while (tail < shorter - from && m.Units[m.Units.size() - 1 - tail] == AUnits[AUnits.size() - 1 - tail]) ++tail;
+  while (tail < shorter - from && m.Units.rbegin()[ptrdiff_t(tail)] == AUnits.rbegin()[ptrdiff_t(tail)]) ++tail;
   const int oldEnd = int(m.Units.size() - tail), delta = int(AUnits.size()) - int(m.Units.size());
   QString inserted = QString::fromUtf16(AUnits.data() + from, qsizetype(AUnits.size() - tail - from));
   for (QChar& c : inserted) c = QChar(LaidUnit(c.unicode()));
