@@ -14,6 +14,7 @@
 #include "platform/fmx/Shapes.h"
 #include "platform/fmx/StyledControl.h"
 #include "platform/rtl/Resources.h"
+#include "platform/rtl/Words.h"
 
 // A control whose look can follow the platform style; the toolbar pushes its own setting to
 // every child that has this interface.
@@ -170,10 +171,6 @@ fmx::TRectF CalculateText(fmx::TCanvas& ACanvas, const std::string& AText, bool 
 // Replaces AList by the system's font family names, sorted ignoring ASCII case.
 void GetFonts(std::vector<std::string>& AList);
 
-constexpr uint16_t Hiword(uint32_t L) { return uint16_t(L >> 16); }
-constexpr uint16_t LoWord(uint32_t L) { return uint16_t(L & 0xFFFF); }
-constexpr uint16_t MakeWord(uint8_t A, uint8_t B) { return uint16_t(A | (B << 8)); }
-constexpr uint32_t MakeLong(uint16_t A, uint16_t B) { return uint32_t(A) | (uint32_t(B) << 16); }
 
 // Whether the program carries a resource of that name. Every library's resources are searched
 // as one table, so no module needs to be named.

@@ -19,6 +19,12 @@ void TQUVFMXBitmapItem::Assign(rtl::TPersistent* Source) {
   FName = source->FName;
   FTag = source->FTag;
   *FBitmap = *source->FBitmap;
+  Changed(false);
+}
+
+void TQUVFMXBitmapItem::SetName(const std::string& AValue) {
+  FName = AValue;
+  Changed(false);
 }
 
 std::string TQUVFMXBitmapItem::DisplayName() const {
@@ -46,6 +52,20 @@ void TQUVFMXBitmapCollection::SetItems(int AIndex, TQUVFMXBitmapItem* AValue) {
   Items(AIndex)->Assign(AValue);
 }
 
+int TQUVFMXBitmapCollection::IndexOfName(const std::string& AName) const {
+  if (!FNameIndexValid) {
+    FNameIndex.clear();
+    for (int i = 0; i < Count(); ++i) FNameIndex.emplace(rtl::UpperCase(Items(i)->Name()), i);  // the first stays
+    FNameIndexValid = true;
+  }
+  const auto it = FNameIndex.find(rtl::UpperCase(AName));
+  return it == FNameIndex.end() ? -1 : it->second;
+}
+
+void TQUVFMXBitmapCollection::Update(rtl::TCollectionItem*) { FNameIndexValid = false; }
+
+void TQUVFMXBitmapCollection::Notify(rtl::TCollectionItem*, rtl::TCollectionNotification) { FNameIndexValid = false; }
+
 // ---- TQUVFMXBitmapContainer
 
 TQUVFMXBitmapContainer::TQUVFMXBitmapContainer(rtl::TComponent* AOwner)
@@ -58,12 +78,8 @@ std::string TQUVFMXBitmapContainer::Version() const {
 }
 
 std::shared_ptr<fmx::TBitmap> TQUVFMXBitmapContainer::FindBitmap(const std::string& s) const {
-  const std::string name = rtl::UpperCase(s);
-  for (int i = 0; i < FItems->Count(); ++i) {
-    TQUVFMXBitmapItem* item = FItems->Items(i);
-    if (rtl::UpperCase(item->Name()) == name) return item->SharedBitmap();
-  }
-  return nullptr;
+  const int index = FItems->IndexOfName(s);
+  return index < 0 ? nullptr : FItems->Items(index)->SharedBitmap();
 }
 
 void TQUVFMXBitmapContainer::AddFromResource(const std::string& AResourceName,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/fmx/Bitmap.h"
 #include "platform/rtl/Collection.h"
@@ -28,7 +29,7 @@ class TQUVFMXBitmapItem : public rtl::TCollectionItem {
   intptr_t Tag() const { return FTag; }
   void SetTag(intptr_t AValue) { FTag = AValue; }
   const std::string& Name() const { return FName; }
-  void SetName(const std::string& AValue) { FName = AValue; }
+  void SetName(const std::string& AValue);
 
  private:
   std::shared_ptr<fmx::TBitmap> FBitmap = std::make_shared<fmx::TBitmap>();
@@ -47,6 +48,17 @@ class TQUVFMXBitmapCollection : public rtl::TOwnedCollection {
   TQUVFMXBitmapItem* Items(int AIndex) const;
   // Copies AValue's contents into the item at AIndex.
   void SetItems(int AIndex, TQUVFMXBitmapItem* AValue);
+  // The index of the first item named AName ignoring ASCII case, or -1; through an index of the
+  // names, made again after the items or their names changed.
+  int IndexOfName(const std::string& AName) const;
+
+ protected:
+  void Update(rtl::TCollectionItem* AItem) override;
+  void Notify(rtl::TCollectionItem* AItem, rtl::TCollectionNotification AAction) override;
+
+ private:
+  mutable std::unordered_map<std::string, int> FNameIndex;  // upper-cased name: first index
+  mutable bool FNameIndexValid = false;
 };
 
 class TQUVFMXBitmapContainer : public rtl::TComponent {

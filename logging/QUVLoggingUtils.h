@@ -15,6 +15,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Words.h"
 #include "platform/rtti/Value.h"
 
 // --- Levels -------------------------------------------------------------------------------------
@@ -134,10 +135,7 @@ struct TQUVLoggerOutputInformation {
 
 // --- Word routines (the logger's version number) ------------------------------------------------
 
-constexpr uint32_t Hiword(uint32_t AValue) { return AValue >> 16; }
-constexpr uint32_t LoWord(uint32_t AValue) { return AValue & 0xFFFF; }
-constexpr uint32_t MakeWord(uint32_t A, uint32_t B) { return A | (B << 8); }
-constexpr uint32_t MakeLong(uint32_t A, uint32_t B) { return A | (B << 16); }
+// Hiword, LoWord, MakeWord, MakeLong: platform/rtl/Words.h.
 
 // --- Stopwatch ----------------------------------------------------------------------------------
 

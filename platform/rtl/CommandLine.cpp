@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 namespace rtl {
@@ -12,6 +13,11 @@ namespace {
 std::vector<std::string>& Arguments() {
   static std::vector<std::string> arguments;
   return arguments;
+}
+
+bool& Replaced() {
+  static bool replaced = false;
+  return replaced;
 }
 
 // glibc hands every init_array function the program's argc, argv and environment.
@@ -34,14 +40,19 @@ int ParamCount() {
 
 std::string ParamStr(int AIndex) {
   const std::vector<std::string>& arguments = Arguments();
-  if (AIndex == 0) {
+  if (AIndex == 0 && !Replaced()) {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof(path));
     if (n > 0 && static_cast<size_t>(n) < sizeof(path)) return std::string(path, static_cast<size_t>(n));
     return arguments.empty() ? std::string() : arguments[0];
   }
-  if (AIndex < 0 || AIndex > ParamCount()) return {};
+  if (AIndex < 0 || AIndex > ParamCount() || arguments.empty()) return {};
   return arguments[static_cast<size_t>(AIndex)];
+}
+
+void SetParams(std::vector<std::string> AArguments) {
+  Arguments() = std::move(AArguments);
+  Replaced() = true;
 }
 
 }  // namespace rtl

@@ -64,6 +64,10 @@ void TThread::Queue(TThreadProcedure AProc, const void* ATag) {
   Post(TQueued{std::move(AProc), ATag, nullptr});
 }
 
+void TThread::ForceQueue(TThreadProcedure AProc, const void* ATag) {
+  Post(TQueued{std::move(AProc), ATag, nullptr});
+}
+
 void TThread::Synchronize(TThreadProcedure AProc) {
   if (IsMainThread()) {
     AProc();

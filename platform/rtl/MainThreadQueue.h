@@ -18,6 +18,9 @@ class TThread {
  public:
   // ATag marks the closure for RemoveQueuedEvents (for example the object it uses).
   static void Queue(TThreadProcedure AProc, const void* ATag = nullptr);
+  // Like Queue, but also on the main thread the closure waits in the queue, so the event loop
+  // turns (paints, input) before it runs.
+  static void ForceQueue(TThreadProcedure AProc, const void* ATag = nullptr);
   static void Synchronize(TThreadProcedure AProc);
   // Drops the queued closures marked with ATag that have not run yet (closures of Synchronize
   // calls are never dropped). An object that queued work on itself calls it before it goes.

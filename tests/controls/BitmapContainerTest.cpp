@@ -65,6 +65,29 @@ TEST(BitmapContainerTest, FindBitmapTakesTheFirstAsciiCaseInsensitiveMatch) {
       << "the item's own bitmap, not a copy";
 }
 
+TEST(BitmapContainerTest, LookUpsFollowRenamesRemovalsAndMoves) {
+  TQUVFMXBitmapContainer container(nullptr);
+  AddNamed(container, "a", 1);
+  TQUVFMXBitmapItem* b = AddNamed(container, "b", 2);
+  AddNamed(container, "a", 3);
+  EXPECT_EQ(container.FindBitmap("A")->Width(), 1);
+  b->SetName("c");
+  EXPECT_EQ(container.FindBitmap("b"), nullptr);
+  EXPECT_EQ(container.FindBitmap("c")->Width(), 2);
+  container.Items().Delete(0);
+  EXPECT_EQ(container.FindBitmap("a")->Width(), 3) << "the next one of that name";
+  container.Items().Items(1)->SetIndex(0);
+  container.Items().Items(1)->SetName("a");
+  EXPECT_EQ(container.FindBitmap("a")->Width(), 3) << "the first by position";
+  TQUVFMXBitmapItem copy(nullptr);
+  copy.SetName("d");
+  container.Items().SetItems(0, &copy);
+  EXPECT_EQ(container.FindBitmap("d"), container.Items().Items(0)->SharedBitmap());
+  EXPECT_EQ(container.Items().IndexOfName("A"), 1);
+  container.Items().Clear();
+  EXPECT_EQ(container.FindBitmap("a"), nullptr);
+}
+
 TEST(BitmapContainerTest, AFoundBitmapOutlivesItsItemAndContainer) {
   std::shared_ptr<fmx::TBitmap> kept;
   {

@@ -1,0 +1,236 @@
+// Received records become rows: nesting by indentation, columns, level icons, pictures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fmx/Bitmap.h"
+#include "platform/rtl/Streams.h"
+#include "tests/platform/fmx/FmxTestSupport.h"
+#include "tests/viewer/ViewerTestSupport.h"
+
+namespace viewer::test {
+namespace {
+
+// The rows as "name(children...)" by their Name column, top-level rows joined by ",".
+std::string Shape(TQUVFMXTreeView& ATree, TQUVFMXTreeViewNode* AFirst) {
+  std::string text;
+  for (TQUVFMXTreeViewNode* n = AFirst; n; n = ATree.GetNextSiblingNode(n)) {
+    if (!text.empty()) text += ",";
+    text += n->Values()->GetItem(5)->Text();
+    if (TQUVFMXTreeViewNode* child = ATree.GetFirstChildNode(n)) text += "(" + Shape(ATree, child) + ")";
+  }
+  return text;
+}
+std::string Shape(TQUVFMXTreeView& ATree) { return Shape(ATree, ATree.GetFirstRootNode()); }
+
+using fmx::test::Hex;
+
+// A PNG of one colour as hexadecimal text, two digits a byte, as "{%pichex}" sends it.
+std::string PictureHex(int AWidth, int AHeight, fmx::TAlphaColor AColor) {
+  fmx::TBitmap picture(AWidth, AHeight);
+  for (int y = 0; y < AHeight; ++y)
+    for (int x = 0; x < AWidth; ++x) picture.SetPixel(x, y, AColor);
+  rtl::TMemoryStream png;
+  picture.SaveToStream(&png);
+  static const char* digits = "0123456789ABCDEF";
+  std::string hex;
+  for (int64_t i = 0; i < png.Size(); ++i) {
+    const uint8_t b = png.Memory()[i];
+    hex += digits[b >> 4];
+    hex += digits[b & 15];
+  }
+  return hex;
+}
+
+TQUVLoggerOutputInformation PictureRecord(const std::string& AID, const std::string& AHex,
+                                          const std::string& ABefore = "", const std::string& AAfter = "") {
+  TQUVLoggerOutputInformation r = Record("pic");
+  r.ID = AID;
+  r.Format = "{%pichex}";
+  r.ValueOutput = ABefore + "#BEGINPIC#" + AHex + "#ENDPIC#" + AAfter;
+  return r;
+}
+
+// The painted window, and where a shown row's cells are on it.
+struct TPainted {
+  std::unique_ptr<fmx::TBitmap> Window;
+  TQUVFMXTreeView* Tree;
+  // The row's rectangle in the window.
+  fmx::TRectF Row(int AVisibleRow) const {
+    TQUVFMXTreeViewVirtualNode* node = Tree->GetVisibleNode(AVisibleRow);
+    return Tree->LocalToAbsolute(node->Cache()->DrawRect());
+  }
+  // Whether AColor appears in the window between AX1 and AX2 (window x) on that row.
+  bool Shows(int AVisibleRow, float AX1, float AX2, fmx::TAlphaColor AColor) const {
+    const fmx::TRectF r = Row(AVisibleRow);
+    for (int y = int(r.Top) + 1; y < int(r.Bottom) - 1; ++y)
+      for (int x = int(AX1); x < int(AX2); ++x)
+        if (Window->Pixel(x, y) == AColor) return true;
+    return false;
+  }
+  // The window x range of a column's cells.
+  std::pair<float, float> Column(int AColumn) const {
+    const float left = Tree->LocalToAbsolute(fmx::TPointF(float(Tree->GetColPos(AColumn)), 0)).X;
+    return {left, left + float(Tree->GetColWidths(AColumn))};
+  }
+};
+
+TPainted Paint(TForm112& AForm) {
+  fmx::test::PaintForm(AForm);  // the first paint lays the rows out
+  return {fmx::test::PaintForm(AForm), AForm.QUVFMXTreeView1};
+}
+
+TEST_F(ViewerTest, RowsNestByIndentationOneLevelPerRecord) {
+  struct TCase {
+    std::vector<int> Indents;
+    std::string Tree;
+  } cases[] = {
+      {{0, 1, 1, 2, 0}, "a(b,c(d)),e"},
+      // Three levels deeper is one level down; back to 1 is one level up from there.
+      {{0, 3, 1}, "a(b),c"},
+  };
+  for (const TCase& c : cases) {
+    TTestForm& form = OpenConnected();
+    std::vector<TQUVLoggerOutputInformation> records;
+    for (size_t i = 0; i < c.Indents.size(); ++i) records.push_back(Record(std::string(1, char('a' + i)), c.Indents[i]));
+    ASSERT_TRUE(SendAndWait(records, int(records.size())));
+    EXPECT_EQ(Shape(*form.QUVFMXTreeView1), c.Tree);
+    Form.reset();
+  }
+}
+
+TEST_F(ViewerTest, ARowShowsTheRecordsColumnsAndLevelName) {
+  TTestForm& form = OpenConnected();
+  ASSERT_TRUE(SendAndWait({Record("n", 0, TQUVLoggerLogLevel::Warning)}, 1));
+  TQUVFMXTreeViewNode* row = form.QUVFMXTreeView1->GetFirstRootNode();
+  const std::vector<std::string> texts = {"", "[12/16/2026 18:00:00]", "[4711]", "[815]", "", "n", "[Value: n]",
+                                          "[Type: string]"};
+  for (int col = 0; col < 8; ++col) EXPECT_EQ(row->Values()->GetItem(col)->Text(), texts[size_t(col)]) << col;
+  EXPECT_EQ(row->GetCollapsedIconName(4, false), "Warning");
+  EXPECT_EQ(row->GetExpandedIconName(4, false), "Warning");
+}
+
+TEST_F(ViewerTest, APictureBecomesAContainerItemAndAnImageTagWithTheTextAround) {
+  TTestForm& form = OpenConnected();
+  TQUVFMXBitmapContainer& c = *form.QUVFMXBitmapContainer1;
+  const std::string green = PictureHex(12, 10, 0xFF00C000);
+  ASSERT_TRUE(SendAndWait({PictureRecord("7", green, "[Value: before ", " after]")}, 1));
+  ASSERT_EQ(c.Items().Count(), TForm112::FixedPictureCount + 1);
+  TQUVFMXBitmapItem* item = c.Items().Items(TForm112::FixedPictureCount);
+  EXPECT_EQ(item->Name(), "7");
+  EXPECT_EQ(item->Bitmap().Width(), 12);
+  EXPECT_EQ(item->Bitmap().Height(), 10);
+  TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
+  EXPECT_EQ(tree.GetFirstRootNode()->Values()->GetItem(6)->Text(), "[Value: before <img src=\"7\"/> after]");
+  // The value cell draws it.
+  TPainted painted = Paint(form);
+  const auto [left, right] = painted.Column(6);
+  EXPECT_TRUE(painted.Shows(0, left, right, 0xFF00C000));
+
+  // A repeated id (a restarted host) and a level's name get names of their own; a second
+  // picture in one value stays text.
+  const std::string red = PictureHex(4, 4, 0xFFC00000);
+  ASSERT_TRUE(SendAndWait({PictureRecord("7", red), PictureRecord("Error", red, "", "#BEGINPIC#00#ENDPIC#")}, 3));
+  EXPECT_EQ(c.Items().Items(TForm112::FixedPictureCount + 1)->Name(), "7 (2)");
+  EXPECT_EQ(c.Items().Items(TForm112::FixedPictureCount + 2)->Name(), "Error (2)");
+  TQUVFMXTreeViewNode* second = tree.GetNextSiblingNode(tree.GetFirstRootNode());
+  EXPECT_EQ(second->Values()->GetItem(6)->Text(), "<img src=\"7 (2)\"/>");
+  EXPECT_EQ(tree.GetNextSiblingNode(second)->Values()->GetItem(6)->Text(),
+            "<img src=\"Error (2)\"/>#BEGINPIC#00#ENDPIC#");
+  EXPECT_EQ(Hex(c.FindBitmap("7 (2)")->Pixel(1, 1)), "FFC00000");
+  EXPECT_EQ(Hex(c.FindBitmap("Error")->Pixel(8, 8)), "FFD0451B") << "the level icon stays first";
+
+  // The received pictures go with their rows: Clear, Disconnect and Open free them.
+  const std::string tcplog = File("pictures.tcplog");
+  tree.SaveToFile(tcplog, false);
+  form.QUVFMXToolBarButton3Click(nullptr);
+  EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount);
+  ASSERT_TRUE(SendAndWait({PictureRecord("7", green)}, 1));
+  EXPECT_EQ(c.Items().Items(TForm112::FixedPictureCount)->Name(), "7") << "the name is free again";
+  FilesToChoose = {tcplog};
+  form.QUVFMXToolBarButton6Click(nullptr);
+  EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount);
+  ASSERT_TRUE(SendAndWait({PictureRecord("8", green)}, 4));
+  form.QUVFMXToolBarButton2Click(nullptr);
+  EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount);
+}
+
+TEST_F(ViewerTest, ABrokenPictureIsReportedItsRowStaysAndLaterRecordsStillCome) {
+  TTestForm& form = OpenConnected();
+  ASSERT_TRUE(SendAndWait({Record("a"), PictureRecord("b", "0102030405", "x "), PictureRecord("c", "ZZ")}, 3));
+  ASSERT_TRUE(WaitFor([&] { return Messages.size() == 2; }));
+  EXPECT_EQ(Messages[0], "Loading bitmap failed.");
+  EXPECT_EQ(Messages[1], "Loading bitmap failed.");
+  // The rows keep what was set before the picture, and neither becomes the previous row.
+  ASSERT_TRUE(SendAndWait({Record("d", 1)}, 4));
+  EXPECT_EQ(Shape(*form.QUVFMXTreeView1), "a(d),pic,pic");
+  TQUVFMXTreeViewNode* broken = form.QUVFMXTreeView1->GetNextSiblingNode(form.QUVFMXTreeView1->GetFirstRootNode());
+  EXPECT_EQ(broken->Values()->GetItem(1)->Text(), "[12/16/2026 18:00:00]");
+  EXPECT_EQ(broken->Values()->Count(), 6) << "no value or type";
+  // The bytes that were no picture leave an unnamed item, freed with the rows.
+  EXPECT_EQ(form.QUVFMXBitmapContainer1->Items().Count(), TForm112::FixedPictureCount + 1);
+  EXPECT_EQ(form.QUVFMXTreeView1->NodeStructureCount(), 4) << "the update brackets were ended";
+}
+
+TEST_F(ViewerTest, ErrorRowsShowTheErrorIconCustomRowsNone) {
+  TTestForm& form = OpenConnected();
+  ASSERT_TRUE(SendAndWait({Record("e", 0, TQUVLoggerLogLevel::Error), Record("c", 0, TQUVLoggerLogLevel::Custom),
+                           Record("a", 0, TQUVLoggerLogLevel::All)},
+                          3));
+  TPainted painted = Paint(form);
+  const auto [left, right] = painted.Column(4);
+  EXPECT_TRUE(painted.Shows(0, left, right, 0xFFD0451B));
+  for (int row : {1, 2})
+    for (fmx::TAlphaColor level : {0xFFD0451Bu, 0xFF808080u, 0xFF2E8B57u, 0xFF1E62D0u, 0xFFFFAB23u, 0xFFA20DBDu})
+      EXPECT_FALSE(painted.Shows(row, left, right, level)) << row << " " << Hex(level);
+}
+
+TEST_F(ViewerTest, OddRowsThatAreNotSelectedAreShaded) {
+  TTestForm& form = OpenConnected();
+  ASSERT_TRUE(SendAndWait({Record("a"), Record("b"), Record("c"), Record("d")}, 4));
+  TPainted painted = Paint(form);
+  // A spot of the Level column away from its icon.
+  const float x = (painted.Column(4).first + painted.Column(4).second) / 2 + 20;
+  auto at = [&](const TPainted& P, int ARow) {
+    const fmx::TRectF r = P.Row(ARow);
+    return Hex(P.Window->Pixel(int(x), int((r.Top + r.Bottom) / 2)));
+  };
+  EXPECT_EQ(at(painted, 0), "FFFFFFFF");
+  EXPECT_EQ(at(painted, 1), "FFF5F5F5");
+  EXPECT_EQ(at(painted, 2), "FFFFFFFF");
+  EXPECT_EQ(at(painted, 3), "FFF5F5F5");
+  form.QUVFMXTreeView1->SelectNode(form.QUVFMXTreeView1->GetRootNodeByIndex(1));
+  TPainted selected = Paint(form);
+  EXPECT_NE(at(selected, 1), "FFF5F5F5");
+  EXPECT_NE(at(selected, 1), "FFFFFFFF");
+}
+
+TEST_F(ViewerTest, NoRowGoesBelowTheDeepestLevelAndAtTheRowLimitRecordsAreDropped) {
+  TTestForm& form = OpenConnected();
+  TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
+  std::vector<TQUVLoggerOutputInformation> records;
+  const int depth = TQUVFMXTreeViewData::MaxLevel;
+  for (int i = 0; i <= depth + 2; ++i) records.push_back(Record(std::to_string(i), i));
+  ASSERT_TRUE(SendAndWait(records, depth + 3));
+  auto level = [&](TQUVFMXTreeViewNode* N) {
+    int l = 0;
+    while ((N = tree.GetParentNode(N))) ++l;
+    return l;
+  };
+  TQUVFMXTreeViewNode* last = tree.GetLastNode();
+  EXPECT_EQ(last->Values()->GetItem(5)->Text(), std::to_string(depth + 2));
+  EXPECT_EQ(level(last), depth);
+  EXPECT_EQ(level(tree.GetPreviousNode(last)), depth) << "a sibling, not a child";
+
+  form.QUVFMXToolBarButton3Click(nullptr);
+  form.SetRowLimit(3);
+  ASSERT_TRUE(SendAndWait({Record("a"), Record("b"), Record("c"), Record("d"), Record("e")}, 3));
+  ASSERT_TRUE(WaitFor([&] { return form.DroppedRecords() == 2; }));
+  EXPECT_EQ(Messages.size(), 1u) << "reported once";
+  form.QUVFMXToolBarButton3Click(nullptr);
+  EXPECT_TRUE(SendAndWait({Record("f")}, 1));
+}
+
+}  // namespace
+}  // namespace viewer::test

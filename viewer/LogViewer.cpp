@@ -1,0 +1,48 @@
+// The log viewer program: the usage text for "/?", "HELP" or "/HELP" (in any case), else the
+// main window until it closes.
+#include <string>
+
+#include "platform/fmx/Application.h"
+#include "platform/fmx/Dialogs.h"
+#include "platform/rtl/CommandLine.h"
+#include "platform/rtl/Strings.h"
+#include "viewer/ULogViewer.h"
+
+namespace {
+
+std::string UsageText() {
+  const std::string rule(51, '-');
+  std::string text;
+  for (const std::string& line :
+       {std::string("QUV Logging TCP Client Command Line Parameter Usage"), rule, std::string("/H = Define Host"),
+        std::string("     Ex: /H\"127.0.0.1\""), std::string("/P = Define Port"), std::string("     Ex: /P\"8887\""),
+        std::string("/A = Auto connection"), std::string("/M = Manual connection"),
+        std::string("/C = Hide configuration page"), rule})
+    text += line + "\r\n";
+  return text;
+}
+
+bool UsageWanted() {
+  for (int i = 1; i <= rtl::ParamCount(); ++i) {
+    const std::string param = rtl::UpperCase(rtl::ParamStr(i));
+    // "/HELP" asks for help too; it is no host "ELP".
+    if (param.starts_with("/?") || param.starts_with("HELP") || param.starts_with("/HELP")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  fmx::Application().Initialize();
+  if (UsageWanted()) {
+    fmx::ShowMessage(UsageText());
+    return 0;
+  }
+  auto* form = new TForm112(&fmx::Application());
+  fmx::Application().SetMainForm(form);
+  fmx::Application().Run();
+  // Freed here, not at exit, so that its FormDestroy joins the worker and saves the settings.
+  delete form;
+  return 0;
+}
