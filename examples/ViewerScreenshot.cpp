@@ -7,7 +7,6 @@
 // the picture is saved, 1 when the window or its rows did not appear in time.
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +21,10 @@
 namespace {
 
 constexpr const char* kViewerCaption = "QUVLogging TCP Client";
-// The viewer shades every odd row that is not selected with this colour: a window holding it
-// holds rows.
+// The viewer shades every odd row that is not selected with this colour: a window with a
+// column of it as high as a row (the header's gradient passes it in two lines) holds rows.
 constexpr uint32_t kOddRowShade = 0xFFF5F5F5;
+constexpr int kRowHeight = 25;
 
 struct TWindowPlace {
   xcb_window_t Window = 0;
@@ -34,7 +34,7 @@ struct TWindowPlace {
 xcb_atom_t Atom(xcb_connection_t* AConnection, const char* AName) {
   xcb_intern_atom_reply_t* reply =
       xcb_intern_atom_reply(AConnection, xcb_intern_atom(AConnection, 0, uint16_t(std::strlen(AName)), AName), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
   std::free(reply);
   return atom;
 }
@@ -91,6 +91,15 @@ std::vector<uint32_t> Grab(xcb_connection_t* AConnection, const TWindowPlace& AW
   return pixels;
 }
 
+bool HoldsRows(const std::vector<uint32_t>& APixels, const TWindowPlace& AWindow) {
+  for (int x = 0; x < AWindow.Width; ++x)
+    for (int y = 0, run = 0; y < AWindow.Height; ++y) {
+      run = APixels[size_t(y) * size_t(AWindow.Width) + size_t(x)] == kOddRowShade ? run + 1 : 0;
+      if (run >= kRowHeight - 1) return true;
+    }
+  return false;
+}
+
 void SavePicture(const std::vector<uint32_t>& APixels, const TWindowPlace& AWindow, const std::string& AFile) {
   fmx::TBitmap picture(AWindow.Width, AWindow.Height);
   for (int y = 0; y < AWindow.Height; ++y)
@@ -138,7 +147,7 @@ int main(int argc, char** argv) {
     viewer = FindViewer(connection, root);
     if (!viewer) continue;
     const std::vector<uint32_t> shot = Grab(connection, *viewer);
-    if (!shot.empty() && shot == previous && std::find(shot.begin(), shot.end(), kOddRowShade) != shot.end()) {
+    if (!shot.empty() && shot == previous && HoldsRows(shot, *viewer)) {
       try {
         SavePicture(shot, *viewer, file);
       } catch (const std::exception& e) {
