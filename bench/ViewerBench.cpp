@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/InterleavedRuns.h"
@@ -150,6 +151,9 @@ void FeedViewerWindow(benchmark::State& AState) {
       AState.SkipWithError("the viewer did not connect");
       return;
     }
+    // Memory an earlier run freed goes back to the system first, so that the rows' memory is
+    // what the heap grows by.
+    malloc_trim(0);
     const uint64_t memoryBefore = os::GetMemoryUsage();
     TFrames small, large;
     double longestTurn = 0, paused = 0, firstWindow = 0, lastWindowStart = 0;
