@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QApplication>
-#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -56,14 +55,6 @@ void RunQueuedClosures() {
     }
   }
 }
-
-// Whether a wake-up of the event loop is on its way.
-std::atomic<bool> GWakePosted{false};
-
-void RunWokenQueue() {
-  GWakePosted = false;  // what is queued from here on wakes the loop again
-  RunQueuedClosures();
-}
 }  // namespace
 
 TApplication& Application() {
@@ -82,13 +73,9 @@ void TApplication::Initialize() {
   // A widgets application: standard controls paint through its QStyle, dialogs are Qt's.
   GQtApplication = new QApplication(GArgc, GArgv);
   QGuiApplication::setQuitOnLastWindowClosed(false);
-  // A closure handed to the main thread wakes the event loop, which then runs the queue. One
-  // wake-up waits at a time: each runs the whole queue, so more of them would make a turn of
-  // the loop run a closure that queues itself again as often as wake-ups had gathered.
+  // A closure handed to the main thread wakes the event loop, which then runs the queue.
   QCoreApplication* app = GQtApplication;
-  rtl::SetWakeMainThread([app] {
-    if (!GWakePosted.exchange(true)) QMetaObject::invokeMethod(app, &RunWokenQueue, Qt::QueuedConnection);
-  });
+  rtl::SetWakeMainThread([app] { QMetaObject::invokeMethod(app, &RunQueuedClosures, Qt::QueuedConnection); });
 }
 
 void TApplication::Run() {

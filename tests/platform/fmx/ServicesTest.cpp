@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -103,30 +102,6 @@ TEST(MainThreadQueueTest, ClosuresQueuedFromAThreadRunOnTheEventLoop) {
   // Only the event loop runs it: the wake hook schedules it there.
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return ran == 1; }, 5000));
   EXPECT_EQ(where, std::this_thread::get_id());
-}
-
-// A closure that queues itself again (a batch that leaves the rest for the next turn) runs
-// once per wake-up, however many hand-overs of a worker woke the loop meanwhile.
-TEST(MainThreadQueueTest, AClosureThatQueuesItselfRunsOncePerTurnOfTheLoop) {
-  Application().Initialize();
-  int runs = 0;
-  std::function<void()> batch = [&] {
-    ++runs;
-    if (runs < 1000) rtl::TThread::ForceQueue(batch);
-  };
-  rtl::TThread::ForceQueue(batch);
-  std::thread worker([] {
-    for (int i = 0; i < 50; ++i) rtl::TThread::Queue([] {});
-  });
-  worker.join();
-  for (int turn = 0; turn < 10; ++turn) {
-    const int before = runs;
-    Application().ProcessMessages();
-    // One run from the wake-up, one from ProcessMessages' own look at the queue.
-    EXPECT_LE(runs - before, 2) << "turn " << turn;
-  }
-  runs = 1000;  // the chain ends
-  Application().ProcessMessages();
 }
 
 TEST(ClipboardTest, TextRoundTrip) {
