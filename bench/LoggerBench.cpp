@@ -1,139 +1,81 @@
-// The logger beside spdlog, in one run:
-//  1. the cost of one Info entry (an integer, a short string) with the default formats and
-//     outputs through a logger whose only handler discards the record, beside spdlog writing
-//     the same line (time stamp, level, value, type) through a sink that formats and discards
-//     it, and through its plain null sink;
+// The logger beside spdlog, in one run of paired rounds; spdlog is its header-only form built
+// with the project's flags, or its compiled library in bench_logger_spdlog_compiled (which
+// runs the comparisons with spdlog only). Both sides write the same line bytes
+// (LoggerBenchSides.h, whose test holds them equal):
+//  1. the cost of one Info entry (an integer, a short string) whose whole line is built and
+//     dropped, beside spdlog formatting the same line with its pattern into a buffer; for
+//     reference, a logger handler that takes the record and builds no line, and spdlog's null
+//     sink, which formats nothing;
 //  2. one line through the text file handler, which hands every line to the system at once,
-//     beside spdlog's basic file sink flushing every line, with the same line content; and a
-//     row of the CSV handler and a table row of the HTML handler beside the text line;
+//     beside spdlog's basic file sink flushing every line and a bare loop of write calls with
+//     the same bytes; 4 and 8 threads logging to one file on both sides, every line checked
+//     whole afterwards; a row of the CSV handler and a table row of the HTML handler beside
+//     the text line;
 //  3. what objects, validations and the per-type operations cost beside plain entries: an
 //     object with 8 integer properties (9 entries), a range and a regular-expression
 //     validation that let the value through, and LogInfo(42) beside the default logger's Info.
-// After the run, one line per comparison gives the ratio of the times per entry.
+// After the run, one line per comparison gives the median ratio of the paired rounds' times
+// per entry, with the lowest and highest.
 #include <benchmark/benchmark.h>
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/null_sink.h>
-#include <spdlog/spdlog.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <atomic>
-#include <map>
+#include <fstream>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "InterleavedRuns.h"
+#include "LoggerBenchSides.h"
 #include "RatioReporter.h"
 #include "logging/QUVLoggingCSVOutputHandler.h"
 #include "logging/QUVLoggingEventLogOutputHandler.h"
-#include "logging/QUVLoggingCore.h"
-#include "logging/QUVLoggingHelpers.h"
 #include "logging/QUVLoggingHTMLOutputHandler.h"
-#include "logging/QUVLoggingTextOutputHandler.h"
+#include "logging/QUVLoggingHelpers.h"
 #include "tests/platform/os/SyslogReceiver.h"
 
 namespace {
 
-// --- The logger's side --------------------------------------------------------------------------
-
-class TDiscardingHandler : public TQUVLoggerBaseOutputHandler {
-  QUV_CLASS(TDiscardingHandler, TQUVLoggerBaseOutputHandler)
- protected:
-  void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override {
-    benchmark::DoNotOptimize(&AOutputInformation);
-  }
-};
-
-// A logger whose only handler is AHandler.
-std::unique_ptr<TQUVCustomLogger> LoggerWith(TQUVLoggerBaseOutputHandler& AHandler) {
-  auto logger = std::make_unique<TQUVCustomLogger>();
-  logger->UnregisterAllOutputHandlers();
-  logger->RegisterOutputHandler(&AHandler);
-  return logger;
-}
+using namespace quvbench;
 
 std::string TempFile(const char* AName) {
   return (std::filesystem::temp_directory_path() / (std::string(AName) + "-" + std::to_string(::getpid()) + ".log"))
       .string();
 }
 
-// --- spdlog's side ------------------------------------------------------------------------------
+// --- 1. One entry, its line built and dropped ---------------------------------------------------
 
-// The level as the logger names it.
-class TLevelNameFlag : public spdlog::custom_flag_formatter {
- public:
-  void format(const spdlog::details::log_msg& AMessage, const std::tm&, spdlog::memory_buf_t& ADest) override {
-    static constexpr std::string_view kNames[] = {"Trace", "Debug", "Info", "Warning", "Error", "Critical", ""};
-    std::string_view name = kNames[AMessage.level];
-    ADest.append(name.data(), name.data() + name.size());
-  }
-  std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<TLevelNameFlag>(); }
-};
-
-// "[12/14/2026 16:20:05][Info]" and the message, as the logger's default formats give it.
-std::unique_ptr<spdlog::formatter> LineFormatter(const char* AEol) {
-  auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, AEol);
-  formatter->add_flag<TLevelNameFlag>('*').set_pattern("[%m/%d/%Y %H:%M:%S][%*]%v");
-  return formatter;
-}
-
-// Formats every line into a buffer and drops it.
-class TFormattingNullSink : public spdlog::sinks::base_sink<std::mutex> {
- protected:
-  void sink_it_(const spdlog::details::log_msg& AMessage) override {
-    spdlog::memory_buf_t line;
-    formatter_->format(AMessage, line);
-    benchmark::DoNotOptimize(line.data());
-  }
-  void flush_() override {}
-};
-
-std::shared_ptr<spdlog::logger> SpdlogWith(spdlog::sink_ptr ASink, const char* AEol = "") {
-  auto logger = std::make_shared<spdlog::logger>("", std::move(ASink));
-  logger->set_formatter(LineFormatter(AEol));
-  return logger;
-}
-
-// --- 1. Overhead of one entry -------------------------------------------------------------------
-
-void Logger_InfoInteger(benchmark::State& AState) {
-  TDiscardingHandler handler;
+template <class THandler, void (*ALog)(TQUVCustomLogger&)>
+void LoggerEntry(benchmark::State& AState) {
+  THandler handler;
   auto logger = LoggerWith(handler);
-  for (auto _ : AState) logger->Info(42);
+  for (auto _ : AState) ALog(*logger);
   logger->UnregisterAllOutputHandlers();
 }
 
-void Logger_InfoString(benchmark::State& AState) {
-  TDiscardingHandler handler;
-  auto logger = LoggerWith(handler);
-  for (auto _ : AState) logger->Info("short text");
-  logger->UnregisterAllOutputHandlers();
+template <class TSink, void (*ALog)(spdlog::logger&)>
+void SpdlogEntry(benchmark::State& AState) {
+  auto logger = SpdlogWith(std::make_shared<TSink>());
+  for (auto _ : AState) ALog(*logger);
 }
 
-void Spdlog_InfoInteger(benchmark::State& AState) {
-  auto logger = SpdlogWith(std::make_shared<TFormattingNullSink>());
-  for (auto _ : AState) logger->info("[Value: {}][Type: {}]", 42, "Integer");
+void Logger_InfoInteger(benchmark::State& AState) { LoggerEntry<TLineBuildingHandler, LoggerInfoInteger>(AState); }
+void Logger_InfoString(benchmark::State& AState) { LoggerEntry<TLineBuildingHandler, LoggerInfoString>(AState); }
+void LoggerNoLine_InfoInteger(benchmark::State& AState) {
+  LoggerEntry<TRecordTakingHandler, LoggerInfoInteger>(AState);
 }
-
-void Spdlog_InfoString(benchmark::State& AState) {
-  auto logger = SpdlogWith(std::make_shared<TFormattingNullSink>());
-  for (auto _ : AState) logger->info("[Value: {}][Type: {}]", "short text", "string");
-}
-
+void LoggerNoLine_InfoString(benchmark::State& AState) { LoggerEntry<TRecordTakingHandler, LoggerInfoString>(AState); }
+void Spdlog_InfoInteger(benchmark::State& AState) { SpdlogEntry<TLineBuildingSink, SpdlogInfoInteger>(AState); }
+void Spdlog_InfoString(benchmark::State& AState) { SpdlogEntry<TLineBuildingSink, SpdlogInfoString>(AState); }
 void SpdlogNullSink_InfoInteger(benchmark::State& AState) {
-  auto logger = SpdlogWith(std::make_shared<spdlog::sinks::null_sink_mt>());
-  for (auto _ : AState) logger->info("[Value: {}][Type: {}]", 42, "Integer");
+  SpdlogEntry<spdlog::sinks::null_sink_mt, SpdlogInfoInteger>(AState);
 }
-
 void SpdlogNullSink_InfoString(benchmark::State& AState) {
-  auto logger = SpdlogWith(std::make_shared<spdlog::sinks::null_sink_mt>());
-  for (auto _ : AState) logger->info("[Value: {}][Type: {}]", "short text", "string");
+  SpdlogEntry<spdlog::sinks::null_sink_mt, SpdlogInfoString>(AState);
 }
 
 // --- 2. Text file -------------------------------------------------------------------------------
@@ -149,7 +91,7 @@ void LogToFile(benchmark::State& AState, const char* AName) {
   {
     THandler handler((folder / AName).string());
     auto logger = LoggerWith(handler);
-    for (auto _ : AState) logger->Info(42);
+    for (auto _ : AState) LoggerInfoInteger(*logger);
     logger->UnregisterAllOutputHandlers();
   }
   std::filesystem::remove_all(folder);
@@ -159,15 +101,102 @@ void Logger_TextFile(benchmark::State& AState) { LogToFile<TQUVLoggerTextOutputH
 void Logger_CSVFile(benchmark::State& AState) { LogToFile<TQUVLoggerCSVOutputHandler>(AState, "entries.csv"); }
 void Logger_HTMLFile(benchmark::State& AState) { LogToFile<TQUVLoggerHTMLOutputHandler>(AState, "entries.html"); }
 
+std::shared_ptr<spdlog::logger> SpdlogToFile(const std::string& AFile) {
+  auto logger = SpdlogWith(std::make_shared<spdlog::sinks::basic_file_sink_mt>(AFile, true));
+  logger->flush_on(spdlog::level::trace);
+  return logger;
+}
+
 void Spdlog_TextFile(benchmark::State& AState) {
   std::string file = TempFile("quv-bench-spdlog");
   std::filesystem::remove(file);
   {
-    auto logger = SpdlogWith(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, true), "\r\n");
-    logger->flush_on(spdlog::level::trace);
-    for (auto _ : AState) logger->info("[Value: {}][Type: {}]", 42, "Integer");
+    auto logger = SpdlogToFile(file);
+    for (auto _ : AState) SpdlogInfoInteger(*logger);
   }
   std::filesystem::remove(file);
+}
+
+// The logger's line of an Info(42) entry, time stamp and all.
+std::string LoggerLine() {
+  TLineBuildingHandler handler;
+  LoggerInfoInteger(*LoggerWith(handler));
+  return handler.LastLine();
+}
+
+// The physical limit: the same line bytes, one write call each.
+void Write_TextFile(benchmark::State& AState) {
+  const std::string line = LoggerLine();
+  std::string file = TempFile("quv-bench-write");
+  std::filesystem::remove(file);
+  int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  for (auto _ : AState)
+    if (::write(descriptor, line.data(), line.size()) != ssize_t(line.size())) AState.SkipWithError("short write");
+  ::close(descriptor);
+  std::filesystem::remove(file);
+}
+
+// Every line of AFile is an Info(42) line whole: the logger's line with another time stamp
+// (which shows no time at midnight).
+bool EveryLineWhole(const std::string& AFile, int64_t AExpected) {
+  const std::string sample = LoggerLine();
+  const std::string tail = sample.substr(sample.find(']'));
+  std::ifstream in(AFile, std::ios::binary);
+  std::string line;
+  int64_t count = 0;
+  while (std::getline(in, line)) {
+    line += '\n';
+    const size_t stamp = line.find(']');
+    if (line[0] != '[' || (stamp != 11 && stamp != 20) || line.compare(stamp, std::string::npos, tail)) return false;
+    ++count;
+  }
+  return count == AExpected;
+}
+
+// AState.threads() threads log Info(42) to one file; thread 0 sets up before the threads start
+// and checks the file after they have all ended.
+struct TSharedFile {
+  std::string File;
+  std::unique_ptr<TQUVLoggerTextOutputHandler> Handler;
+  std::unique_ptr<TQUVCustomLogger> Logger;
+  std::shared_ptr<spdlog::logger> Spdlog;
+};
+TSharedFile SharedFile;
+
+void SetUpSharedFile(benchmark::State& AState, bool ASpdlog) {
+  if (AState.thread_index() != 0) return;
+  SharedFile.File = TempFile(ASpdlog ? "quv-bench-threads-spdlog" : "quv-bench-threads");
+  std::filesystem::remove(SharedFile.File);
+  if (ASpdlog) {
+    SharedFile.Spdlog = SpdlogToFile(SharedFile.File);
+  } else {
+    SharedFile.Handler = std::make_unique<TQUVLoggerTextOutputHandler>(SharedFile.File);
+    SharedFile.Logger = LoggerWith(*SharedFile.Handler);
+  }
+}
+
+void TearDownSharedFile(benchmark::State& AState) {
+  // The library ends every thread's loop before any goes on; each ran as many entries.
+  if (AState.thread_index() != 0) return;
+  if (SharedFile.Logger) SharedFile.Logger->UnregisterAllOutputHandlers();
+  SharedFile.Logger.reset();
+  SharedFile.Handler.reset();
+  SharedFile.Spdlog.reset();
+  if (!EveryLineWhole(SharedFile.File, int64_t(AState.iterations()) * AState.threads()))
+    AState.SkipWithError("a line in the file is not whole");
+  std::filesystem::remove(SharedFile.File);
+}
+
+void Logger_TextFileThreads(benchmark::State& AState) {
+  SetUpSharedFile(AState, false);
+  for (auto _ : AState) LoggerInfoInteger(*SharedFile.Logger);
+  TearDownSharedFile(AState);
+}
+
+void Spdlog_TextFileThreads(benchmark::State& AState) {
+  SetUpSharedFile(AState, true);
+  for (auto _ : AState) SpdlogInfoInteger(*SharedFile.Spdlog);
+  TearDownSharedFile(AState);
 }
 
 // One Info entry as one event to a system-log socket of the benchmark's own, which a thread
@@ -196,20 +225,26 @@ void Logger_EventLog(benchmark::State& AState) {
   std::filesystem::remove_all(store);
 }
 
-// Each side runs in short repetitions that interleave with the other's (see main), and the
-// ratios compare medians: the machine's load moves during a run. Fewer than about 25 leave the
-// file ratio a few per cent to chance.
-#define QUV_COMPARED_BENCHMARK(F) BENCHMARK(F)->Repetitions(25)->MinTime(0.1)->ReportAggregatesOnly(true)
+// Each benchmark runs once per round (see main), and the ratios pair the rounds: the machine's
+// load moves during a run.
+#define QUV_COMPARED_BENCHMARK(F) BENCHMARK(F)->MinTime(0.05)
+#define QUV_THREADS_BENCHMARK(F) BENCHMARK(F)->MinTime(0.05)->UseRealTime()->Threads(4)->Threads(8)
 QUV_COMPARED_BENCHMARK(Logger_InfoInteger);
 QUV_COMPARED_BENCHMARK(Spdlog_InfoInteger);
+QUV_COMPARED_BENCHMARK(LoggerNoLine_InfoInteger);
 QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoInteger);
 QUV_COMPARED_BENCHMARK(Logger_InfoString);
 QUV_COMPARED_BENCHMARK(Spdlog_InfoString);
+QUV_COMPARED_BENCHMARK(LoggerNoLine_InfoString);
 QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoString);
 QUV_COMPARED_BENCHMARK(Logger_TextFile);
+QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
+QUV_COMPARED_BENCHMARK(Write_TextFile);
+QUV_THREADS_BENCHMARK(Logger_TextFileThreads);
+QUV_THREADS_BENCHMARK(Spdlog_TextFileThreads);
+#ifndef SPDLOG_COMPILED_LIB
 QUV_COMPARED_BENCHMARK(Logger_CSVFile);
 QUV_COMPARED_BENCHMARK(Logger_HTMLFile);
-QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
 QUV_COMPARED_BENCHMARK(Logger_EventLog);
 
 // --- 3. Objects, validations, per-type operations -----------------------------------------------
@@ -236,7 +271,7 @@ void RegisterBenchTypes() {
 constexpr const char* kText20 = "abcdefghij0123456789";
 
 void Logger_InfoObject(benchmark::State& AState) {
-  TDiscardingHandler handler;
+  TRecordTakingHandler handler;
   auto logger = LoggerWith(handler);
   TBenchEight object;
   for (auto _ : AState) logger->Info(&object);
@@ -244,7 +279,7 @@ void Logger_InfoObject(benchmark::State& AState) {
 }
 
 void Logger_InfoRange(benchmark::State& AState) {
-  TDiscardingHandler handler;
+  TRecordTakingHandler handler;
   auto logger = LoggerWith(handler);
   const QUVLoggerRangeValidation range(0, 10, false, TQUVLoggerLogLevel::All, "");
   const TQUVLoggerBaseValidationArray validations{&range};
@@ -253,14 +288,14 @@ void Logger_InfoRange(benchmark::State& AState) {
 }
 
 void Logger_InfoText20(benchmark::State& AState) {
-  TDiscardingHandler handler;
+  TRecordTakingHandler handler;
   auto logger = LoggerWith(handler);
   for (auto _ : AState) logger->Info(kText20);
   logger->UnregisterAllOutputHandlers();
 }
 
 void Logger_InfoRegex(benchmark::State& AState) {
-  TDiscardingHandler handler;
+  TRecordTakingHandler handler;
   auto logger = LoggerWith(handler);
   const QUVLoggerRegularExpressionValidation digits("^[0-9]+$", false, TQUVLoggerLogLevel::All, "");
   const TQUVLoggerBaseValidationArray validations{&digits};
@@ -270,7 +305,7 @@ void Logger_InfoRegex(benchmark::State& AState) {
 
 // The default logger with only the discarding handler.
 void WithDefaultLogger(benchmark::State& AState, void (*ALog)()) {
-  TDiscardingHandler handler;
+  TRecordTakingHandler handler;
   QUVDefaultLogger()->UnregisterAllOutputHandlers();
   QUVDefaultLogger()->RegisterOutputHandler(&handler);
   for (auto _ : AState) ALog();
@@ -292,56 +327,53 @@ QUV_COMPARED_BENCHMARK(Logger_InfoRegex);
 QUV_COMPARED_BENCHMARK(DefaultLogger_InfoInteger);
 QUV_COMPARED_BENCHMARK(Helper_LogInfoInteger);
 
-// Both sides write the same line; shown once so that a difference is seen.
+#endif
+
+// Both sides' lines, shown once so that a difference is seen.
 void PrintSampleLines() {
-  std::string file = TempFile("quv-bench-sample");
-  std::filesystem::remove(file);
-  {
-    TQUVLoggerTextOutputHandler handler(file);
-    LoggerWith(handler)->Info(42);
-  }
-  std::string spdlogFile = TempFile("quv-bench-sample-spdlog");
-  std::filesystem::remove(spdlogFile);
-  {
-    auto logger = SpdlogWith(std::make_shared<spdlog::sinks::basic_file_sink_mt>(spdlogFile, true), "\r\n");
-    logger->info("[Value: {}][Type: {}]", 42, "Integer");
-  }
-  for (const std::string& name : {file, spdlogFile}) {
-    std::string line;
-    if (FILE* f = std::fopen(name.c_str(), "rb")) {
-      char buffer[256];
-      size_t n = std::fread(buffer, 1, sizeof(buffer), f);
-      std::fclose(f);
-      line.assign(buffer, n);
-    }
+  TLineBuildingSink sink;
+  auto logger = SpdlogWith(std::shared_ptr<TLineBuildingSink>(&sink, [](TLineBuildingSink*) {}));
+  SpdlogInfoInteger(*logger);
+  std::string lines[] = {LoggerLine(), sink.LastLine()};
+  for (std::string& line : lines) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    std::printf("%-7s line: %s\n", name == file ? "logger" : "spdlog", line.c_str());
-    std::filesystem::remove(name);
   }
+  std::printf("logger line: %s\nspdlog line: %s\n", lines[0].c_str(), lines[1].c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
+#ifndef SPDLOG_COMPILED_LIB
   RegisterBenchTypes();
+  std::printf("spdlog: header-only, built with the project's flags\n");
+#else
+  std::printf("spdlog: the compiled library\n");
+#endif
   PrintSampleLines();
   TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunPairedRounds(argc, argv, reporter, 25)) return 1;
   std::printf("\n");
-  PrintRatio(reporter, "Logger_InfoInteger", "Spdlog_InfoInteger", 1.5);
-  PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.5);
+  PrintRatio(reporter, "Logger_InfoInteger", "Spdlog_InfoInteger", 1.0);
+  PrintRatio(reporter, "Logger_InfoString", "Spdlog_InfoString", 1.0);
   PrintRatio(reporter, "Logger_TextFile", "Spdlog_TextFile", 1.0);
-  PrintRatio(reporter, "Logger_InfoObject", "Logger_InfoInteger", 1.5, 9);
-  PrintRatio(reporter, "Logger_InfoRange", "Logger_InfoInteger", 1.2);
+  PrintRatio(reporter, "Logger_TextFile", "Write_TextFile", 1.15);
+  // Time per entry of all threads together: the inverse of the throughput.
+  for (const char* threads : {"4", "8"})
+    PrintRatio(reporter, std::string("Logger_TextFileThreads/threads:") + threads,
+               std::string("Spdlog_TextFileThreads/threads:") + threads, 1.0);
+  // For reference: a handler that builds no line, and spdlog's null sink, which formats none.
+  PrintRatio(reporter, "LoggerNoLine_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
+  PrintRatio(reporter, "LoggerNoLine_InfoString", "SpdlogNullSink_InfoString", 0);
+  PrintRatio(reporter, "Spdlog_TextFile", "Write_TextFile", 0);
+#ifndef SPDLOG_COMPILED_LIB
+  PrintRatio(reporter, "Logger_InfoObject", "LoggerNoLine_InfoInteger", 1.5, 9);
+  PrintRatio(reporter, "Logger_InfoRange", "LoggerNoLine_InfoInteger", 1.2);
   PrintRatio(reporter, "Logger_InfoRegex", "Logger_InfoText20", 1.5);
   PrintRatio(reporter, "Helper_LogInfoInteger", "DefaultLogger_InfoInteger", 1.05);
   PrintRatio(reporter, "Logger_CSVFile", "Logger_TextFile", 1.1);
   PrintRatio(reporter, "Logger_HTMLFile", "Logger_TextFile", 2.0);
   PrintRatio(reporter, "Logger_EventLog", "Logger_TextFile", 2.0);
-  // spdlog's plain null sink drops the entry before its line is formatted.
-  PrintRatio(reporter, "Logger_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
-  PrintRatio(reporter, "Logger_InfoString", "SpdlogNullSink_InfoString", 0);
+#endif
   return 0;
 }

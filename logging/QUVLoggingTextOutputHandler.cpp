@@ -18,6 +18,8 @@ QUV_HOT_PATH
 void TQUVLoggerTextOutputHandler::GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation,
                                                 std::string& AText) {
   TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
-  AText = TQUVLoggerUtils::StripHTML(std::move(AText));
+  // Most lines hold no mark-up: they stay where they are, with no hand-over through StripHTML.
+  if (AText.find('<') != std::string::npos || AText.find('&') != std::string::npos)
+    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
   AText += "\r\n";
 }
