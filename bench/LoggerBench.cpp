@@ -136,7 +136,8 @@ void Write_TextFile(benchmark::State& AState) {
   std::filesystem::remove(file);
 }
 
-// Every line of AFile is an Info(42) line whole: the logger's line with another time stamp.
+// Every line of AFile is an Info(42) line whole: the logger's line with another time stamp
+// (which shows no time at midnight).
 bool EveryLineWhole(const std::string& AFile, int64_t AExpected) {
   const std::string sample = LoggerLine();
   const std::string tail = sample.substr(sample.find(']'));
@@ -145,8 +146,8 @@ bool EveryLineWhole(const std::string& AFile, int64_t AExpected) {
   int64_t count = 0;
   while (std::getline(in, line)) {
     line += '\n';
-    if (line.size() != sample.size() || line[0] != '[' || line.compare(line.size() - tail.size(), tail.size(), tail))
-      return false;
+    const size_t stamp = line.find(']');
+    if (line[0] != '[' || (stamp != 11 && stamp != 20) || line.compare(stamp, std::string::npos, tail)) return false;
     ++count;
   }
   return count == AExpected;

@@ -1,9 +1,9 @@
 // The tree view's input at 100,000 and 1,000,000 rows (virtual mode, 3 columns, 20 rows in
-// view), side by side: Down, Page Down, End and Home with the selection following the focus,
-// a wheel notch, a drag step, Ctrl+A, Shift+End from row 0, and removing selected nodes (each
-// removal renumbers the later rows: O(n) per removed node).
+// view), side by side: Down, Page Down, End and Home with the selection following the focus
+// (each press scrolls), a wheel notch, a drag step, Ctrl+A alone and followed by a paint,
+// Shift+End from row 0, and removing 100 or 100,000 selected nodes (one pass over the rows).
 // Keys, notches and drag steps should grow no faster than log n; Ctrl+A and Shift+End with
-// the rows they select.
+// the rows they select, the removal with the rows.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchPaintTarget.h"
 #include "bench/InterleavedRuns.h"
 #include "treeview/FMX.QUVTreeView.h"
 
@@ -19,7 +20,7 @@ namespace {
 class TBenchInputTree : public TQUVFMXTreeView {
   QUV_CLASS(TBenchInputTree, TQUVFMXTreeView)
  public:
-  explicit TBenchInputTree(int ARows) : TQUVFMXTreeView(nullptr) {
+  explicit TBenchInputTree(int ARows) : TQUVFMXTreeView(nullptr), FTarget(500, 25 + 20 * 25) {
     BeginUpdate();
     for (int c = 0; c < 3; ++c) Columns()->Add()->SetWidth(150);
     ColumnsAppearance()->SetStretch(false);
@@ -41,6 +42,10 @@ class TBenchInputTree : public TQUVFMXTreeView {
     char32_t none = 0;
     HandleKeyDown(AKey, none, AShift);
   }
+  void PaintOnce() { FTarget.Paint(*this); }
+
+ private:
+  TBenchPaintTarget FTarget;
 };
 
 TBenchInputTree& Tree(int ARows) {
@@ -50,26 +55,37 @@ TBenchInputTree& Tree(int ARows) {
   return *tree;
 }
 
-// From the middle, each press answered by its opposite (Up, Page Up, Home, End), so that every
-// press moves the focus and scrolls.
-uint16_t Opposite(uint16_t AKey) {
-  switch (AKey) {
-    case fmx::vk::Down: return fmx::vk::Up;
-    case fmx::vk::Next: return fmx::vk::Prior;
-    case fmx::vk::End: return fmx::vk::Home;
-    default: return fmx::vk::End;
-  }
-}
-
+// End and Home answer each other, so every press jumps and scrolls. Down and Page Down go on
+// from the last row in view, so every press scrolls; near the end they start again from the
+// middle (untimed).
 void KeyPress(benchmark::State& state) {
   TBenchInputTree& tree = Tree(int(state.range(0)));
-  const uint16_t key = uint16_t(state.range(1)), back = Opposite(key);
-  tree.UnSelectAllNodes();
-  tree.SelectVirtualNode(tree.GetVisibleNode(tree.VisibleNodeCount() / 2));
-  tree.ScrollToVirtualNode(tree.FocusedVirtualNode(), false, tvnspTop);
+  const uint16_t key = uint16_t(state.range(1));
+  const bool onward = key == fmx::vk::Down || key == fmx::vk::Next;
+  const uint16_t back = key == fmx::vk::End ? fmx::vk::Home : fmx::vk::End;
+  auto start = [&] {
+    tree.UnSelectAllNodes();
+    TQUVFMXTreeViewVirtualNode* middle = tree.GetVisibleNode(tree.VisibleNodeCount() / 2);
+    tree.SelectVirtualNode(middle);
+    tree.SetFocusedVirtualNode(middle);
+    tree.ScrollToVirtualNode(middle, false, onward ? tvnspBottom : tvnspTop);
+  };
+  start();
+  const int restart = tree.VisibleNodeCount() - 100;
   int n = 0;
-  for (auto _ : state) tree.Press((++n & 1) ? key : back);
+  int64_t scrolled = 0;
+  for (auto _ : state) {
+    const float before = tree.GetVScrollValue();
+    tree.Press(onward || (++n & 1) ? key : back);
+    scrolled += tree.GetVScrollValue() != before;
+    if (onward && tree.FocusedVirtualNode()->Row() > restart) {
+      state.PauseTiming();
+      start();
+      state.ResumeTiming();
+    }
+  }
   if (tree.SelectedVirtualNodeCount() != 1) state.SkipWithError("the selection did not follow");
+  state.counters["scrolled"] = double(scrolled) / double(state.iterations());
 }
 
 void WheelNotch(benchmark::State& state) {
@@ -93,6 +109,16 @@ void DragStep(benchmark::State& state) {
 void CtrlA(benchmark::State& state) {
   TBenchInputTree& tree = Tree(int(state.range(0)));
   for (auto _ : state) tree.Press(fmx::vk::KeyA, {fmx::ssCtrl});
+  state.counters["selected"] = tree.SelectedVirtualNodeCount();
+  tree.UnSelectAllNodes();
+}
+
+void CtrlAThenPaint(benchmark::State& state) {
+  TBenchInputTree& tree = Tree(int(state.range(0)));
+  for (auto _ : state) {
+    tree.Press(fmx::vk::KeyA, {fmx::ssCtrl});
+    tree.PaintOnce();
+  }
   state.counters["selected"] = tree.SelectedVirtualNodeCount();
   tree.UnSelectAllNodes();
 }
@@ -141,11 +167,13 @@ BENCHMARK(KeyPress)->ArgNames({"rows", "key"})->Apply([](auto* b) {
 BENCHMARK(WheelNotch)->ArgName("rows")->Apply([](auto* b) { Sizes(b); });
 BENCHMARK(DragStep)->ArgName("rows")->Apply([](auto* b) { Sizes(b); });
 BENCHMARK(CtrlA)->ArgName("rows")->Apply([](auto* b) { Sizes(b); })->Unit(benchmark::kMillisecond);
+BENCHMARK(CtrlAThenPaint)->ArgName("rows")->Apply([](auto* b) { Sizes(b); })->Unit(benchmark::kMillisecond);
 BENCHMARK(ShiftEndFromRow0)->ArgName("rows")->Apply([](auto* b) { Sizes(b); })->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveSelected)
     ->ArgNames({"rows", "removed"})
     ->Args({100000, 100})
     ->Args({1000000, 100})
+    ->Args({1000000, 100000})
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)

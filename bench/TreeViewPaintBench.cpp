@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPaintTarget.h"
 #include "bench/BenchVirtualRows.h"
 #include "bench/InterleavedRuns.h"
-#include "platform/fmx/Bitmap.h"
 #include "treeview/FMX.QUVTreeView.h"
 
 namespace {
@@ -34,16 +34,10 @@ class TBenchPaintTree : public TQUVFMXTreeView {
     for (int i = 0; i < VisibleNodeCount(); ++i) FSelectedNodes.Add(GetVisibleNode(i));
   }
   // One paint of the whole control; the number of rows drawn.
-  int PaintOnce() {
-    fmx::TCanvas& canvas = FTarget.Canvas();
-    if (!canvas.BeginScene()) return 0;
-    PaintTo(canvas, LocalRect());
-    canvas.EndScene();
-    return NodeDisplay().Count();
-  }
+  int PaintOnce() { return FTarget.Paint(*this); }
 
  private:
-  fmx::TBitmap FTarget;
+  TBenchPaintTarget FTarget;
 };
 
 std::vector<std::string> RowTexts(int ARow) {

@@ -1,9 +1,13 @@
 #include "controls/FMX.QUVBitmap.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/fmx/Canvas.h"
 #include "platform/rtl/ClassRegistry.h"
@@ -225,49 +229,188 @@ void TQUVFMXCustomBitmap::MouseUp(TMouseButton Button, TShiftState Shift, float 
 
 namespace {
 
-// The region of similar colour, grown breadth first over flat masks with a queue that is
-// compacted as it is read, so memory stays in proportion to the frontier.
-class TRegionGrower {
+// One bit a pixel, each row in whole 64-bit words (2 MiB at 4096²), all clear at first, in
+// words that its user keeps.
+class TPixelMask {
  public:
-  TRegionGrower(const TBitmapData& AData, int AStride) : FData(AData), FStride(AStride) {}
+  TPixelMask(std::vector<uint64_t>& AWords, int AWidth, int AHeight)
+      : FWidth(AWidth), FHeight(AHeight), FWords((AWidth + 63) / 64), FBits(AWords) {
+    FBits.assign(size_t(FWords) * size_t(AHeight), 0);
+  }
 
-  void Grow(int X, int Y, float ALimit, std::vector<uint8_t>& AMask) {
-    const TAlphaColor ref = FData.GetPixel(X, Y);
-    const int rb = BlueOf(ref), rg = GreenOf(ref), rr = RedOf(ref);
-    const int w = FData.Width, h = FData.Height;
-    auto similar = [&](int AX, int AY) {
-      const TAlphaColor c = FData.GetPixel(AX, AY);
-      return float(std::abs(BlueOf(c) - rb)) <= ALimit && float(std::abs(GreenOf(c) - rg)) <= ALimit &&
-             float(std::abs(RedOf(c) - rr)) <= ALimit;
-    };
-    std::vector<int32_t> queue;
-    queue.reserve(4096);
-    size_t head = 0;
-    queue.push_back(Y * w + X);
-    auto visit = [&](int AX, int AY) {
-      uint8_t& m = AMask[size_t(AY) * FStride + AX];
-      if (m || !similar(AX, AY)) return;
-      m = 1;
-      queue.push_back(AY * w + AX);
-    };
-    while (head < queue.size()) {
-      const int p = queue[head++];
-      const int px = p % w, py = p / w;
-      if (px + 1 < w) visit(px + 1, py);
-      if (px > 0) visit(px - 1, py);
-      if (py + 1 < h) visit(px, py + 1);
-      if (py > 0) visit(px, py - 1);
-      if (head > 65536 && head * 2 > queue.size()) {
-        queue.erase(queue.begin(), queue.begin() + ptrdiff_t(head));
-        head = 0;
-      }
+  // A row's words, pixel x at bit x % 64 of word x / 64.
+  const uint64_t* Row(int Y) const { return FBits.data() + size_t(Y) * size_t(FWords); }
+  uint64_t* Row(int Y) { return FBits.data() + size_t(Y) * size_t(FWords); }
+  // Only for a pixel inside the mask.
+  bool At(int X, int Y) const { return Row(Y)[X >> 6] >> (X & 63) & 1; }
+  // False outside the mask.
+  bool Test(int X, int Y) const { return X >= 0 && Y >= 0 && X < FWidth && Y < FHeight && At(X, Y); }
+
+  // Sets pixels AFrom to ATo (both included) of row Y.
+  void SetSpan(int Y, int AFrom, int ATo) {
+    uint64_t* row = Row(Y);
+    const int first = AFrom >> 6, last = ATo >> 6;
+    const uint64_t head = ~uint64_t(0) << (AFrom & 63), tail = ~uint64_t(0) >> (63 - (ATo & 63));
+    if (first == last) {
+      row[first] |= head & tail;
+      return;
+    }
+    row[first] |= head;
+    for (int k = first + 1; k < last; ++k) row[k] = ~uint64_t(0);
+    row[last] |= tail;
+  }
+
+  // The run of marked pixels of row Y around the marked pixel X: AFrom to ATo, both included.
+  void RunAround(int X, int Y, int& AFrom, int& ATo) const {
+    const uint64_t* row = Row(Y);
+    int k = X >> 6;
+    uint64_t gaps = ~row[k] & ((uint64_t(1) << (X & 63)) - 1);
+    while (!gaps && k > 0) gaps = ~row[--k];
+    AFrom = gaps ? k * 64 + 64 - std::countl_zero(gaps) : 0;
+    k = X >> 6;
+    gaps = ~row[k] & (~uint64_t(0) << (X & 63));
+    while (!gaps && k + 1 < FWords) gaps = ~row[++k];
+    ATo = std::min(gaps ? k * 64 + std::countr_zero(gaps) - 1 : FWords * 64 - 1, FWidth - 1);
+  }
+
+  // Calls AOnStart(x) for the first pixel of each run of pixels of row Y, AFrom to ATo (both
+  // included), that are marked here and not in AExcept.
+  template <typename F>
+  void ForEachRunStart(int Y, int AFrom, int ATo, const TPixelMask& AExcept, F AOnStart) const {
+    const uint64_t* row = Row(Y);
+    const uint64_t* except = AExcept.Row(Y);
+    uint64_t previous = 0;
+    for (int k = AFrom >> 6; k <= ATo >> 6; ++k) {
+      uint64_t open = row[k] & ~except[k];
+      if (k == AFrom >> 6) open &= ~uint64_t(0) << (AFrom & 63);
+      if (k == ATo >> 6) open &= ~uint64_t(0) >> (63 - (ATo & 63));
+      for (uint64_t starts = open & ~(open << 1 | previous >> 63); starts; starts &= starts - 1)
+        AOnStart(k * 64 + std::countr_zero(starts));
+      previous = open;
     }
   }
 
+  // Marks the four neighbours inside the mask of every marked pixel, row by row in place.
+  void Grow() {
+    std::vector<uint64_t> above(size_t(FWords), 0), current(size_t(FWords), 0);
+    for (int y = 0; y < FHeight; ++y) {
+      uint64_t* row = Row(y);
+      std::copy(row, row + FWords, current.begin());
+      const uint64_t* below = y + 1 < FHeight ? Row(y + 1) : nullptr;
+      for (int k = 0; k < FWords; ++k) {
+        const uint64_t c = current[size_t(k)];
+        const uint64_t fromLeft = c << 1 | (k > 0 ? current[size_t(k) - 1] >> 63 : 0);
+        const uint64_t fromRight = c >> 1 | (k + 1 < FWords ? current[size_t(k) + 1] << 63 : 0);
+        row[k] = c | fromLeft | fromRight | above[size_t(k)] | (below ? below[k] : 0);
+      }
+      if (FWidth & 63) row[FWords - 1] &= ~uint64_t(0) >> (64 - (FWidth & 63));
+      above.swap(current);
+    }
+  }
+
+  // The first marked pixel scanning rows from the top, each row from the left.
+  bool FindFirst(int& X, int& Y) const {
+    for (int y = 0; y < FHeight; ++y)
+      for (int k = 0; k < FWords; ++k)
+        if (const uint64_t word = Row(y)[k]) {
+          X = k * 64 + std::countr_zero(word);
+          Y = y;
+          return true;
+        }
+    return false;
+  }
+
  private:
-  const TBitmapData& FData;
-  int FStride;
+  int FWidth, FHeight, FWords;
+  std::vector<uint64_t>& FBits;
 };
+
+// Whether a pixel's blue, green and red each differ from the reference colour's by at most
+// the limit (alpha is not compared).
+class TSimilarity {
+ public:
+  TSimilarity(TAlphaColor ARef, int ALimit) : FRef(ARef), FLimit(ALimit) {}
+
+  bool Pixel(TAlphaColor C) const {
+    return Near(BlueOf(C), BlueOf(FRef)) & Near(GreenOf(C), GreenOf(FRef)) & Near(RedOf(C), RedOf(FRef));
+  }
+
+  // 64 pixels from APixels, the first at bit 0.
+  uint64_t Word(const TAlphaColor* APixels) const {
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: byte differences saturate, so each is within the limit when
+    // subtracting the limit leaves zero.
+    const __m128i ref = _mm_set1_epi32(int(FRef)), limit = _mm_set1_epi8(char(FLimit));
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(APixels + i));
+      const __m128i difference = _mm_or_si128(_mm_subs_epu8(p, ref), _mm_subs_epu8(ref, p));
+      const __m128i over = _mm_and_si128(_mm_subs_epu8(difference, limit), colour);
+      const int within = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(over, zero)));
+      bits |= uint64_t(within) << i;
+    }
+#else
+    for (int i = 0; i < 64; ++i) bits |= uint64_t(Pixel(APixels[i])) << i;
+#endif
+    return bits;
+  }
+
+ private:
+  bool Near(int A, int B) const { return unsigned(A - B + FLimit) <= unsigned(2 * FLimit); }
+
+  TAlphaColor FRef;
+  int FLimit;  // 0 to 255
+};
+
+// Marks the similar pixels of row Y in AMask.
+void MarkSimilarRow(const TBitmapData& AData, const TSimilarity& ASimilarity, int Y, TPixelMask& AMask) {
+  const int whole = AData.Width / 64 * 64;
+  const TAlphaColor* pixels = AData.Row(Y);
+  uint64_t* words = AMask.Row(Y);
+  for (int x = 0; x < whole; x += 64) words[x / 64] = ASimilarity.Word(pixels + x);
+  for (int x = whole; x < AData.Width; ++x)
+    words[x / 64] |= uint64_t(ASimilarity.Pixel(pixels[x])) << (x % 64);
+}
+
+// The 4-connected region of similar pixels around the start pixel, filled run by run with a
+// growable stack, a word of pixels at a time. A row's similar pixels are worked out when the
+// fill first reaches it, while the fill's rows are in cache. The start pixel joins only
+// through a similar neighbour, so without one the region is empty.
+void GrowRegion(const TBitmapData& AData, int X, int Y, float ALimit, TPixelMask& ARegion,
+                TPixelMask& ASimilar) {
+  if (!(ALimit >= 0)) return;
+  // Channel differences are whole numbers: the limit's whole part makes the same test.
+  const TSimilarity similarity(AData.GetPixel(X, Y), ALimit >= 255 ? 255 : int(ALimit));
+  std::vector<uint8_t> marked(size_t(AData.Height), 0);
+  auto reach = [&](int AY) {
+    if (AY < 0 || AY >= AData.Height || marked[size_t(AY)]) return;
+    MarkSimilarRow(AData, similarity, AY, ASimilar);
+    marked[size_t(AY)] = 1;
+  };
+  for (int y = Y - 1; y <= Y + 1; ++y) reach(y);
+  const TPixelMask& similar = ASimilar;
+  if (!similar.Test(X + 1, Y) && !similar.Test(X - 1, Y) && !similar.Test(X, Y + 1) && !similar.Test(X, Y - 1))
+    return;
+  struct TSeed {
+    int X, Y;
+  };
+  std::vector<TSeed> seeds{{X, Y}};
+  while (!seeds.empty()) {
+    const TSeed seed = seeds.back();
+    seeds.pop_back();
+    // A run of similar pixels is filled whole, so a marked seed lies in a filled run.
+    if (ARegion.At(seed.X, seed.Y)) continue;
+    int from = 0, to = 0;
+    similar.RunAround(seed.X, seed.Y, from, to);
+    ARegion.SetSpan(seed.Y, from, to);
+    for (const int y : {seed.Y - 1, seed.Y + 1})
+      if (y >= 0 && y < AData.Height) {
+        reach(y);
+        similar.ForEachRunStart(y, from, to, ARegion, [&](int AX) { seeds.push_back({AX, y}); });
+      }
+  }
+}
 
 struct TVertex {
   TPointF Point;
@@ -277,24 +420,16 @@ struct TVertex {
 constexpr int kDX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kDY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
-std::vector<TVertex> TraceOutline(const std::vector<uint8_t>& AGrown, int AStride, int W, int H) {
+std::vector<TVertex> TraceOutline(const TPixelMask& AGrown) {
   std::vector<TVertex> result;
-  int sx = -1, sy = -1;
-  for (int y = 0; y < H && sx < 0; ++y)
-    for (int x = 0; x < W; ++x)
-      if (AGrown[size_t(y) * AStride + x]) {
-        sx = x;
-        sy = y;
-        break;
-      }
-  if (sx < 0) return result;
+  int sx = 0, sy = 0;
+  if (!AGrown.FindFirst(sx, sy)) return result;
   int x = sx, y = sy, search = 0, previous = -1;
   for (int steps = 0; steps < 1000001; ++steps) {
     int found = -1;
     for (int k = 0; k < 8; ++k) {
       const int d = (search + k) % 8;
-      const int nx = x + kDX[d], ny = y + kDY[d];
-      if (nx >= 0 && ny >= 0 && nx < W && ny < H && AGrown[size_t(ny) * AStride + nx]) {
+      if (AGrown.Test(x + kDX[d], y + kDY[d])) {
         found = d;
         break;
       }
@@ -350,23 +485,14 @@ TPolygon GetMagicWandPolygon(const TBitmap& ABitmap, float X, float Y, float Tol
   if (rx < 0 || ry < 0 || rx >= float(ABitmap.Width()) || ry >= float(ABitmap.Height())) return {};
   TBitmapData data;
   if (!ABitmap.MapRead(data)) return {};
-  const int w = data.Width, h = data.Height, stride = w + 5;
-  std::vector<uint8_t> region(size_t(stride) * (h + 5), 0);
-  TRegionGrower(data, stride).Grow(int(rx), int(ry), Tolerance * 150, region);
+  // The masks' words stay with the thread from call to call: fresh pages cost more than the
+  // wand's own work.
+  thread_local std::vector<uint64_t> regionWords, similarWords;
+  TPixelMask region(regionWords, data.Width, data.Height), similar(similarWords, data.Width, data.Height);
+  GrowRegion(data, int(rx), int(ry), Tolerance * 150, region, similar);
   data = {};
-
-  std::vector<uint8_t> grown(region.size(), 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (!region[size_t(y) * stride + x]) continue;
-      const size_t i = size_t(y) * stride + x;
-      grown[i] = grown[i + 1] = grown[i + stride] = 1;
-      if (x > 0) grown[i - 1] = 1;
-      if (y > 0) grown[i - stride] = 1;
-    }
-  region = {};
-
-  std::vector<TVertex> vertices = TraceOutline(grown, stride, w, h);
+  region.Grow();
+  std::vector<TVertex> vertices = TraceOutline(region);
   const float threshold = (DensityMax - DensityValue + 5) / DensityMax * 3;
   // A threshold that divides by zero or is no number leaves the outline as traced.
   if (DensityMax > 0 && std::isfinite(threshold)) Simplify(vertices, threshold);

@@ -58,38 +58,24 @@ TQUVFMXCustomEditEx& EditOwner(rtl::TObject* AOwner) {
 }
 }  // namespace
 
-TEditSettingsInfo::TEditSettingsInfo(rtl::TObject* AOwner) : FOwner(EditOwner(AOwner)) {
-  FDefault.SetWordWrap(false);
-  FDefault.SetHorzAlign(TTextAlign::Leading);
-  FDefault.SetVertAlign(TTextAlign::Center);
-  FDefault.SetFontColor(0xFF000000);
-  FUser = FDefault;
-  FResulting = FDefault;
-  FDefault.OnChanged = [this] { RecalculateResulting(); };
-  FUser.OnChanged = [this] { RecalculateResulting(); };
-}
-
-void TEditSettingsInfo::SetStyledSettings(TStyledSettings AValue) {
-  FStyled = AValue;
+TEditSettingsInfo::TEditSettingsInfo(rtl::TObject* AOwner)
+    : fmx::TTextSettingsInfo(AOwner), FOwner(EditOwner(AOwner)) {
+  TTextSettings& defaults = DefaultTextSettings();
+  defaults.SetWordWrap(false);
+  defaults.SetHorzAlign(TTextAlign::Leading);
+  defaults.SetVertAlign(TTextAlign::Center);
+  defaults.SetFontColor(0xFF000000);
+  TextSettings() = defaults;
   RecalculateResulting();
+  FReady = true;  // the edit hears of changes from now on (it is still being made before)
 }
 
-void TEditSettingsInfo::RecalculateResulting() {
-  FOwner.DoChanged();
-  TTextSettings r = FUser;
-  TFont f = FUser.Font();
-  if (FStyled.Contains(TStyledSetting::Family)) f.SetFamily(FDefault.Font().Family());
-  if (FStyled.Contains(TStyledSetting::Size)) f.SetSize(FDefault.Font().Size());
-  if (FStyled.Contains(TStyledSetting::Style)) f.SetStyle(FDefault.Font().Style());
-  r.Font() = f;
-  if (FStyled.Contains(TStyledSetting::FontColor)) r.SetFontColor(FDefault.FontColor());
-  if (FStyled.Contains(TStyledSetting::Other)) {
-    r.SetHorzAlign(FDefault.HorzAlign());
-    r.SetVertAlign(FDefault.VertAlign());
-  }
-  r.SetWordWrap(false);
-  FResulting = r;
-  FOwner.SettingsChanged();
+void TEditSettingsInfo::DoBeforeCalculate() {
+  if (FReady) FOwner.DoChanged();
+}
+
+void TEditSettingsInfo::DoCalculatedTextSettings() {
+  if (FReady) FOwner.SettingsChanged();
 }
 
 // ---- TQUVFMXCustomEditEx
@@ -105,6 +91,11 @@ TQUVFMXCustomEditEx::TQUVFMXCustomEditEx(rtl::TComponent* AOwner)
   FCaret.SetReadOnly(FReadOnly);
   const TSizeF size = DefaultControlSize(TComponentKind::Edit);
   SetSize(size.Width > 0 ? size.Width : 100, size.Height > 0 ? size.Height : 22);
+  SetInteractiveGestures(InteractiveGestures() + TInteractiveGestures{TInteractiveGesture::LongTap, TInteractiveGesture::DoubleTap});
+  FButtonsContent = new TQUVFMXContentEdit(this);
+  FButtonsContent->SetStored(false);
+  FButtonsContent->SetHitTest(false);
+  TStyledControl::DoInsertObject(ChildrenCount(), FButtonsContent);
   RealignContent();
 }
 
@@ -162,6 +153,7 @@ void TQUVFMXCustomEditEx::DoTyping() {
 
 void TQUVFMXCustomEditEx::SetReadOnly(bool AValue) {
   FReadOnly = AValue;
+  FSaveReadOnly = AValue;
   FCaret.SetReadOnly(AValue);
   FTextService.SetReadOnly(AValue);
 }
@@ -304,6 +296,7 @@ void TQUVFMXCustomEditEx::CopyToClipboard() {
 void TQUVFMXCustomEditEx::CutToClipboard() {
   // Only what was copied goes: nothing from a password edit or without a clipboard.
   if (FPassword || !Clipboard() || FReadOnly || !FInputSupport || !HasSelection()) return;
+  if (!ObserversBeforeEdit()) return;
   CopyToClipboard();
   DeleteSelection();
   DoChangeTracking();
@@ -312,6 +305,7 @@ void TQUVFMXCustomEditEx::CutToClipboard() {
 void TQUVFMXCustomEditEx::PasteFromClipboard() {
   IFMXClipboardService* clipboard = Clipboard();
   if (FReadOnly || !FInputSupport || !clipboard || !clipboard->HasText()) return;
+  if (!ObserversBeforeEdit()) return;
   PasteText(clipboard->GetText());
 }
 
@@ -345,13 +339,13 @@ void TQUVFMXCustomEditEx::SettingsChanged() {
 
 void TQUVFMXCustomEditEx::DoChanged() {}
 
-const TTextLayout& TQUVFMXCustomEditEx::Layout() {
-  // Converted again only when the text changed.
-  const bool composing = FTextService.IsComposing();
-  if (composing || FLaidUnits != FTextService.Units() || FLaidComposing) {
-    FLaidUnits = composing ? rtl::Utf8ToUtf16(FTextService.CombinedText()) : FTextService.Units();
-    FLaidComposing = composing;
-    FTextLayout.SetText(rtl::Utf16ToUtf8(FLaidUnits));
+const TLineLayout& TQUVFMXCustomEditEx::Layout() {
+  if (FTextService.IsComposing()) {
+    std::u16string combined = FTextService.Units();
+    combined.insert(size_t(CaretPosition()), rtl::Utf8ToUtf16(FTextService.MarkedText()));
+    FTextLayout.SetText(combined);
+  } else {
+    FTextLayout.SetText(FTextService.Units());
   }
   FTextLayout.SetFont(ResultingTextSettings().Font());
   return FTextLayout;
@@ -371,8 +365,10 @@ TRectF TQUVFMXCustomEditEx::ContentRect() const {
   if (!content) return LocalRect();
   const TRectF m = content->Margins().Rect();
   const float left = std::max(m.Left, 0.0f), top = std::max(m.Top, 0.0f);
-  const float w = std::max(Width() - m.Right - left, 0.0f), h = std::max(Height() - m.Bottom - top, 0.0f);
-  return {left, top, left + w, top + h};
+  const float buttons = ButtonsWidth(), leftButtons = LeftButtonsWidth();
+  const float w = std::max(Width() - buttons - leftButtons - m.Right - left, 0.0f);
+  const float h = std::max(Height() - m.Bottom - top, 0.0f);
+  return {left + leftButtons, top, left + leftButtons + w, top + h};
 }
 
 void TQUVFMXCustomEditEx::RealignContent() {
@@ -391,8 +387,8 @@ void TQUVFMXCustomEditEx::RealignContent() {
 }
 
 int TQUVFMXCustomEditEx::FirstPositionFrom(float X, int AUpTo) {
-  // Halving, since x grows with the position; far out the platform's hit test loses its
-  // precision.
+  if (!FPassword) return std::min(Layout().PositionAtX(X), AUpTo);
+  // Halving, since x grows with the position.
   int lo = 0, hi = AUpTo;
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
@@ -455,9 +451,9 @@ void TQUVFMXCustomEditEx::UpdateCaretPoint() {
   const TRectF content = ContentRect();
   float x = GetCharX(FTextService.CombinedCaret());
   x = std::min(x, content.Right - FCaret.Width() + 1);
-  FCaret.SetColor(FontColor());
   FCaret.Place({x, std::trunc(FLineTop)}, std::trunc(FLineHeight));
   FCaret.SetVisible(IsFocused() && FInputSupport && !HasSelection());
+  UpdateSelectionPoints();
 }
 
 TRectF TQUVFMXCustomEditEx::GetCaretRect() { return LocalToAbsolute(FCaret.Bounds()); }
@@ -465,6 +461,7 @@ TRectF TQUVFMXCustomEditEx::GetCaretRect() { return LocalToAbsolute(FCaret.Bound
 void TQUVFMXCustomEditEx::Resize() {
   TStyledControl::Resize();
   FUpdateSpelling = true;
+  RealignButtonsContainer();
   RealignContent();
   UpdateFirstVisibleChar();
   UpdateCaretPoint();
@@ -483,6 +480,7 @@ void TQUVFMXCustomEditEx::IMECommit(const std::string& AText, TTextRange AReplac
 
 void TQUVFMXCustomEditEx::IMEStateUpdated() {
   ClearSelectionState();
+  ObserversModified();
   if (!IsLoading()) DoChangeTracking();
   DoTyping();
   UpdateFirstVisibleChar();
@@ -549,6 +547,7 @@ bool TQUVFMXCustomEditEx::HandleKey(uint16_t Key, TShiftState Shift) {
     case vk::Return:
       FTyping = false;
       Change();
+      ObserversUpdate();
       if (FKillFocusByReturn && Scene()) Scene()->SetFocused(nullptr);
       return false;
     case vk::End: SetCaretPosition(length); return true;
@@ -600,13 +599,23 @@ bool TQUVFMXCustomEditEx::HandleKey(uint16_t Key, TShiftState Shift) {
       CutToClipboard();
       DoTyping();
       return true;
-    case vk::KeyA + ('Z' - 'A'): return true;
+    case vk::KeyA + ('Z' - 'A'):
+      if (HasObservers()) {
+        if (rtl::IEditLinkObserver* link = Observers().EditLink()) link->Reset();
+        if (rtl::IControlValueObserver* value = Observers().ControlValue()) value->ValueUpdate();
+      }
+      return true;
     default: return false;
   }
 }
 
 void TQUVFMXCustomEditEx::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
   if (!FInputSupport) return;
+  if (!ObserversKeyDown(Key, KeyChar, Shift)) {
+    Key = 0;
+    KeyChar = 0;
+    return;
+  }
   TStyledControl::KeyDown(Key, KeyChar, Shift);
   if (Key != 0 || KeyChar != 0) EditKeyDown(Key, KeyChar, Shift);
 }
@@ -688,6 +697,10 @@ void TQUVFMXCustomEditEx::MouseDown(TMouseButton Button, TShiftState Shift, floa
 
 void TQUVFMXCustomEditEx::MouseMove(TShiftState Shift, float X, float Y) {
   TStyledControl::MouseMove(Shift, X, Y);
+  if (FSelectionMode == TQUVFMXSelectionMode::smCursorPosChanging) {  // after a long tap
+    SetCaretPosition(PositionAt(X));
+    return;
+  }
   if (FSelectionMode != TQUVFMXSelectionMode::smTextSelection) return;
   int pos = PositionAt(X);
   if (X > ContentRect().Right) pos = std::min(pos + 1, TextLength());
@@ -722,7 +735,10 @@ void TQUVFMXCustomEditEx::DoExit() {
   FTextService.FinishComposition();
   FSelectionMode = TQUVFMXSelectionMode::smNone;
   TStyledControl::DoExit();
-  if (Scene()) Change();
+  if (Scene()) {
+    Change();
+    ObserversUpdate();
+  }
   UpdateCaretPoint();
   Repaint();
 }
@@ -739,7 +755,7 @@ void TQUVFMXCustomEditEx::CreatePopupMenu() {
       {"Cut", "cut", &TQUVFMXCustomEditEx::CutToClipboard},
       {"Copy", "copy", &TQUVFMXCustomEditEx::CopyToClipboard},
       {"Paste", "paste", &TQUVFMXCustomEditEx::PasteFromClipboard},
-      {"Delete", "delete", &TQUVFMXCustomEditEx::DeleteSelection},
+      {"Delete", "delete", &TQUVFMXCustomEditEx::DeleteSelectionChecked},
       {"-", "", nullptr},
       {"Select All", "selectall", &TQUVFMXCustomEditEx::SelectAll},
   };
@@ -781,6 +797,7 @@ void TQUVFMXCustomEditEx::ApplyStyle() {
   TStyledControl::ApplyStyle();
   FBackground = FindStyleResource("background");
   FContent = FindStyleResource("content");
+  ApplyEditParts();
   TFmxObject* prompt = FindStyleResource("prompt");
   FPrompt = prompt && prompt->Is<TText>() ? static_cast<TText*>(prompt) : nullptr;
   if (TFmxObject* s = FindStyleResource("selection"); s && s->Is<TBrushObject>())
@@ -796,6 +813,7 @@ void TQUVFMXCustomEditEx::ApplyStyle() {
 void TQUVFMXCustomEditEx::FreeStyle() {
   FBackground = FContent = nullptr;
   FPrompt = nullptr;
+  FreeEditParts();
   TStyledControl::FreeStyle();
 }
 
@@ -824,6 +842,7 @@ void TQUVFMXCustomEditEx::Paint() {
   c.IntersectClipRect(ContentRect());
   PaintContent(c, opacity);
   PaintSpelling(c, opacity);
+  PaintSelectionBars(c, opacity);
   if (IsFocused() && FInputSupport && !HasSelection()) FCaret.Paint(c, opacity);
 }
 
@@ -866,10 +885,10 @@ void TQUVFMXCustomEditEx::PaintContent(TCanvas& C, float AOpacity) {
     return;
   }
   // Only the visible part is laid out and drawn.
-  const TTextLayout& whole = Layout();
+  const TLineLayout& whole = Layout();
   const int last = std::min(whole.Length(), whole.NextGrapheme(FirstPositionFrom(FInvisibleTextWidth + content.Width() + 1, whole.Length())));
   TTextLayout visible;
-  visible.SetText(rtl::Utf16ToUtf8(std::u16string_view(FLaidUnits).substr(size_t(first), size_t(std::max(last - first, 0)))));
+  visible.SetText(rtl::Utf16ToUtf8(std::u16string_view(whole.Units()).substr(size_t(first), size_t(std::max(last - first, 0)))));
   visible.SetFont(settings.Font());
   visible.SetColor(settings.FontColor());
   visible.SetOpacity(AOpacity);
@@ -900,6 +919,7 @@ void TQUVFMXCustomEditEx::SetCheckSpelling(bool AValue) {
     FSpellMenuItems.clear();
     FSpellService = nullptr;
     FSpellingRegions.clear();
+    FSpellHighlightRect = {};
   }
   Repaint();
 }
@@ -913,7 +933,7 @@ const std::vector<TRectF>& TQUVFMXCustomEditEx::SpellingRegions() {
   if (!FUpdateSpelling) return FSpellingRegions;
   FUpdateSpelling = false;
   FSpellingRegions.clear();
-  const TTextLayout& l = Layout();
+  const TLineLayout& l = Layout();
   const std::u16string& units = FTextService.Units();
   TTextRange word = l.WordAt(0);
   int pos = word.Length > 0 ? 0 : l.NextWordStart(0);
@@ -938,6 +958,12 @@ void TQUVFMXCustomEditEx::PaintSpelling(TCanvas& C, float AOpacity) {
   for (const TRectF& r : SpellingRegions()) {
     const float shift = content.Left - FInvisibleTextWidth, y = r.Bottom - 0.5f;
     C.DrawLine({r.Left + shift, y}, {r.Right + shift, y}, AOpacity);
+  }
+  if (!FSpellHighlightRect.IsEmpty()) {
+    TRectF box = FSpellHighlightRect;
+    box.Offset(content.Left, content.Top);
+    C.SetFill(FSpellFill);
+    C.FillRect(box, AOpacity * 0.2f);
   }
 }
 
@@ -980,4 +1006,52 @@ void TQUVFMXCustomEditEx::AddSpellSuggestions(TPointF ALocal) {
     };
   }
   add("-");
+}
+
+TTextRange TQUVFMXCustomEditEx::CurrentWord() { return Layout().WordAt(CaretPosition()); }
+
+bool TQUVFMXCustomEditEx::IsCurrentWordWrong() {
+  const TTextRange word = CurrentWord();
+  if (word.Length <= 0) return false;
+  const float left = Layout().PositionX(word.Pos), right = Layout().PositionX(word.End());
+  const std::vector<TRectF>& regions = SpellingRegions();
+  return std::any_of(regions.begin(), regions.end(),
+                     [&](const TRectF& R) { return R.Left <= left && right <= R.Right; });
+}
+
+std::vector<std::string> TQUVFMXCustomEditEx::GetListOfPrepositions() {
+  const TTextRange word = CurrentWord();
+  if (!FCheckSpelling || !FSpellService || FPassword || word.Length <= 0) return {};
+  return FSpellService->CheckSpelling(rtl::Utf16ToUtf8(std::u16string_view(FTextService.Units()).substr(size_t(word.Pos), size_t(word.Length))));
+}
+
+void TQUVFMXCustomEditEx::HighlightSpell() {
+  const TTextRange word = CurrentWord();
+  if (word.Length <= 0) return;
+  const TRectF content = ContentRect();
+  FSpellHighlightRect = {TextX(word.Pos) - FInvisibleTextWidth, FLineTop - content.Top,
+                         TextX(word.End()) - FInvisibleTextWidth, FLineTop - content.Top + FLineHeight};
+  FCaret.SetVisible(false);
+  Repaint();
+}
+
+void TQUVFMXCustomEditEx::HideHighlightSpell() {
+  FSpellHighlightRect = {};
+  UpdateCaretPoint();
+  Repaint();
+}
+
+void TQUVFMXCustomEditEx::Spell(const std::string& AWord) {
+  // As with the menu's suggestions, a read-only edit stays as it is.
+  if (FReadOnly || !FInputSupport) return;
+  const TTextRange word = CurrentWord();
+  if (word.Length <= 0) return;
+  std::u16string t = FTextService.Units();
+  const std::u16string replacement = rtl::Utf8ToUtf16(AWord);
+  t.replace(size_t(word.Pos), size_t(word.Length), replacement);
+  SetText(rtl::Utf16ToUtf8(t));
+  DoChangeTracking();
+  FUpdateSpelling = true;
+  HideHighlightSpell();
+  SetCaretPosition(word.Pos + int(replacement.size()));
 }

@@ -2,10 +2,13 @@
 // The kit's single-line edit: TQUVFMXCustomEditEx holds one line of text in a text service
 // (UTF-16 inside, UTF-8 at the interface), with a caret and a signed selection that stand on
 // grapheme boundaries, word moves, the clipboard, a built-in context menu, input-method
-// composition, a prompt and MaxLength. It scrolls by a first visible character, so a long
-// text is measured once per change and only its visible part is drawn. Its look comes from
-// the "editstyle" resource: "background" (drawn under the text), "content" (the text area,
-// by its margins), "selection", "foreground" and "prompt".
+// composition, a prompt and MaxLength. It scrolls by a first visible character; a long text
+// is measured in pieces, again only where it changed, and only its visible part is drawn.
+// Its look comes from the "editstyle" resource: "background" (drawn under the text),
+// "content" (the text area, by its margins), "selection", "foreground", "prompt",
+// "caretcolor", "font", "buttons" and "leftbuttons" (room for buttons), and the two selection
+// points. Edit buttons go into a container of the edit's own; data-binding observers guard
+// its edits.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,35 +16,52 @@
 
 #include "platform/fmx/Caret.h"
 #include "platform/fmx/Graphics.h"
+#include "platform/fmx/Layouts.h"
+#include "platform/fmx/LineLayout.h"
 #include "platform/fmx/Menus.h"
 #include "platform/fmx/PlatformServices.h"
 #include "platform/fmx/Shapes.h"
 #include "platform/fmx/StyledControl.h"
 #include "platform/fmx/TextLayout.h"
 #include "platform/fmx/TextService.h"
+#include "platform/fmx/TextSettingsInfo.h"
+#include "platform/rtl/Observers.h"
+#include "platform/rtti/Value.h"
+
+namespace fmx {
+class TSelectionPoint;
+}
 
 class TQUVFMXCustomEditEx;
 
 enum class TQUVFMXSelectionMode : uint8_t { smNone, smTextSelection, smCursorPosChanging };
 
-// The edit's text settings: the defaults the style gives, the user's, and the resulting ones
-// (the user's where StyledSettings leave them to the user, else the defaults).
-class TEditSettingsInfo {
+// The container of an edit's buttons (controls with the edit-button interface), laid over
+// the style's "buttons" part; a button taken out of it makes the edit lay its buttons out
+// again.
+class TQUVFMXContentEdit : public fmx::TContent {
+  QUV_CLASS(TQUVFMXContentEdit, fmx::TContent)
+ public:
+  using fmx::TContent::TContent;
+
+ protected:
+  void DoRemoveObject(fmx::TFmxObject* AObject) override;
+};
+
+// The edit's text settings (the platform's text-settings info) for an edit only; the edit
+// hears of every recalculation first (DoChanged) and lays its line out after it.
+class TEditSettingsInfo : public fmx::TTextSettingsInfo {
  public:
   // AOwner must be a TQUVFMXCustomEditEx or a descendant (EArgumentException otherwise).
   explicit TEditSettingsInfo(rtl::TObject* AOwner);
-  fmx::TTextSettings& DefaultTextSettings() { return FDefault; }
-  fmx::TTextSettings& TextSettings() { return FUser; }
-  const fmx::TTextSettings& ResultingTextSettings() const { return FResulting; }
-  fmx::TStyledSettings StyledSettings() const { return FStyled; }
-  void SetStyledSettings(fmx::TStyledSettings AValue);
-  // Works the resulting settings out again; the edit hears of it first (DoChanged).
-  void RecalculateResulting();
+
+ protected:
+  void DoBeforeCalculate() override;
+  void DoCalculatedTextSettings() override;
 
  private:
   TQUVFMXCustomEditEx& FOwner;
-  fmx::TTextSettings FDefault, FUser, FResulting;
-  fmx::TStyledSettings FStyled = fmx::AllStyledSettings;
+  bool FReady = false;
 };
 
 class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
@@ -151,6 +171,36 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   // Runs when the resulting text settings change.
   virtual void DoChanged();
 
+  // ---- Buttons: an object with the edit-button interface goes into the buttons container
+  // (and takes the arrow cursor); the items are the container's children.
+  TQUVFMXContentEdit* ButtonsContent() const { return FButtonsContent; }
+  int ItemsCount() const { return FButtonsContent->ChildrenCount(); }
+  fmx::TFmxObject* Items(int AIndex) const { return FButtonsContent->Children(AIndex); }
+
+  // ---- Data binding: edit-link and control-value observers only.
+  rtti::TValue GetData() const { return rtti::TValue(Text()); }
+  // Empty: no text; a notify event (rtti::TValue::FromMethod): the new OnChange; anything
+  // else: its text form.
+  void SetData(const rtti::TValue& AValue);
+
+  // ---- Gestures and touch handles
+  void CMGesture(const fmx::TGestureEventInfo& EventInfo, bool& Handled) override;
+  TQUVFMXSelectionMode SelectionMode() const { return FSelectionMode; }
+  // The edit's own selection handles, made when its style has "leftselectionpoint" and
+  // "rightselectionpoint" parts (nullptr otherwise).
+  fmx::TSelectionPoint* LeftSelectionPoint() const { return FLeftSelPt; }
+  fmx::TSelectionPoint* RightSelectionPoint() const { return FRightSelPt; }
+
+  // ---- Spell checking of the word at the caret
+  bool IsCurrentWordWrong();
+  std::vector<std::string> GetListOfPrepositions();
+  // Marks the word at the caret (its box in content coordinates; the caret hides).
+  void HighlightSpell();
+  void HideHighlightSpell();
+  const fmx::TRectF& SpellHighlightRect() const { return FSpellHighlightRect; }
+  // Replaces the word at the caret by AWord; the caret goes behind it.
+  void Spell(const std::string& AWord);
+
  protected:
   virtual void Change();
   virtual void DoChangeTracking();
@@ -160,6 +210,8 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   virtual void DoTyping();
   virtual void SetInputSupport(bool AValue);
   virtual void RealignContent();
+  // Lays the buttons container over the style's "buttons" part, as wide as its buttons.
+  virtual void RealignButtonsContainer();
   virtual void UpdatePopupMenuItems();
   // Puts the first line of AText in place of the selection, cut to MaxLength, through
   // SetText; every paste (keys, menu) lands here.
@@ -171,12 +223,27 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   void FreeStyle() override;
   void Paint() override;
   void Resize() override;
+  void DoAddObject(fmx::TFmxObject* AObject) override;
+  void DoInsertObject(int AIndex, fmx::TFmxObject* AObject) override;
+  bool CanObserve(int AID) const override;
+  void ObserverAdded(int AID, const std::shared_ptr<rtl::IObserver>& AObserver) override;
+  // Before an edit: asks the edit link to begin (a refusal resets it: False) and tells the
+  // observers the value is being modified.
+  bool ObserversBeforeEdit();
+  // The link and the control value observer hear that the value is being modified.
+  void ObserversModified();
+  // The edit link's and the control value observer's part of a key; False: the key is eaten.
+  bool ObserversKeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift);
+  // The value is taken: the edit link writes it and the control value observer hears of it.
+  void ObserversUpdate();
 
  private:
   friend class TEditSettingsInfo;
+  friend class TQUVFMXContentEdit;
   void SettingsChanged();
-  // The whole text laid out from (0, 0) in the resulting font; kept while it stays the same.
-  const fmx::TTextLayout& Layout();
+  // The whole text (with the composition) in the resulting font, measured again only where
+  // it changed.
+  const fmx::TLineLayout& Layout();
   float TextX(int APos);  // x of a position in Layout(), or in the password's cells
   void PutText(const std::u16string& AUnits);
   void SetTextUnits(const std::u16string& AUnits);
@@ -197,6 +264,18 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   void AddSpellSuggestions(fmx::TPointF ALocal);
   void PaintSpelling(fmx::TCanvas& ACanvas, float AOpacity);
   float PasswordCell() const;
+  // The right and left buttons' widths the content leaves room for.
+  float ButtonsWidth() const;
+  float LeftButtonsWidth() const;
+  // The parts beyond the text area: buttons layouts, caret colour, font, touch handles.
+  void ApplyEditParts();
+  void FreeEditParts();
+  void DeleteSelectionChecked();
+  void MakeSelectionPoints(fmx::TFmxObject* ALeftPart);
+  void UpdateSelectionPoints();
+  void TrackSelectionPoint(bool ALeft, float X);
+  void PaintSelectionBars(fmx::TCanvas& ACanvas, float AOpacity);
+  fmx::TTextRange CurrentWord();
 
   fmx::TTextService FTextService{*this};
   bool FReadOnly = false;
@@ -216,9 +295,7 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   float FTextHeight = 0, FLineHeight = 0, FLineTop = 0;
   bool FInputSupport = true;
   bool FKillFocusByReturn = false;
-  fmx::TTextLayout FTextLayout;
-  std::u16string FLaidUnits;  // the text FTextLayout holds
-  bool FLaidComposing = false;
+  fmx::TLineLayout FTextLayout;
   std::u16string FCharsBuffer;
   fmx::TCaret FCaret;
   fmx::TPopupMenu* FEditPopupMenu = nullptr;
@@ -229,6 +306,14 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   std::vector<fmx::TRectF> FSpellingRegions;
   std::vector<fmx::TMenuItem*> FSpellMenuItems;
   std::string FTextPrompt;
+  TQUVFMXContentEdit* FButtonsContent = nullptr;
+  fmx::TControl* FLeftLayout = nullptr;
+  fmx::TControl* FButtonsLayout = nullptr;
+  fmx::TSelectionPoint* FLeftSelPt = nullptr;
+  fmx::TSelectionPoint* FRightSelPt = nullptr;
+  bool FSaveReadOnly = false;
+  fmx::TRectF FSpellHighlightRect;
+  fmx::TBrush FSpellFill{fmx::TBrushKind::Solid, 0xFFFF0000};
 };
 
 // Publishes the edit's properties; no code of its own.

@@ -171,6 +171,10 @@ class TQUVFMXEdit : public TQUVFMXCustomEdit {
 
  protected:
   void EditKeyDown(uint16_t& Key, char32_t& KeyChar, fmx::TShiftState Shift) override;
+  // Off (CanEditObserve False): no observer at all.
+  bool CanObserve(int AID) const override {
+    return FCanEditObserve && TQUVFMXCustomEdit::CanObserve(AID);
+  }
   void PasteText(const std::string& AText) override;
   void Paint() override;
 

@@ -147,6 +147,7 @@ void TQUVFMXIPEdit::LayoutFields() {
     f->SetBounds(x, 0, w, Height());
     f->Font() = FFont;
     f->SetFontColor(FFontColor);
+    f->SetTabOrder(i + 1);
     x += w;
     if (i < n - 1) {
       TLabel* l = FOctetLbls[size_t(i)];

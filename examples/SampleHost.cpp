@@ -91,6 +91,8 @@ void LogPicture(TQUVCustomLogger& ALogger) {
 
 void Tour(TQUVCustomLogger& ALogger) {
   ALogger.Info("Sample host started");
+  // Early in the tour, so that a log viewer shows it in its first screen.
+  LogPicture(ALogger);
   ALogger.Trace("Trace: the finest detail");
   ALogger.Debug(3.25);
   ALogger.Warning("Disk space is getting low");
@@ -110,7 +112,6 @@ void Tour(TQUVCustomLogger& ALogger) {
   order.Customer = &customer;
   ALogger.Info("An order, member by member:");
   ALogger.Info(&order);
-  LogPicture(ALogger);
   try {
     throw std::runtime_error("Something went wrong");
   } catch (const std::exception& e) {

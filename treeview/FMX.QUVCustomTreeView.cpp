@@ -132,7 +132,10 @@ void TQUVFMXCustomTreeView::UpdateNodeCalculated(TQUVFMXTreeViewVirtualNode* ANo
 bool TQUVFMXCustomTreeView::CacheBlocked() const { return FUpdateCount > 0 || IsDestroying(); }
 
 void TQUVFMXCustomTreeView::UpdateTreeViewCache() {
-  if (FUpdateCount > 0) return;
+  if (FUpdateCount > 0) {
+    FResetRequested = true;
+    return;
+  }
   TQUVFMXTreeViewData::UpdateTreeViewCache();
   Repaint();
 }

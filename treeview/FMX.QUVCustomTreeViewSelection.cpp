@@ -121,7 +121,7 @@ void TQUVFMXCustomTreeView::RemoveSelectedVirtualNodes() {
   FSelectedNodes.Clear();
   {
     TQUVFMXTreeViewFlagGuard block(FBlockUpdate);
-    for (TQUVFMXTreeViewVirtualNode* n : nodes) RemoveVirtualNode(n);
+    RemoveInOnePass(nodes, {});
   }
   ResetNodes(false);
   UpdateTreeView();
@@ -129,7 +129,7 @@ void TQUVFMXCustomTreeView::RemoveSelectedVirtualNodes() {
 }
 
 void TQUVFMXCustomTreeView::RemoveSelectedNodes() {
-  // Removing a node removes its descendants: gather the persistent nodes first.
+  // A selected node with a persistent node goes with it; in virtual mode only its rows go.
   std::vector<TQUVFMXTreeViewNode*> persistent;
   std::vector<TQUVFMXTreeViewVirtualNode*> virtualOnly;
   for (int i = FSelectedNodes.Count() - 1; i >= 0; --i) {
@@ -142,8 +142,7 @@ void TQUVFMXCustomTreeView::RemoveSelectedNodes() {
   FSelectedNodes.Clear();
   {
     TQUVFMXTreeViewFlagGuard block(FBlockUpdate);
-    for (TQUVFMXTreeViewNode* n : persistent) RemoveNode(n);
-    for (TQUVFMXTreeViewVirtualNode* n : virtualOnly) RemoveVirtualNode(n);
+    RemoveInOnePass(virtualOnly, persistent);
   }
   ResetNodes(false);
   UpdateTreeView();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 
@@ -280,12 +281,28 @@ void TQUVFMXTreeViewBase::UpdateTreeView() {
 }
 
 void TQUVFMXTreeViewBase::UpdateTreeViewCache() {
+  if (FUpdateCount > 0) FResetRequested = true;
   if (FUpdateCount > 0 || FBlockUpdateNode || IsDestroyingOrLoading()) return;
-  ResetNodes(true);
+  bool keep = FKeepMeasuredRows && FNodeListBuild;
+  FKeepMeasuredRows = false;
+  std::vector<double> widths;
+  if (keep)
+    for (int c = 0; c < FColumnCount; ++c) widths.push_back(GetColWidths(c));
+  else
+    ResetNodes(true);
   UpdateCalculations();
   UpdateColumns();
   UpdateScrollBars(true, true);
-  UpdateNodesCache(true, true);
+  if (keep) {
+    // A column that changed its width (a stretch after a scroll bar came) lays its rows out anew.
+    std::vector<double> now;
+    for (int c = 0; c < FColumnCount; ++c) now.push_back(GetColWidths(c));
+    if (now != widths) {
+      keep = false;
+      ResetNodes(true);
+    }
+  }
+  UpdateNodesCache(true, !keep);
   UpdateGroupsCache();
   UpdateColumnsCache();
 }
@@ -517,7 +534,10 @@ void TQUVFMXTreeViewBase::BeginUpdate() {
 
 void TQUVFMXTreeViewBase::BeginUpdate(bool AClearNodeList) {
   BeginUpdate();
-  if (AClearNodeList) FNodeListBuild = false;
+  if (AClearNodeList) {
+    FNodeListBuild = false;
+    FResetRequested = true;
+  }
 }
 
 void TQUVFMXTreeViewBase::EndUpdate() {
@@ -530,5 +550,14 @@ void TQUVFMXTreeViewBase::EndUpdate() {
     throw;
   }
   if (!counted) return;
-  if (--FUpdateCount == 0) UpdateTreeViewCache();
+  if (--FUpdateCount > 0) return;
+  FKeepMeasuredRows = FRowsOnlyChanged && !FResetRequested;
+  FRowsOnlyChanged = FResetRequested = false;
+  try {
+    UpdateTreeViewCache();
+  } catch (...) {
+    FKeepMeasuredRows = false;
+    throw;
+  }
+  FKeepMeasuredRows = false;
 }

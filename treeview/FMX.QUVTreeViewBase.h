@@ -225,6 +225,11 @@ class TQUVFMXTreeViewBase : public TQUVFMXTreeViewBaseControl {
   bool FBlockUpdateNodeList = false;
   bool FBlockUpdateNode = false;
   int FBlockRemoveNode = 0;
+  // What the open update bracket saw: rows added or changed only (FRowsOnlyChanged), or a
+  // change that needs every measured row forgotten (FResetRequested). A bracket of the first
+  // kind alone keeps the rows measured before it: changed rows were marked for measuring.
+  bool FRowsOnlyChanged = false, FResetRequested = false;
+  bool FKeepMeasuredRows = false;  // set for the rebuild at the end of such a bracket
 
  private:
   void HScrollChanged(fmx::TFmxObject* Sender);

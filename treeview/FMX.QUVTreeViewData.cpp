@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_set>
 
 #include "controls/FMX.QUVBitmapContainer.h"
 
@@ -69,9 +71,21 @@ void TQUVFMXTreeViewNodeStructure::Delete(int AIndex, int ACount) {
   FItems.erase(FItems.begin() + AIndex, FItems.begin() + AIndex + ACount);
 }
 
+void TQUVFMXTreeViewNodeStructure::DeleteMarked(const std::vector<uint8_t>& AGone) {
+  size_t kept = 0;
+  for (size_t r = 0; r < FItems.size(); ++r)
+    if (AGone[r])
+      FItems[r].reset();
+    else
+      FItems[kept++] = std::move(FItems[r]);
+  FItems.resize(kept);
+}
+
 // ---- TQUVFMXTreeViewVisibleNodes
 
 int TQUVFMXTreeViewVisibleNodes::LowerBound(int ARow) const {
+  // Rows appended below the last shown one need no search.
+  if (FItems.empty() || FItems.back()->Row() < ARow) return Count();
   auto it = std::lower_bound(FItems.begin(), FItems.end(), ARow,
                              [](const TQUVFMXTreeViewVirtualNode* n, int row) { return n->Row() < row; });
   return static_cast<int>(it - FItems.begin());
@@ -602,6 +616,11 @@ void TQUVFMXTreeViewData::InsertNodeInternal(TQUVFMXTreeViewVirtualNode* AParent
 }
 
 void TQUVFMXTreeViewData::RefreshAfterChange() {
+  // Inside an update bracket its outermost end rebuilds once.
+  if (FUpdateCount > 0) {
+    if (!FInsertingItem) FResetRequested = true;
+    return;
+  }
   ResetNodes(false);
   UpdateTreeView();
   Repaint();
@@ -623,6 +642,9 @@ void TQUVFMXTreeViewData::InsertItemInternal(TQUVFMXTreeViewNode* AItem) {
   }
   const int last = collection->Count() - 1;
   const int index = last >= 0 && collection->GetItem(last) == AItem ? last : AItem->Index();
+  // A new persistent node's row is measured when shown; the rows measured before stay so.
+  if (FUpdateCount > 0) FRowsOnlyChanged = true;
+  TQUVFMXTreeViewFlagGuard inserting(FInsertingItem);
   InsertVirtualNode(index, parent);
 }
 
@@ -679,6 +701,106 @@ void TQUVFMXTreeViewData::RemoveVirtualNode(TQUVFMXTreeViewVirtualNode* ANode) {
 }
 
 void TQUVFMXTreeViewData::RemoveNode(TQUVFMXTreeViewNode* ANode) { delete ANode; }
+
+void TQUVFMXTreeViewData::RemoveVirtualNodes(const std::vector<TQUVFMXTreeViewVirtualNode*>& ANodes) {
+  RemoveInOnePass(ANodes, {});
+}
+
+void TQUVFMXTreeViewData::RemoveNodes(const std::vector<TQUVFMXTreeViewNode*>& ANodes) { RemoveInOnePass({}, ANodes); }
+
+void TQUVFMXTreeViewData::FreeTopmost(const std::vector<TQUVFMXTreeViewNode*>& ANodes) {
+  // Only nodes whose ancestors stay are freed here: the others go with those ancestors.
+  const std::unordered_set<TQUVFMXTreeViewNode*> given(ANodes.begin(), ANodes.end());
+  std::unordered_set<TQUVFMXTreeViewNode*> taken;
+  std::map<rtl::TCollection*, std::vector<rtl::TCollectionItem*>> byCollection;
+  for (TQUVFMXTreeViewNode* n : ANodes) {
+    if (!n || n->TreeView() != this || !taken.insert(n).second) continue;
+    bool below = false;
+    for (TQUVFMXTreeViewNode* p = n->GetParent(); p && !below; p = p->GetParent()) below = given.count(p) > 0;
+    if (!below) byCollection[n->Collection()].push_back(n);
+  }
+  // The rows are already gone: the nodes must not look for them.
+  ++FBlockRemoveNode;
+  try {
+    for (auto& [collection, items] : byCollection) collection->DeleteItems(items);
+  } catch (...) {
+    --FBlockRemoveNode;
+    throw;
+  }
+  --FBlockRemoveNode;
+}
+
+void TQUVFMXTreeViewData::RemoveInOnePass(const std::vector<TQUVFMXTreeViewVirtualNode*>& ARows,
+                                          const std::vector<TQUVFMXTreeViewNode*>& APersistent) {
+  if (IsDestroying()) return;
+  const int count = FNodeStructure.Count();
+  // Each row's subtree is a range of rows: mark their union.
+  std::vector<int> edges(static_cast<size_t>(count) + 1, 0);
+  auto mark = [&](TQUVFMXTreeViewVirtualNode* ANode) {
+    if (!ANode || ANode->FTreeView != this || ANode->FRow < 0 || ANode->FRow >= count || Node(ANode->FRow) != ANode)
+      return;
+    ++edges[static_cast<size_t>(ANode->FRow)];
+    --edges[static_cast<size_t>(ANode->FRow + ANode->FTotalChildren + 1)];
+  };
+  if (FNodeListBuild) {
+    for (TQUVFMXTreeViewVirtualNode* n : ARows) mark(n);
+    for (TQUVFMXTreeViewNode* n : APersistent)
+      if (n && n->TreeView() == this) mark(n->FVirtualNode);
+  }
+  std::vector<uint8_t> gone(static_cast<size_t>(count), 0);
+  std::vector<int> goneBefore(static_cast<size_t>(count) + 1, 0);  // removed rows above each row
+  int first = -1;
+  for (int r = 0, depth = 0; r < count; ++r) {
+    depth += edges[static_cast<size_t>(r)];
+    gone[static_cast<size_t>(r)] = depth > 0;
+    if (depth > 0 && first < 0) first = r;
+    goneBefore[static_cast<size_t>(r) + 1] = goneBefore[static_cast<size_t>(r)] + (depth > 0);
+  }
+  edges = {};
+  if (first < 0) {
+    FreeTopmost(APersistent);
+    if (!APersistent.empty() && !FBlockUpdate) UpdateTreeViewCache();
+    return;
+  }
+
+  for (int r = count - 1; r >= first; --r)
+    if (gone[static_cast<size_t>(r)]) RemoveNodeFromSelection(Node(r));
+  const double heights = FVisibleNodes.DeleteIf(
+      [&](const TQUVFMXTreeViewVirtualNode* ANode) { return gone[static_cast<size_t>(ANode->FRow)] != 0; });
+  FTotalRowHeight -= heights;
+  SetRowCount(FVisibleNodes.Count());
+  FreeTopmost(APersistent);
+
+  // Counts of the rows that stay, from the old numbering: descendants gone inside a row's range,
+  // and children gone from under it (the topmost removed rows, each skipped with its subtree).
+  auto before = [&](int ARow) { return goneBefore[static_cast<size_t>(ARow)]; };
+  for (int r = 0; r < count; ++r) {
+    TQUVFMXTreeViewVirtualNode* n = Node(r);
+    if (gone[static_cast<size_t>(r)] || n->FTotalChildren == 0) continue;
+    const int inside = before(r + n->FTotalChildren + 1) - before(r + 1);
+    if (inside > 0) UpdateNodeTotalChildren(n, n->FTotalChildren - inside);
+  }
+  std::vector<int> childrenGone(static_cast<size_t>(count) + 1, 0);  // by parent row + 1
+  for (int r = first; r < count;) {
+    TQUVFMXTreeViewVirtualNode* n = Node(r);
+    const size_t parent = static_cast<size_t>(n->FParentNode + 1);
+    if (gone[static_cast<size_t>(r)]) {
+      ++childrenGone[parent];
+      r += n->FTotalChildren + 1;
+      continue;
+    }
+    if (childrenGone[parent] > 0) UpdateNodeIndex(n, n->FIndex - childrenGone[parent]);
+    UpdateNodeRow(n, r - before(r));
+    if (n->FParentNode >= 0) UpdateNodeParentNode(n, n->FParentNode - before(n->FParentNode));
+    ++r;
+  }
+  for (int p = 0; p < count; ++p)
+    if (const int k = childrenGone[static_cast<size_t>(p) + 1]; k > 0) UpdateNodeChildren(Node(p), Node(p)->FChildren - k);
+  FNodeStructure.DeleteMarked(gone);
+  // The rows below the first removed one are numbered anew: their answers may have changed.
+  for (int r = first; r < FNodeStructure.Count(); ++r) AskModelState(Node(r));
+  if (!FBlockUpdate) RefreshAfterChange();
+}
 
 void TQUVFMXTreeViewData::RemoveVirtualNodeChildren(TQUVFMXTreeViewVirtualNode* ANode) {
   if (!ANode) return;

@@ -102,6 +102,8 @@ class TQUVFMXTreeViewNodeStructure {
   void Insert(int AIndex, std::unique_ptr<TQUVFMXTreeViewVirtualNode> ANode);
   void Add(std::unique_ptr<TQUVFMXTreeViewVirtualNode> ANode) { FItems.push_back(std::move(ANode)); }
   void Delete(int AIndex, int ACount);  // frees the nodes
+  // Frees the nodes at the rows marked in AGone (one entry per row), in one pass.
+  void DeleteMarked(const std::vector<uint8_t>& AGone);
   void Clear() { FItems.clear(); }
 
  private:
@@ -124,6 +126,9 @@ class TQUVFMXTreeViewVisibleNodes {
   void Insert(int AIndex, const std::vector<TQUVFMXTreeViewVirtualNode*>& ANodes);
   void Add(TQUVFMXTreeViewVirtualNode* ANode);
   void Delete(int AIndex, int ACount);
+  // Takes out, in one pass, the entries whose node AGone answers; their heights' sum.
+  template <class TGone>
+  double DeleteIf(TGone AGone);
   void Clear();
   // The node at AIndex was measured anew; the old state gives the old difference.
   void HeightChanged(int AIndex, bool AOldCalculated, double AOldHeight);
@@ -140,6 +145,23 @@ class TQUVFMXTreeViewVisibleNodes {
   int FValid = 0;             // entries 1 .. FValid are right
   double FDefault = 0;        // the default height the differences are taken from
 };
+
+template <class TGone>
+double TQUVFMXTreeViewVisibleNodes::DeleteIf(TGone AGone) {
+  double heights = 0;
+  size_t kept = 0;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    TQUVFMXTreeViewVirtualNode* n = FItems[i];
+    if (!AGone(n)) {
+      FItems[kept++] = n;
+      continue;
+    }
+    Invalidate(static_cast<int>(kept));
+    heights += n->Height();
+  }
+  FItems.resize(kept);
+  return heights;
+}
 
 struct TQUVFMXTreeViewNodeRemoveInfo {
   int Row = -1;
@@ -265,6 +287,11 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   virtual void RemoveNodeFromSelection(TQUVFMXTreeViewVirtualNode* ANode) = 0;
   virtual void RemoveVirtualNode(TQUVFMXTreeViewVirtualNode* ANode);
   virtual void RemoveNode(TQUVFMXTreeViewNode* ANode);
+  // Many at once, in one pass over the rows whatever their count: the rows of the nodes and of
+  // their descendants go (nodes of another tree, or twice, or below another are ignored);
+  // RemoveNodes frees the persistent nodes too.
+  virtual void RemoveVirtualNodes(const std::vector<TQUVFMXTreeViewVirtualNode*>& ANodes);
+  virtual void RemoveNodes(const std::vector<TQUVFMXTreeViewNode*>& ANodes);
   virtual void ExpandNode(TQUVFMXTreeViewNode* ANode, bool ARecurse);
   virtual void ExpandAll();
   virtual void CollapseAll();
@@ -358,6 +385,11 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   // The structure was emptied: whatever refers to virtual nodes (selection, focus, caches)
   // lets go of them. Nothing to let go of at this level.
   virtual void NodeStructureCleared() {}
+  // The rows of ARows and of APersistent's nodes, with their descendants, leave the structure
+  // in one pass; APersistent's nodes are freed (with their children). Refreshes unless
+  // FBlockUpdate is set.
+  void RemoveInOnePass(const std::vector<TQUVFMXTreeViewVirtualNode*>& ARows,
+                       const std::vector<TQUVFMXTreeViewNode*>& APersistent);
   // Runs AChange inside an update bracket, which ends (with its one rebuild) also when AChange
   // raises; a failure while ending after a failure does not replace the first.
   template <class TChange>
@@ -394,6 +426,7 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   void AskModelState(TQUVFMXTreeViewVirtualNode* ANode);
   void RenumberAfterInsert(TQUVFMXTreeViewVirtualNode* ANode);
   void HideRows(int AFromRow, int AToRow);
+  void FreeTopmost(const std::vector<TQUVFMXTreeViewNode*>& ANodes);
   void ShowDescendants(TQUVFMXTreeViewVirtualNode* ANode, int APosition);
   void ApplyCheck(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool AValue);
   void CheckOne(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
@@ -409,4 +442,5 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   // A build or an insertion stopped at the node limit: persistent nodes beyond it have no
   // row, so every later change of the persistent tree builds the node list anew.
   bool FNodeListTruncated = false;
+  bool FInsertingItem = false;
 };

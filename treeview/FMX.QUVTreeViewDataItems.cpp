@@ -82,6 +82,12 @@ TQUVFMXTreeViewNodeValue::TExtras& TQUVFMXTreeViewNodeValue::Extras() {
   return *FExtras;
 }
 
+TQUVFMXTreeViewItemData& TQUVFMXTreeViewNodeValue::Data() {
+  TExtras& extras = Extras();
+  if (!extras.Data) extras.Data = std::make_unique<TQUVFMXTreeViewItemData>();
+  return *extras.Data;
+}
+
 void TQUVFMXTreeViewNodeValue::UpdateNodeValue() { UpdateNodeValue(TreeView(), Node()); }
 
 void TQUVFMXTreeViewNodeValue::UpdateNodeValue(TQUVFMXTreeViewData* ATreeView, TQUVFMXTreeViewNode* ANode) {

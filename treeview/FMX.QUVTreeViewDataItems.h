@@ -83,12 +83,12 @@ class TQUVFMXTreeViewNodeValue : public rtl::TCollectionItem {
   TQUVFMXBitmapContainer* BitmapContainer() const;
   TQUVFMXTreeViewData* TreeView() const;
   TQUVFMXTreeViewNode* Node() const;
-  TQUVFMXTreeViewItemData& Data() { return Extras().Data; }
+  TQUVFMXTreeViewItemData& Data();
 
  private:
   struct TExtras {
     intptr_t Tag = 0;
-    TQUVFMXTreeViewItemData Data;
+    std::unique_ptr<TQUVFMXTreeViewItemData> Data;  // made when first asked for: rows with icons need none
     std::string IconNames[4];  // collapsed, collapsed large, expanded, expanded large
     std::unique_ptr<fmx::TBitmap> Pictures[4];
   };

@@ -22,18 +22,6 @@ using namespace fmx;
 constexpr int kDateTimeColumn = 1, kProcessIDColumn = 2, kThreadIDColumn = 3, kLevelColumn = 4,
               kNameColumn = 5, kValueColumn = 6, kTypeColumn = 7;
 
-std::string ExceptionMessage(std::exception_ptr E) {
-  try {
-    std::rethrow_exception(E);
-  } catch (const rtl::Exception& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown exception";
-  }
-}
-
 TBrush Stretched(const TBitmap& APicture) {
   TBrush brush(TBrushKind::Bitmap);
   brush.SetBitmap(APicture);
@@ -48,7 +36,7 @@ TForm112::TForm112(rtl::TComponent* AOwner) : fmx::TForm(AOwner) {
   // Errors of handlers and closures show in one non-modal window; the program goes on.
   std::weak_ptr<TForm112*> self = FSelf;
   Application().OnException = [self](rtl::TObject*, std::exception_ptr E) {
-    if (auto form = self.lock()) (*form)->ShowError(ExceptionMessage(E));
+    if (auto form = self.lock()) (*form)->ShowError(rtl::ExceptionMessage(E));
   };
   CreateControls();
   FormCreate(this);

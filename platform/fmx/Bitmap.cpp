@@ -51,15 +51,40 @@ TBitmap& TBitmap::operator=(const TBitmap& Other) {
 
 TBitmap::~TBitmap() = default;
 
+const TAlphaColor* TBitmapData::Row(int Y) const {
+  const TAlphaColor*& row = FRows[size_t(Y)];
+  if (row) return row;
+  row = FBits + Y * FPitch;
+  if (!FPremultiplied) return row;
+  TAlphaColor alpha = 0xFF000000;
+  for (int x = 0; x < Width; ++x) alpha &= row[x];
+  if (alpha == 0xFF000000) return row;  // opaque: the same either way
+  auto copy = std::make_unique<TAlphaColor[]>(size_t(Width));
+  for (int x = 0; x < Width; ++x) copy[size_t(x)] = TAlphaColor(qUnpremultiply(QRgb(row[x])));
+  row = copy.get();
+  FUnpremultiplied.push_back(std::move(copy));
+  return row;
+}
+
 bool TBitmap::MapRead(TBitmapData& AData) const {
   if (IsEmpty()) return false;
-  auto image = std::make_shared<QImage>(F->Image.convertToFormat(QImage::Format_ARGB32));
+  // A shared copy reads in place: a write to the bitmap copies its pixels first, and Qt copies
+  // at once an image being painted on.
+  auto image = std::make_shared<const QImage>(F->Image);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_ARGB32 && format != QImage::Format_RGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    image = std::make_shared<const QImage>(image->convertToFormat(QImage::Format_ARGB32));
   if (image->isNull()) return false;
-  AData.Bits = reinterpret_cast<const TAlphaColor*>(image->constBits());
-  AData.Width = image->width();
-  AData.Height = image->height();
-  AData.Pitch = int(image->bytesPerLine() / 4);
-  AData.Keep = std::move(image);
+  TBitmapData data;
+  data.Width = image->width();
+  data.Height = image->height();
+  data.FBits = reinterpret_cast<const TAlphaColor*>(image->constBits());
+  data.FPitch = image->bytesPerLine() / 4;
+  data.FPremultiplied = image->format() == QImage::Format_ARGB32_Premultiplied;
+  data.FRows.assign(size_t(data.Height), nullptr);
+  data.FKeep = std::move(image);
+  AData = std::move(data);
   return true;
 }
 

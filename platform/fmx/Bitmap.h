@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fmx/Types.h"
 #include "platform/rtl/Exceptions.h"
@@ -32,13 +33,24 @@ class EBitmapSavingFailed : public rtl::Exception {
   using Exception::Exception;
 };
 
-// A bitmap's pixels read in place: Pitch pixels a row, each $AARRGGBB unpremultiplied. It
-// keeps the pixels alive (and unchanged) while it exists.
-struct TBitmapData {
-  const TAlphaColor* Bits = nullptr;
-  int Width = 0, Height = 0, Pitch = 0;
-  TAlphaColor GetPixel(int X, int Y) const { return Bits[ptrdiff_t(Y) * Pitch + X]; }
-  std::shared_ptr<const void> Keep;
+// A bitmap's pixels for reading, row by row, each $AARRGGBB unpremultiplied. Rows are read in
+// place; a premultiplied row with a translucent pixel is unpremultiplied into the map's own
+// memory when first asked for. It keeps the pixels alive (and unchanged) while it exists; one
+// thread at a time reads it.
+class TBitmapData {
+ public:
+  int Width = 0, Height = 0;
+  const TAlphaColor* Row(int Y) const;
+  TAlphaColor GetPixel(int X, int Y) const { return Row(Y)[X]; }
+
+ private:
+  friend class TBitmap;
+  const TAlphaColor* FBits = nullptr;
+  ptrdiff_t FPitch = 0;
+  bool FPremultiplied = false;
+  mutable std::vector<const TAlphaColor*> FRows;  // each row once asked for
+  mutable std::vector<std::unique_ptr<TAlphaColor[]>> FUnpremultiplied;
+  std::shared_ptr<const void> FKeep;
 };
 
 class TBitmap : public rtl::TPersistent {

@@ -56,6 +56,11 @@ void TCaret::SetColor(TAlphaColor AValue) {
   if (FRepaint) FRepaint();
 }
 
+void TCaret::SetDefaultColor(TAlphaColor AValue) {
+  FDefaultColor = AValue;
+  if (FRepaint) FRepaint();
+}
+
 void TCaret::SetWidth(float AValue) {
   FWidth = AValue;
   if (FRepaint) FRepaint();
@@ -71,7 +76,7 @@ void TCaret::Place(TPointF APos, float AHeight) {
 void TCaret::Paint(TCanvas& ACanvas, float AOpacity) const {
   if (!Displayed()) return;
   TCanvasStateGuard guard(ACanvas);
-  ACanvas.Fill().SetColor(FColor);
+  ACanvas.Fill().SetColor(DisplayedColor());
   ACanvas.Fill().SetKind(TBrushKind::Solid);
   ACanvas.FillRect(Bounds(), AOpacity);
 }

@@ -26,8 +26,13 @@ class TCaret {
   // A read-only caret is never drawn.
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool AValue);
+  // The colour set for this caret; Null (the default) draws it in DefaultColor, the one its
+  // owner's style gives (black without one).
   TAlphaColor Color() const { return FColor; }
   void SetColor(TAlphaColor AValue);
+  TAlphaColor DefaultColor() const { return FDefaultColor; }
+  void SetDefaultColor(TAlphaColor AValue);
+  TAlphaColor DisplayedColor() const { return FColor != TAlphaColors::Null ? FColor : FDefaultColor; }
   float Width() const { return FWidth; }
   void SetWidth(float AValue);
   // The caret's box in the owner's local coordinates: x at the position, the line's height.
@@ -47,7 +52,7 @@ class TCaret {
   std::function<void()> FRepaint;
   std::unique_ptr<TTimer> FTimer;
   bool FVisible = false, FReadOnly = false, FShown = true;
-  TAlphaColor FColor = TAlphaColors::Black;
+  TAlphaColor FColor = TAlphaColors::Null, FDefaultColor = TAlphaColors::Black;
   float FWidth = 1, FHeight = 0;
   TPointF FPos;
 };

@@ -379,6 +379,10 @@ void TControl::MouseDown(TMouseButton Button, TShiftState Shift, float X, float 
   }
 }
 
+void TControl::CMGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  if (OnGesture) OnGesture(this, EventInfo, Handled);
+}
+
 void TControl::MouseMove(TShiftState Shift, float X, float Y) {
   if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
 }

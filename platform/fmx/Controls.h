@@ -41,6 +41,18 @@ constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Men
                    Delete = 46, Key0 = 48, KeyA = 65, F1 = 112, F12 = 123, Apps = 93;
 }
 
+// Gestures: nothing recognises touch here; a test or a platform layer hands a recognised
+// gesture to the form (TCustomForm::Gesture), which gives it to the control under its point.
+enum class TInteractiveGesture : uint8_t { Zoom, Pan, Rotate, TwoFingerTap, PressAndTap, LongTap, DoubleTap };
+using TInteractiveGestures = rtl::TSet<TInteractiveGesture>;
+enum class TInteractiveGestureFlag : uint8_t { gfBegin, gfInertia, gfEnd };
+using TInteractiveGestureFlags = rtl::TSet<TInteractiveGestureFlag>;
+struct TGestureEventInfo {
+  TInteractiveGesture GestureID = TInteractiveGesture::LongTap;
+  TPointF Location;  // scene coordinates
+  TInteractiveGestureFlags Flags;
+};
+
 enum class TAlignLayout : uint8_t {
   None, Top, Left, Right, Bottom, MostTop, MostBottom, MostLeft, MostRight, Client, Contents,
   Center, VertCenter, HorzCenter, Horizontal, Vertical
@@ -82,6 +94,7 @@ using TMouseWheelEvent = std::function<void(TFmxObject* Sender, TShiftState Shif
                                             int WheelDelta, bool& Handled)>;
 using TKeyEvent = std::function<void(TFmxObject* Sender, uint16_t& Key, char32_t& KeyChar,
                                      TShiftState Shift)>;
+using TGestureEvent = std::function<void(TFmxObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
 using TOnPaintEvent = std::function<void(TFmxObject* Sender, TCanvas& Canvas, const TRectF& ARect)>;
 
 // Lays the visible controls among AChildren out in AClient (the parent's rectangle less its
@@ -174,6 +187,11 @@ class TControl : public TFmxObject {
   void SetCanFocus(bool AValue) { FCanFocus = AValue; }
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool AValue) { FTabStop = AValue; }
+  // The place in its parent's tab cycle: the value set, else the control's index among its
+  // parent's children. Tab visits siblings by it (equal ones in child order).
+  int TabOrder() const { return FTabOrder >= 0 ? FTabOrder : Index(); }
+  void SetTabOrder(int AValue) { FTabOrder = AValue < 0 ? -1 : AValue; }
+  bool HasTabOrder() const { return FTabOrder >= 0; }
   bool IsFocused() const;
   // Takes the focus when focusable, visible and enabled inside a scene.
   void SetFocus();
@@ -222,7 +240,14 @@ class TControl : public TFmxObject {
   virtual void DoMouseLeave();
   virtual void DoEnter();
   virtual void DoExit();
+  // The interactive gestures the control asks for (its touch manager's).
+  TInteractiveGestures InteractiveGestures() const { return FInteractiveGestures; }
+  void SetInteractiveGestures(TInteractiveGestures AValue) { FInteractiveGestures = AValue; }
+  // A recognised gesture; the base fires OnGesture. Unhandled, the form offers it to the
+  // parent next.
+  virtual void CMGesture(const TGestureEventInfo& EventInfo, bool& Handled);
 
+  TGestureEvent OnGesture;
   TNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave, OnEnter, OnExit, OnResize;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
@@ -268,6 +293,8 @@ class TControl : public TFmxObject {
   float FOpacity = 1;
   TCursor FCursor = crDefault;
   int FUpdating = 0;
+  int FTabOrder = -1;
+  TInteractiveGestures FInteractiveGestures;
   std::string FHint;
   TPopupMenu* FPopupMenu = nullptr;
   bool FShowHint = false;

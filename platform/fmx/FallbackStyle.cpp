@@ -4,6 +4,7 @@
 
 #include "platform/fmx/ExtCtrls.h"
 #include "platform/fmx/Layouts.h"
+#include "platform/fmx/SelectionPoint.h"
 #include "platform/fmx/Shapes.h"
 #include "platform/fmx/Styles.h"
 
@@ -45,6 +46,15 @@ void AddEditStyle(TFmxObject& ARoot) {
   content->Margins().SetRect({3, 2, 3, 2});
   Element<TBrushObject>(*edit, "foreground")->Brush().SetColor(TAlphaColors::Black);
   Element<TBrushObject>(*edit, "selection")->Brush().SetColor(0x803399FF);
+  Element<TColorObject>(*edit, "caretcolor")->SetColor(TAlphaColors::Black);
+  Element<TFontObject>(*edit, "font");
+  auto* prompt = AddText(*edit, "prompt", TAlignLayout::None);
+  prompt->SetColor(0xFF808080);
+  prompt->SetVisible(false);
+  Element<TLayout>(*edit, "buttons")->SetAlign(TAlignLayout::Right);
+  Element<TLayout>(*edit, "leftbuttons")->SetAlign(TAlignLayout::Left);
+  for (const char* name : {"leftselectionpoint", "rightselectionpoint"})
+    Element<TSelectionPoint>(*edit, name)->SetVisible(false);
 }
 
 void AddListBoxItemStyle(TFmxObject& ARoot) {

@@ -376,11 +376,26 @@ void TCustomForm::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
   if ((Key != 0 || KeyChar != 0) && FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
 }
 
+void TCustomForm::Gesture(const TGestureEventInfo& EventInfo) {
+  TControlChain chain(FCaptured ? FCaptured : ObjectAtPoint(EventInfo.Location));
+  bool handled = false;
+  for (size_t i = 0; i < chain.Controls().size() && !handled; ++i)
+    if (TControl* c = chain.Controls()[i]) c->CMGesture(EventInfo, handled);
+}
+
 namespace {
 void CollectTabStops(const std::vector<TFmxObject*>& AChildren, std::vector<TControl*>& AList) {
-  for (TFmxObject* obj : AChildren) {
-    if (!obj->Is<TControl>()) continue;
-    auto* c = static_cast<TControl*>(obj);
+  // Siblings by tab order; a control without one counts its index among the children.
+  std::vector<std::pair<int, TControl*>> siblings;
+  for (size_t i = 0; i < AChildren.size(); ++i)
+    if (AChildren[i]->Is<TControl>()) {
+      auto* c = static_cast<TControl*>(AChildren[i]);
+      siblings.push_back({c->HasTabOrder() ? c->TabOrder() : int(i), c});
+    }
+  std::stable_sort(siblings.begin(), siblings.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (const auto& sibling : siblings) {
+    TControl* c = sibling.second;
     if (!c->Visible() || !c->Enabled()) continue;
     if (c->CanFocus() && c->TabStop()) AList.push_back(c);
     CollectTabStops(c->ChildList(), AList);

@@ -86,6 +86,9 @@ class TCustomForm : public TFmxObject, public IScene {
   void MouseLeave();
   void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
   void KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
+  // A recognised gesture, to the control under its location (the captured one), then to
+  // its parents, nearest first, until one handles it.
+  void Gesture(const TGestureEventInfo& EventInfo);
   TControl* Focused() const { return FFocused; }
   TControl* Captured() const { return FCaptured; }
   TControl* Hovered() const { return FHovered; }

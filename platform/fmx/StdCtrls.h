@@ -62,6 +62,26 @@ class TButton : public TTextControl {
   bool FStaysPressed = false, FIsPressed = false, FDown = false;
 };
 
+// What marks a button that belongs inside an edit ({4C7EE0A7-06EC-4515-B843-B608FB984468});
+// an edit given one puts it in its buttons container.
+class IEditButton {
+ public:
+  static constexpr const char* IID = "{4C7EE0A7-06EC-4515-B843-B608FB984468}";
+  virtual ~IEditButton() = default;
+};
+
+// A button to place inside an edit: it leaves the focus to the edit and lines up at the
+// right of the edit's buttons container.
+class TEditButton : public TButton, public IEditButton {
+  QUV_CLASS(TEditButton, TButton)
+ public:
+  explicit TEditButton(rtl::TComponent* AOwner) : TButton(AOwner) {
+    SetCanFocus(false);
+    SetAlign(TAlignLayout::Right);
+    SetWidth(22);
+  }
+};
+
 // Check box and radio button: IsChecked, OnChange on every change (also one made in code),
 // and a focused look that can be painted without the focus (FocusedLook).
 class TCheckControl : public TTextControl {

@@ -42,6 +42,29 @@ class TBrushObject : public TFmxObject {
   TBrush FBrush{TBrushKind::Solid, TAlphaColors::White};
 };
 
+// A colour held in a style.
+class TColorObject : public TFmxObject {
+  QUV_CLASS(TColorObject, TFmxObject)
+ public:
+  using TFmxObject::TFmxObject;
+  TAlphaColor Color() const { return FColor; }
+  void SetColor(TAlphaColor AValue) { FColor = AValue; }
+
+ private:
+  TAlphaColor FColor = TAlphaColors::Black;
+};
+
+// A font held in a style.
+class TFontObject : public TFmxObject {
+  QUV_CLASS(TFontObject, TFmxObject)
+ public:
+  using TFmxObject::TFmxObject;
+  TFont& Font() { return FFont; }
+
+ private:
+  TFont FFont;
+};
+
 // A drawable element of a style: paints its source picture (when it has one) and its
 // children over it.
 class TStyleObject : public TControl {

@@ -78,6 +78,23 @@ void TCollection::Delete(int AIndex) {
   delete item;
 }
 
+void TCollection::DeleteItems(const std::vector<TCollectionItem*>& AItems) {
+  std::vector<TCollectionItem*> wanted(AItems);
+  std::sort(wanted.begin(), wanted.end());
+  std::vector<TCollectionItem*> leaving;
+  auto kept = std::stable_partition(FItems.begin(), FItems.end(), [&](TCollectionItem* AItem) {
+    return !std::binary_search(wanted.begin(), wanted.end(), AItem);
+  });
+  leaving.assign(kept, FItems.end());
+  FItems.erase(kept, FItems.end());
+  for (TCollectionItem* item : leaving) {
+    Notify(item, cnExtracting);
+    item->FCollection = nullptr;
+  }
+  if (!leaving.empty()) Changed();
+  for (TCollectionItem* item : leaving) delete item;
+}
+
 void TCollection::Clear() {
   if (FItems.empty()) return;
   BeginUpdate();

@@ -66,6 +66,9 @@ class TCollection : public TPersistent {
   // A new item at AIndex (0..Count).
   TCollectionItem* Insert(int AIndex);
   void Delete(int AIndex);
+  // Frees those of AItems that are items of this collection, in one pass over the list (the
+  // others keep their order); each is told cnExtracting and has left before it is freed.
+  void DeleteItems(const std::vector<TCollectionItem*>& AItems);
   void Clear();  // frees every item, the last first
   int Count() const { return static_cast<int>(FItems.size()); }
   // EListError "List index out of bounds (n)" for a bad index.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Observers.h"
 #include "platform/rtl/Strings.h"
 
 namespace rtl {
@@ -206,6 +207,21 @@ std::string GlobalComponentName(const TComponent& AComponent) {
   std::string name = AComponent.Name();
   for (const TComponent* owner = AComponent.Owner(); owner; owner = owner->Owner()) name = owner->Name() + "." + name;
   return name;
+}
+
+}  // namespace rtl
+
+namespace rtl {
+
+TObservers& TComponent::Observers() {
+  if (!FObservers) {
+    FObservers = std::make_unique<TObservers>();
+    FObservers->OnCanObserve = [this](int AID) { return CanObserve(AID); };
+    FObservers->OnObserverAdded = [this](int AID, const std::shared_ptr<IObserver>& AObserver) {
+      ObserverAdded(AID, AObserver);
+    };
+  }
+  return *FObservers;
 }
 
 }  // namespace rtl

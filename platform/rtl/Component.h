@@ -11,6 +11,7 @@
 // C++ destroys the derived part of an owner before ~TComponent frees what it owns; an owner
 // whose components use it while they go calls DestroyComponents at the start of its destructor.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "platform/rtl/Set.h"
 
 namespace rtl {
+
+class IObserver;
+class TObservers;
 
 enum TOperation : uint8_t { opInsert, opRemove };
 
@@ -63,6 +67,10 @@ class TComponent : public TPersistent {
   // Marks this component and all it owns as going (csDestroying); ~TComponent calls it.
   void Destroying();
 
+  // The data-binding observers attached to this component (Observers.h), made on first use.
+  TObservers& Observers();
+  bool HasObservers() const { return FObservers != nullptr; }
+
  protected:
   // AComponent was inserted into or is being removed from this component's reach. The base
   // drops a free-notification link on opRemove and passes the call to every owned component;
@@ -70,6 +78,12 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* AComponent, TOperation AOperation);
   // Runs when loading ends, after csLoading is cleared.
   virtual void Loaded() {}
+  // Whether observers of kind AID may be added; none by default.
+  virtual bool CanObserve(int AID) const { (void)AID; return false; }
+  virtual void ObserverAdded(int AID, const std::shared_ptr<IObserver>& AObserver) {
+    (void)AID;
+    (void)AObserver;
+  }
 
  private:
   void NotifyFreeNotifies();
@@ -80,6 +94,7 @@ class TComponent : public TPersistent {
   TComponentState FComponentState;
   std::vector<TComponent*> FComponents;     // owned
   std::vector<TComponent*> FFreeNotifies;  // not owned; links are mutual
+  std::unique_ptr<TObservers> FObservers;
 };
 
 // Root components a host registers, so that a stream's references to components ("Owner.Name"

@@ -19,12 +19,17 @@ bool IsSilentAbort(std::exception_ptr AException) {
 
 void ShowException(std::exception_ptr AException) {
   if (!AException) return;
+  std::fprintf(stderr, "%s\n", ExceptionMessage(AException).c_str());
+}
+
+std::string ExceptionMessage(std::exception_ptr AException) {
+  if (!AException) return {};
   try {
     std::rethrow_exception(AException);
   } catch (const std::exception& x) {
-    std::fprintf(stderr, "%s\n", x.what());
+    return x.what();
   } catch (...) {
-    std::fprintf(stderr, "Unknown exception\n");
+    return "Unknown exception";
   }
 }
 

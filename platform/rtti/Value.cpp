@@ -148,6 +148,10 @@ TValue TValue::FromSet(const TTypeInfo& ASetType, uint64_t ABits) {
   return value;
 }
 
+const TTypeInfo& TValue::MethodType(std::string_view ATypeName) {
+  return detail::BuiltinType(tkMethod, ATypeName);
+}
+
 void TValue::InvalidCast() const { throw EInvalidCast("Invalid class typecast"); }
 
 const TTypeInfo* TValue::TypeInfo() const {
@@ -287,6 +291,8 @@ std::string TValue::ToString() const {
       return AddressText("pointer", std::get<const void*>(FData));
     case vkDateTime:
       return DateTimeText(AsDateTime());
+    case vkMethod:
+      return "(method)";
     case vkSet: {
       std::string text = "[";
       const uint64_t bits = std::get<uint64_t>(FData);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,7 +63,8 @@ enum TValueKind : uint8_t {
   vkString,
   vkPointer,
   vkDateTime,      // declared as rtl::TDateTime
-  vkSet
+  vkSet,
+  vkMethod         // an event (a std::function), made by FromMethod
 };
 
 // Integer types a typed value takes: every width, signed and unsigned, but no character type.
@@ -145,6 +147,16 @@ class TValue {
   TValue(std::nullptr_t) = delete;
 
   static TValue FromPointer(const void* APointer);
+  // An event under the type name ATypeName ("TNotifyEvent"); AsMethod<F> gives it back.
+  template <class F>
+  static TValue FromMethod(std::function<F> AMethod, std::string_view ATypeName) {
+    TValue value;
+    value.FType = &MethodType(ATypeName);
+    value.FKind = vkMethod;
+    value.FData = std::shared_ptr<const void>(std::shared_ptr<const TMethodHolder>(
+        std::make_shared<const TMethodOf<F>>(std::move(AMethod))));
+    return value;
+  }
   // An ordinal of the enumeration, Boolean, integer or char type AType (as a stream reader
   // gets it by name); EInvalidCast for any other type.
   static TValue FromOrdinal(const TTypeInfo& AType, int64_t AOrdinal);
@@ -223,6 +235,17 @@ class TValue {
   bool IsPointer() const { return FKind == vkPointer; }
   const void* AsPointer() const;
 
+  bool IsMethod() const { return FKind == vkMethod; }
+  // EInvalidCast unless the value holds an event of signature F.
+  template <class F>
+  const std::function<F>& AsMethod() const {
+    const auto* holder = FKind == vkMethod ? dynamic_cast<const TMethodOf<F>*>(static_cast<const TMethodHolder*>(
+                                                 std::get<std::shared_ptr<const void>>(FData).get()))
+                                           : nullptr;
+    if (!holder) InvalidCast();
+    return holder->Method;
+  }
+
   bool IsSet() const { return FKind == vkSet; }
   uint64_t AsSetBits() const;
 
@@ -241,7 +264,8 @@ class TValue {
 
   // Text form: integers in decimal, strings as they are, "True"/"False", enumeration values by
   // name, floating values with 15 significant digits, date-times as date and time text, an
-  // exception's message, arrays as "[e0,e1]", sets as "[a,b]", records as "(record)", objects
+  // exception's message, arrays as "[e0,e1]", sets as "[a,b]", records as "(record)", events
+  // as "(method)", objects
   // as "(TClassName @ address)", nil as "(nil)", empty as "(empty)".
   std::string ToString() const;
 
@@ -255,6 +279,15 @@ class TValue {
  private:
   using TData = std::variant<std::monostate, int64_t, uint64_t, long double, std::string,
                              const void*, const rtl::TObject*, std::shared_ptr<const void>>;
+  struct TMethodHolder {
+    virtual ~TMethodHolder() = default;
+  };
+  template <class F>
+  struct TMethodOf : TMethodHolder {
+    explicit TMethodOf(std::function<F> AMethod) : Method(std::move(AMethod)) {}
+    std::function<F> Method;
+  };
+  static const TTypeInfo& MethodType(std::string_view ATypeName);
   struct TExceptionData {
     std::string ClassName;
     std::string Message;

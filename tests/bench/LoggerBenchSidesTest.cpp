@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using namespace quvbench;
@@ -22,16 +24,17 @@ TEST(LoggerBenchSides, BothSidesBuildTheSameLineBytes) {
     auto logger = LoggerWith(handler);
     auto sink = std::make_shared<TLineBuildingSink>();
     auto spdlogger = SpdlogWith(sink);
-    // The time stamp shows seconds: a pair is taken again when the second turned between them.
+    // The time stamp shows seconds: a pair is taken again when the second turned between them,
+    // or while it is midnight, whose stamp the logger shows as the date alone.
     std::string ours, theirs;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
       pair.Logger(*logger);
       ours = handler.LastLine();
       pair.Spdlog(*spdlogger);
       theirs = sink->LastLine();
       pair.Logger(*logger);
-      if (handler.LastLine() == ours) break;
-    }
+    } while ((handler.LastLine() != ours || ours.find(']') != 20) && std::chrono::steady_clock::now() < giveUp);
     EXPECT_EQ(ours, theirs);
     EXPECT_EQ(ours.substr(ours.find(']')), std::string("][Info][Value: ") +
                                                (pair.Logger == LoggerInfoInteger ? "42][Type: Integer]\r\n"

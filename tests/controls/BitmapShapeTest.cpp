@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -180,6 +181,35 @@ TEST(MagicWandTest, NoPolygonForAPointOutsideOrAnUnpaintableControl) {
   EXPECT_TRUE(shape.MagicWand(0, 0, 0.1f, 0, 10).empty());  // 0 x 0
   shape.SetSize(20000, 10);
   EXPECT_TRUE(shape.MagicWand(0, 0, 0.1f, 0, 10).empty());  // beyond the bitmap limits
+}
+
+TEST(MagicWandTest, ABlockAcrossWordEdgesAndTranslucentPixelsAreComparedUnpremultiplied) {
+  // The block's columns, both included: across two word edges to the right edge, and one
+  // whole word from the left edge.
+  for (auto [from, to] : {std::pair{60, 130}, {0, 63}}) {
+    auto outline = [&](TAlphaColor ABlock, TAlphaColor AAround) {
+      TBitmap b = Solid(131, 9, AAround);
+      for (int y = 2; y <= 6; ++y)
+        for (int x = from; x <= to; ++x) b.SetPixel(x, y, ABlock);
+      return GetMagicWandPolygon(b, float(from + 2), 4, 0.1f, 0, 10);
+    };
+    const Points opaque = outline(TAlphaColors::Blue, TAlphaColors::White);
+    ASSERT_FALSE(opaque.empty());
+    float left = 1e9f, right = -1, top = 1e9f, bottom = -1;
+    for (TPointF p : opaque) {
+      left = std::min(left, p.X);
+      right = std::max(right, p.X);
+      top = std::min(top, p.Y);
+      bottom = std::max(bottom, p.Y);
+    }
+    // The grown block: one more on each side, inside the picture.
+    EXPECT_EQ(left, float(std::max(from - 1, 0))) << from;
+    EXPECT_EQ(right, float(std::min(to + 1, 130))) << from;
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(bottom, 7);
+    // Translucent red on opaque dark red: premultiplied, both are the same colour.
+    EXPECT_EQ(outline(0x80FF0000, 0xFF800000), opaque) << from;
+  }
 }
 
 // The largest x of the outline of the left half grown from (2, 5), when the right half

@@ -386,6 +386,51 @@ TEST(TreeViewLayout, AFullResetForgetsTheRowsMeasuredOutOfView) {
   EXPECT_EQ(f.Tree->GetTotalRowHeight(), 100 * 25 + 1);
 }
 
+// The log viewer's brackets: rows appended (or their texts set) and nothing else keep the rows
+// measured before; any other bracket forgets them all.
+TEST(TreeViewLayout, ABracketOfAddedRowsMeasuresOnlyTheNewRowsInView) {
+  TTreeOnForm f({100, 100});
+  f.Tree->SetBounds(0, 0, 200, 25 + 8 * 25);
+  f.Tree->NodesAppearance()->SetHeightMode(tnhmVariable);
+  f.Tree->Columns()->GetItem(1)->SetWordWrapping(true);
+  auto append = [&](int ACount) {
+    f.Tree->Measured = 0;
+    f.Tree->BeginUpdate(false);
+    for (int i = 0; i < ACount; ++i) f.Add(nullptr, {"row", std::string(20, 'w')});  // two lines
+    f.Tree->EndUpdate();
+    return f.Tree->Measured;
+  };
+  append(3);
+  EXPECT_EQ(append(2), 2 * 2);  // the new rows' two cells
+  EXPECT_EQ(append(10), 1 * 2);  // the one that comes into view, above the scroll bar
+  for (int i = 0; i < f.Tree->NodeCache().Count(); ++i)
+    EXPECT_EQ(f.Tree->NodeCache().Items(i)->Node()->Height(), 34) << i;
+
+  // A text set in a bracket measures its row again, with the new rows.
+  f.Tree->Measured = 0;
+  f.Tree->BeginUpdate(false);
+  f.Tree->Nodes()->GetItem(0)->SetText(1, std::string(40, 'w'));
+  f.Add(nullptr, {"more"});
+  f.Tree->EndUpdate();
+  EXPECT_EQ(f.Tree->Measured, 2);
+  EXPECT_EQ(f.Tree->GetVisibleNode(0)->Height(), 49);
+
+  // An empty bracket, or one that changes a column, measures every row in view again (the
+  // full rebuild lays the rows out twice).
+  const int inView = f.Tree->NodeCache().Count();
+  f.Tree->Measured = 0;
+  f.Tree->BeginUpdate(false);
+  f.Tree->EndUpdate();
+  EXPECT_GE(f.Tree->Measured, 2 * inView);
+  f.Tree->Measured = 0;
+  f.Tree->BeginUpdate(false);
+  f.Add(nullptr, {"last"});
+  f.Tree->Columns()->GetItem(1)->SetWidth(60);
+  f.Tree->EndUpdate();
+  EXPECT_GE(f.Tree->Measured, 2 * f.Tree->NodeCache().Count());
+  EXPECT_EQ(f.Tree->GetVisibleNode(1)->Height(), 49);  // 20 characters at 8 a line
+}
+
 // A million rows: the last row is laid out on the same half-pixel edges as the first ones.
 TEST(TreeViewLayout, AMillionRowsScrolledToTheEndKeepTheirHalfPixels) {
   TTreeOnForm f({100, 100});

@@ -19,6 +19,7 @@ class TLayoutTreeView : public TQUVFMXTreeView {
   using TQUVFMXTreeView::ApplyFMXStyle;
 
   int Rebuilds = 0;  // layout rebuilds (one UpdateCalculations each)
+  int Measured = 0;  // texts measured
   bool PinnedMetric = true;
 
   void UpdateCalculations() override {
@@ -27,6 +28,7 @@ class TLayoutTreeView : public TQUVFMXTreeView {
   }
   fmx::TRectF CalculateText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::TRectF& ARect,
                             bool AWordWrap) override {
+    ++Measured;
     if (!PinnedMetric) return TQUVFMXTreeView::CalculateText(ACanvas, AText, ARect, AWordWrap);
     if (AText.empty()) return {ARect.Left, ARect.Top, ARect.Left, ARect.Top};
     const double chars = double(AText.size());

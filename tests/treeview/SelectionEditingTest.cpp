@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,107 @@ TEST(TreeViewSelection, InVirtualModeRemoveSelectedNodesRemovesTheVirtualNodes) 
   f.Tree->RemoveSelectedNodes();
   EXPECT_EQ(f.Tree->VisibleNodeCount(), 3);
   EXPECT_EQ(f.Tree->SelectedVirtualNodeCount(), 0);
+}
+
+// Each row as "text level parent index children total", then the shown rows' texts.
+std::vector<std::string> Rows(TQUVFMXCustomTreeView& ATree) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < ATree.NodeStructureCount(); ++r) {
+    TQUVFMXTreeViewVirtualNode* n = ATree.GetNodeFromNodeStructure(r);
+    std::string text;
+    ATree.DoGetNodeText(n, 0, tntmDrawing, text);
+    rows.push_back(text + " " + std::to_string(n->Level()) + " " + std::to_string(n->ParentNode()) + " " +
+                   std::to_string(n->Index()) + " " + std::to_string(n->Children()) + " " +
+                   std::to_string(n->TotalChildren()) + (n->Row() == r ? "" : " misnumbered"));
+  }
+  rows.push_back("shown:");
+  for (int i = 0; i < ATree.VisibleNodeCount(); ++i) {
+    std::string text;
+    ATree.DoGetNodeText(ATree.GetVisibleNode(i), 0, tntmDrawing, text);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+TEST(TreeViewSelection, RemovingSelectedNodesOfMixedLevelsInOnePassLeavesWhatARebuildMakes) {
+  // r0 (a, b (b1, b2 (x)), c), r1 collapsed (d), r2 (e, f), r3.
+  TInputTree f;
+  f.Tree->Interaction()->SetMultiSelect(true);
+  f.Tree->BeginUpdate();
+  TQUVFMXTreeViewNode* r0 = f.Add(nullptr, {"r0"});
+  TQUVFMXTreeViewNode* a = f.Add(r0, {"a"});
+  TQUVFMXTreeViewNode* b = f.Add(r0, {"b"});
+  f.Add(b, {"b1"});
+  TQUVFMXTreeViewNode* b2 = f.Add(b, {"b2"});
+  TQUVFMXTreeViewNode* x = f.Add(b2, {"x"});
+  TQUVFMXTreeViewNode* c = f.Add(r0, {"c"});
+  TQUVFMXTreeViewNode* r1 = f.Add(nullptr, {"r1"});
+  f.Add(r1, {"d"});
+  TQUVFMXTreeViewNode* r2 = f.Add(nullptr, {"r2"});
+  TQUVFMXTreeViewNode* e = f.Add(r2, {"e"});
+  f.Add(r2, {"f"});
+  f.Add(nullptr, {"r3"});
+  for (TQUVFMXTreeViewNode* n : {r0, b, b2, r2}) n->SetExpanded(true);
+  f.Tree->EndUpdate();
+  // Selected: a parent with a selected descendant (b, x), a leaf before them (a), a leaf of
+  // another parent (e) and a collapsed root (r1, with its hidden child); c stays focused.
+  f.Tree->SelectNodes({e, x, a, b, r1});
+  ASSERT_EQ(f.Tree->SelectedNodeCount(), 5);
+  f.Tree->SetFocusedVirtualNode(c->VirtualNode());
+  f.Tree->RemoveSelectedNodes();
+
+  const std::vector<std::string> expected{"r0 0 -1 0 1 1", "c 1 0 0 0 0", "r2 0 -1 1 1 1", "f 1 2 0 0 0",
+                                          "r3 0 -1 2 0 0", "shown:", "r0", "c", "r2", "f", "r3"};
+  EXPECT_EQ(Rows(*f.Tree), expected);
+  EXPECT_EQ(f.Tree->SelectedNodeCount(), 0);
+  EXPECT_EQ(f.Tree->FocusedNode(), c);
+  EXPECT_EQ(f.Tree->Nodes()->Count(), 3);
+  EXPECT_EQ(r0->NodeCount(), 1);
+  EXPECT_EQ(r2->NodeCount(), 1);
+  EXPECT_EQ(c->VirtualNode()->Node(), c);
+  // The height sums and the row count follow.
+  EXPECT_EQ(f.Tree->RowCount(), 5);
+  const double heights = f.Tree->GetTotalRowHeight();
+  f.Tree->ClearNodeList();
+  EXPECT_EQ(Rows(*f.Tree), expected);
+  EXPECT_EQ(f.Tree->GetTotalRowHeight(), heights);
+
+  // A focused node that goes with its parent lets go of the focus.
+  f.Tree->SelectNode(r2);
+  f.Tree->SetFocusedVirtualNode(r2->GetFirstChild()->VirtualNode());
+  f.Tree->RemoveSelectedNodes();
+  EXPECT_EQ(f.Tree->FocusedVirtualNode(), nullptr);
+  EXPECT_EQ(Rows(*f.Tree), (std::vector<std::string>{"r0 0 -1 0 1 1", "c 1 0 0 0 0", "r3 0 -1 1 0 0", "shown:",
+                                                     "r0", "c", "r3"}));
+}
+
+TEST(TreeViewSelection, InVirtualModeTheSelectedRowsGoInOnePass) {
+  // Four roots of two children each, all expanded; the rows' texts name their first place.
+  TInputTree f;
+  f.Tree->Interaction()->SetMultiSelect(true);
+  std::map<TQUVFMXTreeViewVirtualNode*, std::string> names;
+  f.Tree->OnGetNumberOfNodes = [](rtl::TObject*, TQUVFMXTreeViewVirtualNode* ANode, int& ANumber) {
+    ANumber = ANode->Level() < 0 ? 4 : ANode->Level() == 0 ? 2 : 0;
+  };
+  f.Tree->OnIsNodeExpanded = [](rtl::TObject*, TQUVFMXTreeViewVirtualNode*, bool& AExpanded) { AExpanded = true; };
+  f.Tree->OnGetNodeText = [&names](rtl::TObject*, TQUVFMXTreeViewVirtualNode* ANode, int, TQUVFMXTreeViewNodeTextMode,
+                                   std::string& AText) {
+    auto [it, added] = names.try_emplace(ANode, std::to_string(ANode->Row()));
+    AText = it->second;
+  };
+  f.Tree->ClearNodeList();
+  ASSERT_EQ(f.Tree->VisibleNodeCount(), 12);
+  Rows(*f.Tree);  // names every row
+  // Rows: 0 (1, 2), 3 (4, 5), 6 (7, 8), 9 (10, 11). Selected: root 3, its child 5, the child 7.
+  f.Tree->SelectVirtualNodes({f.Shown(5), f.Shown(3), f.Shown(7)});
+  f.Tree->SetFocusedVirtualNode(f.Shown(4));
+  f.Tree->RemoveSelectedNodes();
+  EXPECT_EQ(Rows(*f.Tree), (std::vector<std::string>{"0 0 -1 0 2 2", "1 1 0 0 0 0", "2 1 0 1 0 0", "6 0 -1 1 1 1",
+                                                     "8 1 3 0 0 0", "9 0 -1 2 2 2", "10 1 5 0 0 0", "11 1 5 1 0 0",
+                                                     "shown:", "0", "1", "2", "6", "8", "9", "10", "11"}));
+  EXPECT_EQ(f.Tree->FocusedVirtualNode(), nullptr);
+  EXPECT_EQ(f.Tree->SelectedVirtualNodeCount(), 0);
+  EXPECT_EQ(f.Tree->RowCount(), 8);
 }
 
 // ---- Editable columns and the editor

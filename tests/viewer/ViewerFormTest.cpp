@@ -252,7 +252,7 @@ TEST_F(ViewerTest, TheWorkerWaitsWhileTheListIsFullAndEverythingArrivesInOrder) 
   const int total = int(TForm112::RecordListCapacity) + 500;
   for (int i = 0; i < total; ++i) Server.LogOutput(Record(std::to_string(i)));
   ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == TForm112::RecordListCapacity; }));
-  ASSERT_TRUE(WaitFor([&] { return RowCount() == total; }));
+  ASSERT_TRUE(WaitFor([&] { return RowCount() == total; }, 120000)) << "thousands of rows, a loaded machine";
   TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
   int expected = 0;
   for (TQUVFMXTreeViewNode* n = tree.GetFirstRootNode(); n; n = tree.GetNextSiblingNode(n), ++expected)

@@ -97,9 +97,9 @@ class ViewerTest : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 1 && form.QUVFMXToolBarButton2->Enabled(); }));
     return form;
   }
-  // Handles events until APredicate holds, at most 10 s.
-  static bool WaitFor(const std::function<bool()>& APredicate) {
-    return fmx::Application().ProcessMessagesUntil(APredicate, 10000);
+  // Handles events until APredicate holds, at most ATimeoutMs.
+  static bool WaitFor(const std::function<bool()>& APredicate, int ATimeoutMs = 10000) {
+    return fmx::Application().ProcessMessagesUntil(APredicate, ATimeoutMs);
   }
 
   // Sends the records and waits until the tree holds ARows rows in all.

@@ -1,5 +1,6 @@
 // The edits in a real window on an X server of this suite's own (Xvfb): an address edit
-// typed into by the window's key events, and the edit's menu opened by a right click.
+// typed into by the window's key events, the edit's menu opened by a right click, and an
+// edit's button and selection handles used with the mouse.
 // QUV_SCREENSHOT_DIR, when set, receives the window's picture for a person to look at.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Popup.h"
+#include "platform/fmx/SelectionPoint.h"
+#include "platform/fmx/StdCtrls.h"
 #include "tests/controls/window/KitWindowTest.h"
 
 namespace {
@@ -86,6 +89,54 @@ TEST_F(EditWindowTest, RightClickOpensTheMenuWindow) {
   Grab(form, "editform.png");
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(250, 180));
   EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu->IsOpen(); }, 10000));
+  form.Hide();
+}
+
+TEST_F(EditWindowTest, ButtonAndSelectionHandlesByTheMouse) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 260, 80);
+  auto* edit = new TQUVFMXCustomEdit(&form);
+  edit->SetBounds(20, 20, 200, 22);
+  edit->SetText("alpha beta gamma");
+  form.AddObject(edit);
+  auto* button = new TEditButton(&form);
+  button->SetText("...");
+  int clicks = 0;
+  button->OnClick = [&](TFmxObject*) { ++clicks; };
+  edit->AddObject(button);
+  form.Show();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  QWindow* window = WindowOf(form);
+  ASSERT_NE(window, nullptr);
+  // The picture once the window shows a change and then stays the same.
+  QImage last = Grab(form, "edithandles.png");
+  const auto settled = [&](const char* AName) {
+    const QImage before = last;
+    EXPECT_TRUE(Application().ProcessMessagesUntil([&] {
+      const QImage now = Grab(form, AName);
+      const bool done = now != before && now == last;
+      last = now;
+      return done;
+    }, 10000));
+  };
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20 + 200 - 11, 31));
+  EXPECT_EQ(clicks, 1);
+  // A double click takes "beta"; the handles stand at its ends.
+  const QPoint beta(int(20 + edit->GetCharX(8)), 31);
+  QTest::mouseDClick(window, Qt::LeftButton, {}, beta);
+  ASSERT_EQ(edit->SelText(), "beta");
+  TSelectionPoint* right = edit->RightSelectionPoint();
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(right->Visible());
+  settled("edithandles.png");
+  // The right handle dragged to the end of "gamma".
+  const TPointF grip = right->LocalToAbsolute({0, 0});
+  const QPoint from(int(grip.X), int(grip.Y)), to(int(20 + edit->GetCharX(16)), int(grip.Y));
+  QTest::mousePress(window, Qt::LeftButton, {}, from);
+  QTest::mouseMove(window, to);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+  EXPECT_EQ(edit->SelText(), "beta gamma");
+  settled("edithandles-dragged.png");
   form.Hide();
 }
 

@@ -160,6 +160,35 @@ TEST(BitmapTest, LoadingRefusesWhatItShouldNotDecode) {
   EXPECT_EQ(huge.Reads, 0);
 }
 
+TEST(BitmapTest, TheReadMapShowsUnpremultipliedPixelsThatLaterWritesLeaveAlone) {
+  TBitmapData none;
+  EXPECT_FALSE(TBitmap().MapRead(none));
+  EXPECT_EQ(none.Width, 0);
+  for (const TAlphaColor corner : {TAlphaColor(0xFF336699), TAlphaColor(0x80FF0000)}) {  // opaque, translucent
+    TBitmap b(3, 2);
+    b.Clear(0xFF102030);
+    b.SetPixel(2, 1, corner);
+    TBitmapData map;
+    ASSERT_TRUE(b.MapRead(map));
+    EXPECT_EQ(map.Width, 3);
+    EXPECT_EQ(map.Height, 2);
+    EXPECT_EQ(map.GetPixel(2, 1), corner);
+    EXPECT_EQ(map.GetPixel(0, 0), 0xFF102030u);
+    b.SetPixel(0, 0, TAlphaColors::Blue);
+    ASSERT_TRUE(b.Canvas().BeginScene());
+    b.Canvas().Clear(TAlphaColors::Lime);
+    TBitmapData mapWhilePainting;
+    ASSERT_TRUE(b.MapRead(mapWhilePainting));
+    b.Canvas().Fill().SetColor(TAlphaColors::Red);
+    b.Canvas().FillRect(TRectF(0, 0, 3, 2), 1);
+    b.Canvas().EndScene();
+    EXPECT_EQ(map.GetPixel(0, 0), 0xFF102030u) << std::hex << corner;
+    EXPECT_EQ(map.GetPixel(2, 1), corner);
+    EXPECT_EQ(mapWhilePainting.GetPixel(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(PixelHex(b, 1, 1), "FFFF0000");
+  }
+}
+
 TEST(BitmapTest, CanvasPaintsOnTheBitmap) {
   TBitmap b(4, 4);
   ASSERT_TRUE(b.Canvas().BeginScene());

@@ -330,5 +330,41 @@ TEST(FormCloseTest, QueryHideFreeAndTheMainForm) {
   EXPECT_EQ(Application().MainForm(), nullptr);
 }
 
+TEST_F(EventRoutingTest, TabVisitsSiblingsByTabOrder) {
+  TProbe* a = Probe(Form.get(), "a", {0, 0, 10, 10});
+  TProbe* b = Probe(Form.get(), "b", {20, 0, 30, 10});
+  TProbe* c = Probe(Form.get(), "c", {40, 0, 50, 10});
+  for (TProbe* p : {a, b, c}) p->SetCanFocus(true);
+  EXPECT_EQ(b->TabOrder(), 1);  // unset: the index among the children
+  c->SetTabOrder(0);
+  a->SetTabOrder(2);
+  b->SetTabOrder(2);  // equal orders keep the child order
+  std::vector<TControl*> visited;
+  for (int i = 0; i < 4; ++i) {
+    uint16_t key = vk::Tab;
+    char32_t ch = 0;
+    Form->KeyDown(key, ch, {});
+    visited.push_back(Form->Focused());
+  }
+  EXPECT_EQ(visited, (std::vector<TControl*>{c, a, b, c}));
+}
+
+TEST_F(EventRoutingTest, GestureGoesOutwardsUntilHandled) {
+  TProbe* outer = Probe(Form.get(), "outer", {10, 10, 90, 90});
+  TProbe* inner = Probe(outer, "inner", {10, 10, 40, 40});
+  std::vector<std::string> seen;
+  inner->OnGesture = [&](TFmxObject*, const TGestureEventInfo& E, bool&) {
+    seen.push_back("inner " + TProbe::Pt(E.Location.X, E.Location.Y));
+  };
+  outer->OnGesture = [&](TFmxObject*, const TGestureEventInfo& E, bool& Handled) {
+    seen.push_back("outer");
+    Handled = E.GestureID == TInteractiveGesture::LongTap;
+  };
+  Form->Gesture({TInteractiveGesture::LongTap, {25, 25}, {}});
+  Form->Gesture({TInteractiveGesture::Pan, {80, 80}, {}});  // outside inner
+  EXPECT_EQ(seen, (Lines{"inner (25, 25)", "outer", "outer"}));
+  Take();
+}
+
 }  // namespace
 }  // namespace fmx

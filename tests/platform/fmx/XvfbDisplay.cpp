@@ -28,7 +28,7 @@ std::string FindOnPath(const std::string& AName) {
 }
 }  // namespace
 
-std::string TXvfbDisplay::Start() {
+std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
   std::string xvfb = FindOnPath("Xvfb");
   if (xvfb.empty()) return "Xvfb is not installed (./run setup installs it)";
   int fds[2];
@@ -36,8 +36,9 @@ std::string TXvfbDisplay::Start() {
   FServer = fork();
   if (FServer == 0) {
     close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+    const std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";
+    execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
           static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -8,9 +8,9 @@ namespace fmx::test {
 
 class TXvfbDisplay {
  public:
-  // Starts Xvfb (320 x 240, 24 bits), points DISPLAY at it and Qt at xcb, and brings the
-  // application up. Empty when it runs; otherwise why not, for a skip message.
-  static std::string Start();
+  // Starts Xvfb (AWidth x AHeight, 24 bits), points DISPLAY at it and Qt at xcb, and brings
+  // the application up. Empty when it runs; otherwise why not, for a skip message.
+  static std::string Start(int AWidth = 320, int AHeight = 240);
   static void Stop();
 
  private:

@@ -89,6 +89,22 @@ TEST(Collection, AddInsertDeleteAndNotices) {
   EXPECT_EQ(c.Item(0)->DisplayName(), "TNamedItem");
 }
 
+TEST(Collection, DeleteItemsFreesManyInOnePassKeepingTheOthersOrder) {
+  TJournalCollection c, other;
+  for (const char* name : {"a", "b", "c", "d", "e"}) static_cast<TNamedItem*>(c.Add())->Name = name;
+  TCollectionItem* foreign = other.Add();
+  c.Journal.clear();
+  // Twice the same item, and another collection's: each freed once, the foreign one kept.
+  c.DeleteItems({c.Item(3), c.Item(1), foreign, c.Item(3)});
+  EXPECT_EQ(Names(c), (std::vector<std::string>{"a", "c", "e"}));
+  EXPECT_EQ(c.Journal, (std::vector<std::string>{"extracting #1", "extracting #3", "update all"}));
+  EXPECT_EQ(other.Count(), 1);
+  EXPECT_EQ(c.Item(2)->Index(), 2);
+  c.Journal.clear();
+  c.DeleteItems({});
+  EXPECT_EQ(c.Journal, std::vector<std::string>{});
+}
+
 TEST(Collection, UpdateBracketAndAssign) {
   TJournalCollection source;
   source.BeginUpdate();

@@ -326,3 +326,18 @@ TEST_F(ValueTest, AsTypeConvertsExactKindsOnly) {
   point.X = 3;
   EXPECT_EQ(TValue(point).AsType<TPoint>().X, 3);
 }
+
+TEST_F(ValueTest, EventValuesGiveBackTheirOwnSignatureOnly) {
+  int calls = 0;
+  const TValue event = TValue::FromMethod(std::function<void(int)>([&](int A) { calls += A; }), "TCountEvent");
+  EXPECT_EQ(event.Kind(), rtti::vkMethod);
+  EXPECT_TRUE(event.IsMethod());
+  EXPECT_EQ(event.TypeName(), "TCountEvent");
+  EXPECT_EQ(event.ToString(), "(method)");
+  const TValue copy = event;  // copies share the event
+  copy.AsMethod<void(int)>()(2);
+  EXPECT_EQ(calls, 2);
+  EXPECT_THROW(event.AsMethod<void(long)>(), rtti::EInvalidCast);
+  EXPECT_THROW(TValue(1).AsMethod<void(int)>(), rtti::EInvalidCast);
+  EXPECT_FALSE(TValue("f").IsMethod());
+}
