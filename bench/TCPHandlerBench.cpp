@@ -1,122 +1,163 @@
-// Records per second over 127.0.0.1 to one reading client (a TQUVLoggerTCPClient in receive
-// mode, as the log viewer uses it): from a logger with a TCP server handler, and from a raw
-// socket that writes the same record bytes. Each run waits until the client has read every
-// record, so the figures are records delivered. Three more lines split the first figure: the
-// handler fed a finished record without a logger, the same with a fixed pause between records
-// standing for a logger's own work, and the logger with a handler that drops every record.
-// The writing thread and the reader keep a CPU each, as a viewer in a process of its own would;
-// left alone, the scheduler often runs the woken reader on the writer's CPU.
-//
-// The raw socket makes one write per record; the handler queues each record for the reader's
-// connection, whose own thread writes what has gathered. The time of a raw write grows with the
-// writer's time between writes, which is why the pause line is there: it shows the handler at
-// the spacing a logger gives it, beside the raw socket at full speed.
+// Records per second over 127.0.0.1: from a logger with a TCP server handler, beside a raw
+// socket that writes the same record bytes, one write per record. Both sides are read by the
+// same reader, one that only counts bytes; a second pair is read by the decoding client (a
+// TQUVLoggerTCPClient in receive mode, as the log viewer uses it), for reference. A run's time
+// ends when the reader has received every byte sent in it, so nothing left in socket buffers
+// goes untimed. Two more lines split the logger's figure: the handler fed a finished record
+// without a logger, and the logger with a handler that drops every record.
+// The handler's records go out through its connection's send queue, whose thread writes what
+// has gathered in one go; the raw socket writes as a host without the logger would, one send
+// per record.
+// No thread is pinned to a CPU: on a loaded machine a pinned thread waits for its CPU while
+// others are free.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <condition_variable>
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "InterleavedRuns.h"
+#include "RatioReporter.h"
 #include "logging/QUVLoggingTCPOutputHandler.h"
 
 namespace {
 
 using TCodec = TQUVLoggerTCPOutputInformationHandler;
+using TClock = std::chrono::steady_clock;
 
 const char* const Entry = "The quick brown fox jumps over the lazy dog";
+constexpr int Rounds = 15;
 
-// Keeps the calling thread on one CPU for a scope. Threads it starts meanwhile inherit that,
-// so the servers and the reader are set up first.
-class TPinned {
+// Waits, bounded, until a count reaches its target.
+class TProgress {
  public:
-  explicit TPinned(int ACpu) {
-    ::pthread_getaffinity_np(::pthread_self(), sizeof(FBefore), &FBefore);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(ACpu, &set);
-    ::pthread_setaffinity_np(::pthread_self(), sizeof(set), &set);
+  void Add(int64_t ACount) {
+    if (FDone.fetch_add(ACount) + ACount < FTarget.load()) return;
+    { const std::lock_guard lock(FMutex); }
+    FChanged.notify_all();
   }
-  ~TPinned() { ::pthread_setaffinity_np(::pthread_self(), sizeof(FBefore), &FBefore); }
-  TPinned(const TPinned&) = delete;
-  TPinned& operator=(const TPinned&) = delete;
+  void WaitFor(int64_t ATarget) {
+    FTarget.store(ATarget);
+    std::unique_lock lock(FMutex);
+    if (!FChanged.wait_for(lock, std::chrono::seconds(30), [&] { return FDone.load() >= ATarget; }))
+      throw std::runtime_error("the reader fell silent");
+  }
 
  private:
-  cpu_set_t FBefore;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::atomic<int64_t> FDone{0}, FTarget{INT64_MAX};
 };
 
-constexpr int WriterCpu = 0, ReaderCpu = 1;
-
-// The reading client on its own thread, counting the records it has read.
-class TReader {
+// A reader that counts the bytes it receives and does nothing else with them.
+class TCountingReader {
  public:
-  explicit TReader(uint16_t APort) {
+  explicit TCountingReader(uint16_t APort) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(APort);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      ::close(fd);
+      throw std::runtime_error("the counting reader could not connect");
+    }
+    FSocket = std::make_unique<net::TSocket>(fd);
+    FReading = std::thread([this] {
+      static thread_local uint8_t buffer[256 * 1024];
+      for (;;) {
+        const ssize_t count = ::recv(FSocket->Descriptor(), buffer, sizeof(buffer), 0);
+        if (count <= 0) return;
+        FBytes.Add(count);
+      }
+    });
+  }
+  ~TCountingReader() {
+    FSocket->Shutdown();
+    FReading.join();
+  }
+  void WaitFor(int64_t ABytes) { FBytes.WaitFor(ABytes); }
+
+ private:
+  std::unique_ptr<net::TSocket> FSocket;
+  TProgress FBytes;
+  std::thread FReading;
+};
+
+// The decoding client on its own thread, counting the records it has read.
+class TDecodingReader {
+ public:
+  explicit TDecodingReader(uint16_t APort) {
+    std::promise<void> connected;
     FClient.SetHost("127.0.0.1");
     FClient.SetPort(APort);
-    FClient.OnConnected = [this] { Signal(FConnected); };
+    FClient.OnConnected = [&] { connected.set_value(); };
     FClient.OnReceivedOutputInformation = [this](rtl::TObject*, const TQUVLoggerOutputInformation&) {
-      if (++FReceived >= FTarget.load()) Signal(FReached);
+      FRecords.Add(1);
     };
     FReading = std::async(std::launch::async, [this] {
-      const TPinned pinned(ReaderCpu);
       try {
         FClient.Connect();
       } catch (const net::ESocketError&) {
       }
     });
-    Wait(FConnected);
+    if (connected.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+      throw std::runtime_error("the decoding client did not connect");
+    FClient.OnConnected = nullptr;
   }
-  ~TReader() {
+  ~TDecodingReader() {
     FClient.Disconnect();
     FReading.wait();
   }
-  // Waits until ACount records have been read in all.
-  void WaitFor(int64_t ACount) {
-    FTarget.store(ACount);
-    Wait(FReached);
-  }
+  void WaitFor(int64_t ARecords) { FRecords.WaitFor(ARecords); }
 
  private:
-  void Signal(bool& AFlag) {
-    {
-      const std::lock_guard lock(FMutex);
-      AFlag = true;
-    }
-    FChanged.notify_all();
-  }
-  void Wait(bool& AFlag) {
-    std::unique_lock lock(FMutex);
-    if (!FChanged.wait_for(lock, std::chrono::seconds(30),
-                           [&] { return AFlag || FReceived.load() >= FTarget.load(); }))
-      throw std::runtime_error("the reader fell silent");
-  }
-
   TQUVLoggerTCPClient FClient;
-  std::mutex FMutex;
-  std::condition_variable FChanged;
-  bool FConnected = false, FReached = false;
-  std::atomic<int64_t> FReceived{0}, FTarget{INT64_MAX};
+  TProgress FRecords;
   std::future<void> FReading;
 };
 
-// A TCP server handler on a system-chosen port with the reading client connected.
+// Bytes of one record on the wire.
+int64_t RecordSize(const TQUVLoggerOutputInformation& AInfo) {
+  int64_t outputs = 0;
+  for (int ordinal = loTimeStamp; ordinal <= loType; ++ordinal)
+    if (AInfo.Outputs.Contains(static_cast<TQUVLoggerOutput>(ordinal))) outputs += outputs == 0 ? 1 : 2;
+  return 5 * 4 + 8 + 12 * 4 + outputs +
+         int64_t(AInfo.ProcessIDOutput.size() + AInfo.ThreadIDOutput.size() + AInfo.TimeStampOutput.size() +
+                 AInfo.ValueOutput.size() + AInfo.TypeOutput.size() + AInfo.NameOutput.size() +
+                 AInfo.LogLevelOutput.size() + AInfo.MemoryUsageOutput.size() + AInfo.Format.size() +
+                 AInfo.ID.size() + AInfo.Host.size());
+}
+
+// The TCP server handler, adding up the bytes of the records it sends so that a counting
+// reader knows when it has them all.
+class TCountedServerHandler : public TQUVLoggerTCPServerOutputHandler {
+ public:
+  TCountedServerHandler() : TQUVLoggerTCPServerOutputHandler(nullptr, 0) {}
+  int64_t Bytes = 0;
+
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation& AInfo) override {
+    Bytes += RecordSize(AInfo);
+    TQUVLoggerTCPServerOutputHandler::LogOutput(AInfo);
+  }
+};
+
+// A TCP server handler on a system-chosen port with one reader connected.
+template <class TReader>
 struct THandlerWithReader {
   THandlerWithReader() {
     // A run logs faster than the reader takes records; what waits must fit, so that the run
@@ -128,7 +169,7 @@ struct THandlerWithReader {
     if (accepted.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready)
       throw std::runtime_error("the server did not take the reader");
   }
-  TQUVLoggerTCPOutputHandler Handler{nullptr, 0};
+  TCountedServerHandler Handler;
   std::unique_ptr<TReader> Reader;
 };
 
@@ -142,75 +183,36 @@ TQUVLoggerOutputInformation EntryRecord() {
   return record;
 }
 
+// Runs ASend once per iteration, then waits for AWait; the time of a run
+// ends when the reader has everything.
+template <class TSend, class TWait>
+void TimeDelivery(benchmark::State& AState, TSend ASend, TWait AWait) {
+  const auto start = TClock::now();
+  for (auto _ : AState) ASend();
+  AWait();
+  AState.SetIterationTime(std::chrono::duration<double>(TClock::now() - start).count());
+  AState.SetItemsProcessed(AState.iterations());
+}
+
 // A logger whose only handler is the TCP server handler.
+template <class TReader>
 void LoggerToTCPServerHandler(benchmark::State& AState) {
   TQUVCustomLogger logger;
   logger.UnregisterAllOutputHandlers();
-  THandlerWithReader peer;
+  THandlerWithReader<TReader> peer;
   logger.RegisterOutputHandler(&peer.Handler);
-  int64_t sent = 0;
-  {
-    const TPinned pinned(WriterCpu);
-    for (auto _ : AState) {
-      logger.Info(Entry);
-      ++sent;
-    }
-  }
-  peer.Reader->WaitFor(sent);
-  AState.SetItemsProcessed(sent);
+  TimeDelivery(AState, [&] { logger.Info(Entry); }, [&] {
+    if constexpr (std::is_same_v<TReader, TCountingReader>)
+      peer.Reader->WaitFor(peer.Handler.Bytes);
+    else
+      peer.Reader->WaitFor(AState.iterations());
+  });
   logger.UnregisterOutputHandler(&peer.Handler);
 }
 
-// Keeps the CPU busy for ANanoseconds, as a logger's own work between two records would.
-void Pause(int64_t ANanoseconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ANanoseconds);
-  while (std::chrono::steady_clock::now() < until) {
-  }
-}
-
-// The handler's gate fed the finished record, as the logger hands it over, with APause
-// nanoseconds of other work after each record.
-void SendFinishedRecords(benchmark::State& AState, int64_t APause) {
-  THandlerWithReader peer;
-  const TQUVLoggerOutputInformation record = EntryRecord();
-  int64_t sent = 0;
-  {
-    const TPinned pinned(WriterCpu);
-    for (auto _ : AState) {
-      peer.Handler.Log(record);
-      if (APause > 0) Pause(APause);
-      ++sent;
-    }
-  }
-  peer.Reader->WaitFor(sent);
-  AState.SetItemsProcessed(sent);
-}
-
-void TCPServerHandlerWithoutLogger(benchmark::State& AState) { SendFinishedRecords(AState, 0); }
-
-// 300 ns stands for a lean logger's own work per entry.
-void TCPServerHandlerWithPause(benchmark::State& AState) { SendFinishedRecords(AState, 300); }
-
-// Drops every record: what the logger costs by itself, up to the handler's gate.
-class TDroppingHandler : public TQUVLoggerBaseOutputHandler {
- protected:
-  void LogOutput(const TQUVLoggerOutputInformation&) override {}
-};
-
-void LoggerWithoutNetwork(benchmark::State& AState) {
-  TQUVCustomLogger logger;
-  logger.UnregisterAllOutputHandlers();
-  TDroppingHandler handler;
-  logger.RegisterOutputHandler(&handler);
-  {
-    const TPinned pinned(WriterCpu);
-    for (auto _ : AState) logger.Info(Entry);
-  }
-  AState.SetItemsProcessed(AState.iterations());
-  logger.UnregisterOutputHandler(&handler);
-}
-
-// A listening socket on 127.0.0.1 and the one connection it accepts.
+// A listening socket on 127.0.0.1 and the one connection it accepts, writing the logger's
+// record bytes once per record.
+template <class TReader>
 void RawSocket(benchmark::State& AState) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -225,76 +227,64 @@ void RawSocket(benchmark::State& AState) {
   {
     TReader reader(ntohs(address.sin_port));
     net::TSocket peer(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-    int64_t sent = 0;
-    {
-      const TPinned pinned(WriterCpu);
-      for (auto _ : AState) {
-        peer.WriteAll(record.data(), record.size());
-        ++sent;
-      }
-    }
-    reader.WaitFor(sent);
-    AState.SetItemsProcessed(sent);
+    TimeDelivery(AState, [&] { peer.WriteAll(record.data(), record.size()); }, [&] {
+      if constexpr (std::is_same_v<TReader, TCountingReader>)
+        reader.WaitFor(AState.iterations() * int64_t(record.size()));
+      else
+        reader.WaitFor(AState.iterations());
+    });
     AState.counters["bytes_per_record"] = static_cast<double>(record.size());
   }
   ::close(listener);
 }
 
-// The compared lines run in repetitions that interleave (see main); the ratios take medians.
-BENCHMARK(LoggerToTCPServerHandler)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(RawSocket)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(TCPServerHandlerWithoutLogger)->UseRealTime();
-BENCHMARK(TCPServerHandlerWithPause)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(LoggerWithoutNetwork)->UseRealTime();
+// The handler's gate fed the finished record, as the logger hands it over.
+void TCPServerHandlerWithoutLogger(benchmark::State& AState) {
+  THandlerWithReader<TCountingReader> peer;
+  const TQUVLoggerOutputInformation record = EntryRecord();
+  TimeDelivery(AState, [&] { peer.Handler.Log(record); }, [&] { peer.Reader->WaitFor(peer.Handler.Bytes); });
+}
 
-// --- Ratios -------------------------------------------------------------------------------------
-
-// Shows the runs as the console reporter does and keeps each line's records per second: the
-// median when the runs are repeated.
-class TRateReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Rate;
-
-  void ReportRuns(const std::vector<Run>& AReports) override {
-    for (const Run& run : AReports) {
-      const auto items = run.counters.find("items_per_second");
-      if (items == run.counters.end()) continue;
-      const std::string name = run.run_name.function_name;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || (run.run_type == Run::RT_Iteration && !FromMedian.count(name)))
-        Rate[name] = items->second;
-      if (median) FromMedian.insert(name);
-    }
-    ConsoleReporter::ReportRuns(AReports);
-  }
-
- private:
-  std::set<std::string> FromMedian;
+// Drops every record: what the logger costs by itself, up to the handler's gate.
+class TDroppingHandler : public TQUVLoggerBaseOutputHandler {
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation&) override {}
 };
 
-// ATarget 0: a comparison shown for reference only.
-void PrintRatio(const TRateReporter& AReporter, const std::string& AOurs, double ATarget) {
-  const auto ours = AReporter.Rate.find(AOurs);
-  const auto raw = AReporter.Rate.find("RawSocket");
-  if (ours == AReporter.Rate.end() || raw == AReporter.Rate.end() || raw->second <= 0) return;
-  const double ratio = ours->second / raw->second;
-  if (ATarget <= 0) {
-    std::printf("ratio %-29s / RawSocket = %5.2f  (for reference)\n", AOurs.c_str(), ratio);
-    return;
-  }
-  std::printf("ratio %-29s / RawSocket = %5.2f  (target >= %.1f: %s)\n", AOurs.c_str(), ratio,
-              ATarget, ratio >= ATarget ? "met" : "missed");
+void LoggerWithoutNetwork(benchmark::State& AState) {
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  TDroppingHandler handler;
+  logger.RegisterOutputHandler(&handler);
+  TimeDelivery(AState, [&] { logger.Info(Entry); }, [] {});
+  logger.UnregisterOutputHandler(&handler);
 }
+
+// Each runs once per paired round (see main).
+#define QUV_TCP_BENCHMARK(NAME, READER) \
+  BENCHMARK_TEMPLATE(NAME, READER)->Name(#NAME "/" #READER)->UseManualTime()
+QUV_TCP_BENCHMARK(LoggerToTCPServerHandler, TCountingReader);
+QUV_TCP_BENCHMARK(RawSocket, TCountingReader);
+QUV_TCP_BENCHMARK(LoggerToTCPServerHandler, TDecodingReader);
+QUV_TCP_BENCHMARK(RawSocket, TDecodingReader);
+BENCHMARK(TCPServerHandlerWithoutLogger)->UseManualTime();
+BENCHMARK(LoggerWithoutNetwork)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!InitializeInterleavedRuns(argc, argv)) return 1;
-  TRateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::printf("\n");
-  PrintRatio(reporter, "LoggerToTCPServerHandler", 0.5);
-  PrintRatio(reporter, "TCPServerHandlerWithPause", 0);
+  // The counting reader's targets rest on this.
+  rtl::TBytes sample;
+  TCodec::WriteOutputInformation(sample, EntryRecord());
+  if (RecordSize(EntryRecord()) != int64_t(sample.size())) {
+    std::fprintf(stderr, "RecordSize does not match the encoded record\n");
+    return 1;
+  }
+  TRatioReporter reporter;
+  if (!RunPairedRounds(argc, argv, reporter, Rounds)) return 1;
+  // Time per record, so at least 0.8x the raw socket's records per second is at most 1.25.
+  std::printf("\ntime per record against the raw socket's (records/s at least 0.8x: time ratio <= 1.25)\n");
+  PrintRatio(reporter, "LoggerToTCPServerHandler/TCountingReader", "RawSocket/TCountingReader", 1.25);
+  PrintRatio(reporter, "LoggerToTCPServerHandler/TDecodingReader", "RawSocket/TDecodingReader", 0);
   return 0;
 }

@@ -1,3 +1,3 @@
-# Records per second from a logger with a TCP server handler to one reading client, beside a
-# raw socket writing the same record bytes.
+# Records per second from a logger with a TCP server handler, beside a raw socket writing the
+# same record bytes, both read by a reader that only counts bytes (and by the decoding client).
 quv_add_benchmark(tcp SOURCES ${CMAKE_CURRENT_LIST_DIR}/TCPHandlerBench.cpp LIBS LogCorePkg)

@@ -1,10 +1,12 @@
 #include "platform/net/SendQueue.h"
 
+#include <algorithm>
+
 namespace net {
 namespace {
 
-// Bytes of buffer the thread keeps between batches; a rare long batch does not keep its memory.
-constexpr size_t KeptCapacity = 64 * 1024;
+// Spare chunks a busy queue keeps: enough for the batches of a fast writer.
+constexpr size_t KeptSpares = 16;
 
 }  // namespace
 
@@ -21,17 +23,36 @@ TSendQueue::~TSendQueue() {
   FThread.join();
 }
 
+TSendQueue::TChunk TSendQueue::TakeChunk() {
+  if (FSpare.empty()) {
+    TChunk chunk;
+    chunk.reserve(ChunkSize);
+    return chunk;
+  }
+  TChunk chunk = std::move(FSpare.back());
+  FSpare.pop_back();
+  return chunk;
+}
+
 bool TSendQueue::Push(const void* AData, size_t ACount) {
   bool wake = false;
   {
     const std::lock_guard lock(FMutex);
     if (FFailed || FStop) return false;
-    const size_t queued = FPending.size() + FInFlight;
+    const size_t queued = FPendingCount + FInFlight;
     if (queued != 0 && queued + ACount > FCapacity) return false;
     const auto* bytes = static_cast<const uint8_t*>(AData);
-    FPending.insert(FPending.end(), bytes, bytes + ACount);
+    for (size_t left = ACount; left > 0;) {
+      if (FPending.empty() || FPending.back().size() == ChunkSize) FPending.push_back(TakeChunk());
+      TChunk& last = FPending.back();
+      const size_t step = std::min(left, ChunkSize - last.size());
+      last.insert(last.end(), bytes, bytes + step);
+      bytes += step;
+      left -= step;
+    }
+    FPendingCount += ACount;
     // A pause is cut short before a fast pusher could fill the queue in it.
-    wake = FWaiting || (FPausing && FPending.size() > FCapacity / 4);
+    wake = FWaiting || (FPausing && FPendingCount > FCapacity / 4);
     if (wake) FWaiting = FPausing = false;
   }
   // Woken after the lock is released, so that the thread does not wake only to wait for it.
@@ -40,12 +61,18 @@ bool TSendQueue::Push(const void* AData, size_t ACount) {
 }
 
 void TSendQueue::Run() {
-  std::vector<uint8_t> sending;
+  std::vector<TChunk> sending;
   bool sent = false;  // the last round sent a batch: more is likely on its way
   for (;;) {
     {
       std::unique_lock lock(FMutex);
       FInFlight = 0;
+      for (TChunk& chunk : sending) {
+        if (FSpare.size() >= KeptSpares) break;
+        chunk.clear();
+        FSpare.push_back(std::move(chunk));
+      }
+      sending.clear();
       const auto ready = [this] { return FStop || !FPending.empty(); };
       if (sent && !ready()) {
         FPausing = true;
@@ -53,27 +80,30 @@ void TSendQueue::Run() {
         FPausing = false;
       }
       if (!ready()) {
+        // Idle: the spares go but one.
+        if (FSpare.size() > 1) FSpare.resize(1);
         FWaiting = true;
         FWake.wait(lock, ready);
         FWaiting = false;
       }
       if (FStop) return;
       sending.swap(FPending);
-      FInFlight = sending.size();
+      FInFlight = FPendingCount;
+      FPendingCount = 0;
     }
     try {
-      FSocket.WriteAll(sending.data(), sending.size());
+      for (const TChunk& chunk : sending) FSocket.WriteAll(chunk.data(), chunk.size());
     } catch (const ESocketError&) {
       // The socket has shut itself down; the connection's reader ends with it.
       const std::lock_guard lock(FMutex);
       FFailed = true;
       FInFlight = 0;
       FPending = {};
+      FPendingCount = 0;
+      FSpare = {};
       return;
     }
     sent = true;
-    sending.clear();
-    if (sending.capacity() > KeptCapacity) std::vector<uint8_t>().swap(sending);
   }
 }
 

@@ -9,6 +9,10 @@
 // queue that stayed empty through a pause waits for a wake-up; a block arrives at most about
 // one pause late.
 //
+// The bytes gather in chunks of a fixed size that the thread hands back once they are sent, so
+// a busy queue copies each byte once and allocates nothing: a growing buffer would copy what it
+// holds at each growth and touch fresh pages each batch. A queue that falls idle keeps one.
+//
 // Threads: Push from any thread; blocks pushed by one thread go out whole and in order.
 #include <chrono>
 #include <condition_variable>
@@ -42,14 +46,21 @@ class TSendQueue {
   static constexpr std::chrono::microseconds BatchPause{1000};
 
  private:
+  using TChunk = std::vector<uint8_t>;
+  static constexpr size_t ChunkSize = 64 * 1024;
+
   void Run();
+  // An empty chunk with room for ChunkSize bytes, a spare one if there is one.
+  TChunk TakeChunk();
 
   TSocket& FSocket;
   const size_t FCapacity;
   std::mutex FMutex;
   std::condition_variable FWake;
-  std::vector<uint8_t> FPending;
-  size_t FInFlight = 0;  // bytes the thread is writing
+  std::vector<TChunk> FPending;  // in order; only the last one has room left
+  std::vector<TChunk> FSpare;
+  size_t FPendingCount = 0;  // bytes in FPending
+  size_t FInFlight = 0;      // bytes the thread is writing
   bool FWaiting = false;  // the thread waits for bytes: a Push must wake it
   bool FPausing = false;  // the thread pauses between batches: a Push that fills the queue
                           // far wakes it

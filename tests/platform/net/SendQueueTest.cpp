@@ -53,3 +53,28 @@ TEST(SendQueue, BlockLargerThanTheCapacityGoesIntoAnEmptyQueue) {
   reader->ReadExactly(got.data(), got.size());
   EXPECT_EQ(got, big);
 }
+
+// Blocks of sizes that fall across the queue's chunks, one longer than several of them, pushed
+// while the thread sends and pushed again after it has handed its chunks back: the reader gets
+// every byte once, in order.
+TEST(SendQueue, BlocksAcrossChunksArriveWholeAndInOrder) {
+  TTestListener listener;
+  auto reader = TSocket::Connect("127.0.0.1", listener.Port(), 5000);
+  auto writer = listener.Accept();
+  std::vector<uint8_t> expected;
+  std::vector<uint8_t> got;
+  TSendQueue queue(*writer, 64 * 1024 * 1024);
+  for (const int count : {3000, 1}) {
+    const size_t from = expected.size();
+    for (int i = 0; i < count; ++i) {
+      std::vector<uint8_t> block(i == count / 2 ? 200 * 1024 + 7 : 333 + i % 17);
+      for (uint8_t& byte : block) byte = uint8_t(expected.size() * 31 + (&byte - block.data()));
+      expected.insert(expected.end(), block.begin(), block.end());
+      ASSERT_TRUE(queue.Push(block.data(), block.size()));
+    }
+    got.resize(expected.size());
+    ASSERT_TRUE(reader->WaitReadable(10000));
+    reader->ReadExactly(got.data() + from, expected.size() - from);
+  }
+  EXPECT_EQ(got, expected);
+}
