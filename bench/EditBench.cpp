@@ -1,6 +1,6 @@
-// The kit's edit measures a long text once per change and draws only its visible part: a
-// paste of 1,000,000 characters, and one key or caret move with the repaint after it at the
-// end and in the middle of 100,000 characters.
+// The kit's edit measures a long text again only where it changed and draws only its visible
+// part: a paste of 1,000,000 characters, and one key or caret move with the repaint after it
+// at the end and in the middle of 100,000 characters; each checks that its work landed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -47,8 +47,8 @@ struct TEditFixture {
     Form.PaintTo(Bitmap.Canvas());
     Bitmap.Canvas().EndScene();
   }
-  void Key(uint16_t AKey, char32_t AChar) {
-    Form.KeyDown(AKey, AChar, {});
+  void Key(uint16_t AKey, char32_t AChar, TShiftState AShift = {}) {
+    Form.KeyDown(AKey, AChar, AShift);
     Paint();
   }
   TForm Form;
@@ -63,9 +63,9 @@ void Edit_Paste1M(benchmark::State& AState) {
   TEditFixture f;
   for (auto _ : AState) {
     f.Edit->SetText("");
-    f.Edit->PasteFromClipboard();
-    f.Paint();
+    f.Key(vk::KeyA + ('V' - 'A'), 0, {ssCtrl});
   }
+  if (f.Edit->Text().size() != clip->Text.size()) AState.SkipWithError("the paste did not land");
   TPlatformServices::Current().RemovePlatformService<IFMXClipboardService>();
 }
 
@@ -74,23 +74,29 @@ void Edit_TypeKey100k(benchmark::State& AState) {
   TEditFixture f;
   f.Edit->SetText(LongText(100000));
   f.Edit->SetCaretPosition(AState.range(0) ? 50000 : 100000);
+  int64_t changes = 0;
+  f.Edit->OnChangeTracking = [&](TFmxObject*) { ++changes; };
   bool type = true;
   for (auto _ : AState) {
     if (type) f.Key(0, U'x');
     else f.Key(vk::Back, 0);
     type = !type;
   }
+  if (changes != AState.iterations()) AState.SkipWithError("a key did not reach the edit");
 }
 
 void Edit_CaretMove100k(benchmark::State& AState) {
   TEditFixture f;
   f.Edit->SetText(LongText(100000));
   f.Edit->SetCaretPosition(AState.range(0) ? 50000 : 100000);
-  bool left = true;
+  const int start = f.Edit->CaretPosition();
+  bool left = true, moved = false;
   for (auto _ : AState) {
     f.Key(left ? vk::Left : vk::Right, 0);
+    moved = moved || f.Edit->CaretPosition() != start;
     left = !left;
   }
+  if (!moved) AState.SkipWithError("the caret did not move");
 }
 
 #define QUV_EDIT_BENCHMARK(F) \

@@ -339,13 +339,13 @@ void TQUVFMXCustomEditEx::SettingsChanged() {
 
 void TQUVFMXCustomEditEx::DoChanged() {}
 
-const TTextLayout& TQUVFMXCustomEditEx::Layout() {
-  // Converted again only when the text changed.
-  const bool composing = FTextService.IsComposing();
-  if (composing || FLaidUnits != FTextService.Units() || FLaidComposing) {
-    FLaidUnits = composing ? rtl::Utf8ToUtf16(FTextService.CombinedText()) : FTextService.Units();
-    FLaidComposing = composing;
-    FTextLayout.SetText(rtl::Utf16ToUtf8(FLaidUnits));
+const TLineLayout& TQUVFMXCustomEditEx::Layout() {
+  if (FTextService.IsComposing()) {
+    std::u16string combined = FTextService.Units();
+    combined.insert(size_t(CaretPosition()), rtl::Utf8ToUtf16(FTextService.MarkedText()));
+    FTextLayout.SetText(combined);
+  } else {
+    FTextLayout.SetText(FTextService.Units());
   }
   FTextLayout.SetFont(ResultingTextSettings().Font());
   return FTextLayout;
@@ -387,8 +387,8 @@ void TQUVFMXCustomEditEx::RealignContent() {
 }
 
 int TQUVFMXCustomEditEx::FirstPositionFrom(float X, int AUpTo) {
-  // Halving, since x grows with the position; far out the platform's hit test loses its
-  // precision.
+  if (!FPassword) return std::min(Layout().PositionAtX(X), AUpTo);
+  // Halving, since x grows with the position.
   int lo = 0, hi = AUpTo;
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
@@ -885,10 +885,10 @@ void TQUVFMXCustomEditEx::PaintContent(TCanvas& C, float AOpacity) {
     return;
   }
   // Only the visible part is laid out and drawn.
-  const TTextLayout& whole = Layout();
+  const TLineLayout& whole = Layout();
   const int last = std::min(whole.Length(), whole.NextGrapheme(FirstPositionFrom(FInvisibleTextWidth + content.Width() + 1, whole.Length())));
   TTextLayout visible;
-  visible.SetText(rtl::Utf16ToUtf8(std::u16string_view(FLaidUnits).substr(size_t(first), size_t(std::max(last - first, 0)))));
+  visible.SetText(rtl::Utf16ToUtf8(std::u16string_view(whole.Units()).substr(size_t(first), size_t(std::max(last - first, 0)))));
   visible.SetFont(settings.Font());
   visible.SetColor(settings.FontColor());
   visible.SetOpacity(AOpacity);
@@ -933,7 +933,7 @@ const std::vector<TRectF>& TQUVFMXCustomEditEx::SpellingRegions() {
   if (!FUpdateSpelling) return FSpellingRegions;
   FUpdateSpelling = false;
   FSpellingRegions.clear();
-  const TTextLayout& l = Layout();
+  const TLineLayout& l = Layout();
   const std::u16string& units = FTextService.Units();
   TTextRange word = l.WordAt(0);
   int pos = word.Length > 0 ? 0 : l.NextWordStart(0);

@@ -2,12 +2,13 @@
 // The kit's single-line edit: TQUVFMXCustomEditEx holds one line of text in a text service
 // (UTF-16 inside, UTF-8 at the interface), with a caret and a signed selection that stand on
 // grapheme boundaries, word moves, the clipboard, a built-in context menu, input-method
-// composition, a prompt and MaxLength. It scrolls by a first visible character, so a long
-// text is measured once per change and only its visible part is drawn. Its look comes from
-// the "editstyle" resource: "background" (drawn under the text), "content" (the text area,
-// by its margins), "selection", "foreground", "prompt", "caretcolor", "font", "buttons" and
-// "leftbuttons" (room for buttons), and the two selection points. Edit buttons go into a
-// container of the edit's own; data-binding observers guard its edits.
+// composition, a prompt and MaxLength. It scrolls by a first visible character; a long text
+// is measured in pieces, again only where it changed, and only its visible part is drawn.
+// Its look comes from the "editstyle" resource: "background" (drawn under the text),
+// "content" (the text area, by its margins), "selection", "foreground", "prompt",
+// "caretcolor", "font", "buttons" and "leftbuttons" (room for buttons), and the two selection
+// points. Edit buttons go into a container of the edit's own; data-binding observers guard
+// its edits.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/fmx/Caret.h"
 #include "platform/fmx/Graphics.h"
 #include "platform/fmx/Layouts.h"
+#include "platform/fmx/LineLayout.h"
 #include "platform/fmx/Menus.h"
 #include "platform/fmx/PlatformServices.h"
 #include "platform/fmx/Shapes.h"
@@ -239,8 +241,9 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   friend class TEditSettingsInfo;
   friend class TQUVFMXContentEdit;
   void SettingsChanged();
-  // The whole text laid out from (0, 0) in the resulting font; kept while it stays the same.
-  const fmx::TTextLayout& Layout();
+  // The whole text (with the composition) in the resulting font, measured again only where
+  // it changed.
+  const fmx::TLineLayout& Layout();
   float TextX(int APos);  // x of a position in Layout(), or in the password's cells
   void PutText(const std::u16string& AUnits);
   void SetTextUnits(const std::u16string& AUnits);
@@ -292,9 +295,7 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   float FTextHeight = 0, FLineHeight = 0, FLineTop = 0;
   bool FInputSupport = true;
   bool FKillFocusByReturn = false;
-  fmx::TTextLayout FTextLayout;
-  std::u16string FLaidUnits;  // the text FTextLayout holds
-  bool FLaidComposing = false;
+  fmx::TLineLayout FTextLayout;
   std::u16string FCharsBuffer;
   fmx::TCaret FCaret;
   fmx::TPopupMenu* FEditPopupMenu = nullptr;

@@ -1,28 +1,37 @@
 #include "platform/fmx/TextLayout.h"
 
 #include <QFontMetricsF>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/QtBridge.h"
 #include "platform/fmx/QtText.h"
+#include "platform/fmx/QtTextBoundaries.h"
 
 namespace fmx {
 
-// The Qt layout of one text in one font (and wrap width), with its boundary finders. Line
-// breaks become Qt's line separator; a carriage return before a line feed and the other
-// control characters take no room. Each keeps its place, so positions stay the text's own.
+// The Qt layout of one text in one font (and wrap width), with its boundaries. Line breaks
+// become Qt's line separator; a carriage return before a line feed and the other control
+// characters take no room. Each keeps its place, so positions stay the text's own. The lines
+// are laid out on first use, so boundary work alone costs no shaping.
 struct TTextLayoutCache {
   std::string Text;
   TFont Font;
   bool WordWrap = false;
   float WrapWidth = 0;
   QString Laid;
-  QTextLayout Layout;
-  mutable QTextBoundaryFinder Graphemes, Words;
-  float Height = 0;
+  TQtTextBoundaries Boundaries;
+  const QTextLayout& Lines() const;
+  float Height() const {
+    Lines();
+    return FHeight;
+  }
+
+ private:
+  mutable std::optional<QTextLayout> FLayout;
+  mutable float FHeight = 0;
 };
 
 namespace {
@@ -69,6 +78,25 @@ void TTextLayout::RenderLayout(TCanvas& ACanvas) const {
                    {}, FHorizontalAlign, FVerticalAlign, FTrimming);
 }
 
+const QTextLayout& TTextLayoutCache::Lines() const {
+  if (FLayout) return *FLayout;
+  QTextLayout& layout = FLayout.emplace(Laid, ToQFont(Font));
+  layout.setCacheEnabled(true);
+  QTextOption option;
+  option.setWrapMode(WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout.setTextOption(option);
+  qreal y = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(WordWrap ? WrapWidth : 1e9);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  FHeight = float(y);
+  return layout;
+}
+
 const TTextLayoutCache& TTextLayout::Cache() const {
   const float wrapWidth = FWordWrap ? std::max(FMaxSize.Width, 0.0f) : 0;
   if (FCache && FCache->Text == FText && FCache->Font == FFont && FCache->WordWrap == FWordWrap &&
@@ -80,23 +108,7 @@ const TTextLayoutCache& TTextLayout::Cache() const {
   c->WordWrap = FWordWrap;
   c->WrapWidth = wrapWidth;
   c->Laid = LaidOut(ToQString(FText));
-  c->Layout.setText(c->Laid);
-  c->Layout.setFont(ToQFont(FFont));
-  c->Layout.setCacheEnabled(true);
-  QTextOption option;
-  option.setWrapMode(FWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  c->Layout.setTextOption(option);
-  qreal y = 0;
-  c->Layout.beginLayout();
-  for (QTextLine line = c->Layout.createLine(); line.isValid(); line = c->Layout.createLine()) {
-    line.setLineWidth(FWordWrap ? wrapWidth : 1e9);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-  }
-  c->Layout.endLayout();
-  c->Height = float(y);
-  c->Graphemes = QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, c->Laid);
-  c->Words = QTextBoundaryFinder(QTextBoundaryFinder::Word, c->Laid);
+  c->Boundaries = TQtTextBoundaries(c->Laid);
   FCache = std::move(c);
   return *FCache;
 }
@@ -111,7 +123,7 @@ QPointF LineOrigin(const TTextLayoutCache& C, const QTextLine& ALine, TPointF AT
                           ? ALine.cursorToX(VisibleEnd(C.Laid, ALine)) - ALine.cursorToX(ALine.textStart())
                           : ALine.naturalTextWidth();
   return QPointF(ATopLeft.X + AlignOffset(AHorz, ABox.Width - width, false),
-                 ATopLeft.Y + AlignOffset(AVert, ABox.Height - C.Height, false));
+                 ATopLeft.Y + AlignOffset(AVert, ABox.Height - C.Height(), false));
 }
 
 int LineIndexOf(const QTextLayout& ALayout, int APos) {
@@ -129,19 +141,19 @@ int TTextLayout::Length() const { return int(Cache().Laid.size()); }
 
 int TTextLayout::PositionAtPoint(TPointF P) const {
   const TTextLayoutCache& c = Cache();
-  const int n = c.Layout.lineCount();
+  const int n = c.Lines().lineCount();
   if (n == 0) return 0;
-  QPointF origin = LineOrigin(c, c.Layout.lineAt(0), FTopLeft, FMaxSize, FHorizontalAlign,
+  QPointF origin = LineOrigin(c, c.Lines().lineAt(0), FTopLeft, FMaxSize, FHorizontalAlign,
                               FVerticalAlign, n == 1);
   int index = n - 1;
   for (int i = 0; i < n; ++i) {
-    QTextLine line = c.Layout.lineAt(i);
+    QTextLine line = c.Lines().lineAt(i);
     if (P.Y < origin.y() + line.y() + line.height()) {
       index = i;
       break;
     }
   }
-  QTextLine line = c.Layout.lineAt(index);
+  QTextLine line = c.Lines().lineAt(index);
   origin = LineOrigin(c, line, FTopLeft, FMaxSize, FHorizontalAlign, FVerticalAlign, index == n - 1);
   // Qt's fixed-point x overflows far out; nothing lies that far anyway.
   const qreal x = std::clamp<qreal>(P.X - origin.x(), -kFarOut, kFarOut);
@@ -152,11 +164,11 @@ int TTextLayout::PositionAtPoint(TPointF P) const {
 
 TRectF TTextLayout::CaretRect(int APos) const {
   const TTextLayoutCache& c = Cache();
-  const int n = c.Layout.lineCount();
+  const int n = c.Lines().lineCount();
   if (n == 0) return TRectF(FTopLeft.X, FTopLeft.Y, FTopLeft.X, FTopLeft.Y);
   APos = std::clamp(APos, 0, int(c.Laid.size()));
-  const int index = LineIndexOf(c.Layout, APos);
-  QTextLine line = c.Layout.lineAt(index);
+  const int index = LineIndexOf(c.Lines(), APos);
+  QTextLine line = c.Lines().lineAt(index);
   QPointF origin = LineOrigin(c, line, FTopLeft, FMaxSize, FHorizontalAlign, FVerticalAlign, index == n - 1);
   const float x = float(origin.x() + line.cursorToX(APos));
   const float top = float(origin.y() + line.y());
@@ -166,12 +178,12 @@ TRectF TTextLayout::CaretRect(int APos) const {
 std::vector<TRectF> TTextLayout::RegionForRange(TTextRange R) const {
   std::vector<TRectF> boxes;
   const TTextLayoutCache& c = Cache();
-  const int n = c.Layout.lineCount();
+  const int n = c.Lines().lineCount();
   const int from = SnapToGrapheme(R.Pos);
   int to = SnapToGrapheme(R.End());
   if (to < R.End()) to = NextGrapheme(to);
   for (int i = 0; i < n; ++i) {
-    QTextLine line = c.Layout.lineAt(i);
+    QTextLine line = c.Lines().lineAt(i);
     const int start = line.textStart(), end = start + line.textLength();
     const int a = std::max(from, start), b = std::min(to, end);
     if (a >= b) continue;
@@ -185,62 +197,12 @@ std::vector<TRectF> TTextLayout::RegionForRange(TTextRange R) const {
   return boxes;
 }
 
-int TTextLayout::SnapToGrapheme(int APos) const {
-  const TTextLayoutCache& c = Cache();
-  APos = std::clamp(APos, 0, int(c.Laid.size()));
-  c.Graphemes.setPosition(APos);
-  if (c.Graphemes.isAtBoundary()) return APos;
-  return std::max(int(c.Graphemes.toPreviousBoundary()), 0);
-}
-
-int TTextLayout::NextGrapheme(int APos) const {
-  const TTextLayoutCache& c = Cache();
-  c.Graphemes.setPosition(std::clamp(APos, 0, int(c.Laid.size())));
-  const qsizetype next = c.Graphemes.toNextBoundary();
-  return next < 0 ? int(c.Laid.size()) : int(next);
-}
-
-int TTextLayout::PreviousGrapheme(int APos) const {
-  const TTextLayoutCache& c = Cache();
-  c.Graphemes.setPosition(std::clamp(APos, 0, int(c.Laid.size())));
-  return std::max(int(c.Graphemes.toPreviousBoundary()), 0);
-}
-
-namespace {
-// The first word start after (or before) APos, or -1.
-int WordStartFrom(QTextBoundaryFinder& AWords, int APos, bool AForward) {
-  AWords.setPosition(APos);
-  for (qsizetype p = AForward ? AWords.toNextBoundary() : AWords.toPreviousBoundary(); p >= 0;
-       p = AForward ? AWords.toNextBoundary() : AWords.toPreviousBoundary())
-    if (AWords.boundaryReasons() & QTextBoundaryFinder::StartOfItem) return int(p);
-  return -1;
-}
-}  // namespace
-
-int TTextLayout::NextWordStart(int APos) const {
-  const TTextLayoutCache& c = Cache();
-  return WordStartFrom(c.Words, std::clamp(APos, 0, int(c.Laid.size())), true);
-}
-
-int TTextLayout::PreviousWordStart(int APos) const {
-  const TTextLayoutCache& c = Cache();
-  return WordStartFrom(c.Words, std::clamp(APos, 0, int(c.Laid.size())), false);
-}
-
-TTextRange TTextLayout::WordAt(int APos) const {
-  const TTextLayoutCache& c = Cache();
-  APos = std::clamp(APos, 0, int(c.Laid.size()));
-  c.Words.setPosition(APos);
-  int start = (c.Words.isAtBoundary() && (c.Words.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
-                  ? APos
-                  : PreviousWordStart(APos);
-  if (start < 0) return {APos, 0};
-  c.Words.setPosition(start);
-  for (qsizetype p = c.Words.toNextBoundary(); p >= 0; p = c.Words.toNextBoundary())
-    if (c.Words.boundaryReasons() & QTextBoundaryFinder::EndOfItem)
-      return p >= APos ? TTextRange{start, int(p) - start} : TTextRange{APos, 0};
-  return {APos, 0};
-}
+int TTextLayout::SnapToGrapheme(int APos) const { return Cache().Boundaries.SnapToGrapheme(APos); }
+int TTextLayout::NextGrapheme(int APos) const { return Cache().Boundaries.NextGrapheme(APos); }
+int TTextLayout::PreviousGrapheme(int APos) const { return Cache().Boundaries.PreviousGrapheme(APos); }
+int TTextLayout::NextWordStart(int APos) const { return Cache().Boundaries.NextWordStart(APos); }
+int TTextLayout::PreviousWordStart(int APos) const { return Cache().Boundaries.PreviousWordStart(APos); }
+TTextRange TTextLayout::WordAt(int APos) const { return Cache().Boundaries.WordAt(APos); }
 
 // ---- TTextWidths
 
