@@ -441,6 +441,9 @@ TQUVLoggerTimerMode TQUVCustomLogger::TimerMode() const {
 QUV_HOT_PATH
 void TQUVCustomLogger::SaveTime() {
   const TQUVLoggerTimeStampOutputMode mode = FTimeStampOutputMode.load(std::memory_order_relaxed);
+  // The date-time mode prints no numeric time stamp, so neither the process stopwatch nor the
+  // logger's own time, clock readings each, is read there.
+  if (mode == tsomDateTime) return;
   FTime.store(TQUVLoggerUtils::GetTimer(TimerMode()) - FTimeCall.load(std::memory_order_relaxed),
               std::memory_order_relaxed);
   switch (mode) {
@@ -452,9 +455,7 @@ void TQUVCustomLogger::SaveTime() {
       break;
     default: break;
   }
-  // The date-time mode prints no numeric time stamp, so the logger's own time, two clock
-  // readings per entry, is not taken there.
-  if (mode != tsomDateTime) StartInternalTimer();
+  StartInternalTimer();
 }
 
 QUV_HOT_PATH

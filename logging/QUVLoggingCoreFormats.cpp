@@ -251,6 +251,23 @@ TRule RuleOf(std::string_view AUpperSpec) {
   return TRule::Custom;
 }
 
+// A column's prefix, text and suffix in one append: each append of a string costs a call.
+QUV_HOT_PATH
+void AppendPieces(std::string& AColumn, std::string_view APrefix, std::string_view AText, std::string_view ASuffix) {
+  char joined[128];
+  const size_t size = APrefix.size() + AText.size() + ASuffix.size();
+  if (size > sizeof(joined)) {
+    AColumn += APrefix;
+    AColumn += AText;
+    AColumn += ASuffix;
+    return;
+  }
+  char* out = std::copy(APrefix.begin(), APrefix.end(), joined);
+  out = std::copy(AText.begin(), AText.end(), out);
+  std::copy(ASuffix.begin(), ASuffix.end(), out);
+  AColumn.append(joined, size);
+}
+
 // An integer's text form, as ToString gives it, written into a buffer of the caller's.
 using TIntegerDigits = std::array<char, 24>;
 
@@ -533,9 +550,7 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   };
   auto applyText = [&](std::string& AColumn, const TColumnFormat& AFormat, std::string_view AText) QUV_HOT_PATH {
     if (ownParse || !AFormat.PlainText) return apply(AColumn, AFormat, TValue(AText));
-    AColumn += AFormat.Prefix();
-    AColumn += AText;
-    AColumn += AFormat.Suffix();
+    AppendPieces(AColumn, AFormat.Prefix(), AText, AFormat.Suffix());
   };
   if (const TColumnFormat* format = columns[loTimeStamp]) {
     info.TimeStampOutput.clear();
