@@ -157,9 +157,20 @@ int main(int argc, char** argv) {
       std::printf("The viewer's window (at %d,%d, %d x %d) is saved in %s\n", viewer->X, viewer->Y, viewer->Width,
                   viewer->Height, file.c_str());
       std::fflush(stdout);
-      Close(connection, viewer->Window);
+      // A close that comes while the viewer is busy can go unheard: ask again until the window
+      // is gone, for a bounded time.
+      const auto closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      bool closed = false;
+      while (!closed && std::chrono::steady_clock::now() < closeDeadline) {
+        Close(connection, viewer->Window);
+        for (int i = 0; i < 10 && !closed; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          closed = !FindViewer(connection, root);
+        }
+      }
       xcb_disconnect(connection);
-      return 0;
+      if (!closed) std::fprintf(stderr, "The viewer's window did not close in time.\n");
+      return closed ? 0 : 1;
     }
     previous = shot;
   }

@@ -128,13 +128,19 @@ TEST_F(LogViewerWindow, ShowsTheSampleHostsEntriesWhileConnectedAndEndsWhenClose
   TChild viewer =
       Start(FFolder / "viewer", std::string("'") + QUV_LOG_VIEWER + "' /h127.0.0.1 /p" + std::to_string(port) + " /a");
   ASSERT_TRUE(viewer);
-  ReadLine(viewer.get());
+  const pid_t viewerPid = rtl::StrToIntDef(rtl::Trim(ReadLine(viewer.get())), 0);
+  ASSERT_GT(viewerPid, 0);
   const std::filesystem::path picturePath = PicturePath();
   TChild camera(::popen(("'" + std::string(QUV_VIEWER_SCREENSHOT) + "' '" + picturePath.string() + "' 60").c_str(), "r"));
   ASSERT_TRUE(camera);
   const std::string said = ReadLine(camera.get());
   const int cameraStatus = Finish(camera.release());
   std::printf("%s", said.c_str());
+  if (cameraStatus != 0) {
+    // No waiting on a window that was never closed.
+    ::kill(viewerPid, SIGKILL);
+    ::kill(hostPid, SIGTERM);
+  }
   ASSERT_EQ(cameraStatus, 0) << said;
 
   // The viewer ended by itself once its window was closed; then the host is stopped.
