@@ -18,21 +18,13 @@
 #include "platform/net/Socket.h"
 #include "platform/rtl/Strings.h"
 #include "tests/logging/BrowserTestSupport.h"
+#include "tests/platform/os/ChildOutput.h"
 
 namespace {
 
-// Reads what the host still writes, so that it never writes into a closed pipe, and waits for
-// its end.
-int Finish(FILE* AOutput) {
-  char buffer[4096];
-  while (std::fread(buffer, 1, sizeof buffer, AOutput) > 0) {
-  }
-  return ::pclose(AOutput);
-}
-
-struct TPipeCloser {
-  void operator()(FILE* AFile) const { Finish(AFile); }
-};
+using quv::test::Finish;
+using quv::test::ReadLine;
+using quv::test::TChild;
 
 class SampleHost : public ::testing::Test {
  protected:
@@ -44,16 +36,11 @@ class SampleHost : public ::testing::Test {
 
   // Starts the host and its live page on ports of the system's choice, its files and registry
   // store in the temporary folder; its first line is its process id.
-  std::unique_ptr<FILE, TPipeCloser> Start(const std::string& AOptions) {
+  TChild Start(const std::string& AOptions) {
     const std::string command = "echo $$; HOME='" + FFolder.string() + "' XDG_DOCUMENTS_DIR='" + FFolder.string() +
                                 "' QUV_REGISTRY_DIR='" + FFolder.string() + "' exec '" + QUV_SAMPLE_HOST + "' 0 " +
                                 AOptions + " --browser-port 0";
-    return std::unique_ptr<FILE, TPipeCloser>(::popen(command.c_str(), "r"));
-  }
-
-  static std::string ReadLine(FILE* AOutput) {
-    char line[512] = {};
-    return std::fgets(line, sizeof line, AOutput) ? line : "";
+    return TChild(::popen(command.c_str(), "r"));
   }
 
   // The port from the host's line that says where it listens.

@@ -25,27 +25,13 @@
 #include "platform/fmx/Bitmap.h"
 #include "platform/rtl/Strings.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
+#include "tests/platform/os/ChildOutput.h"
 
 namespace {
 
-// Reads what a child still writes, so that it never writes into a closed pipe, and waits for
-// its end; its wait status.
-int Finish(FILE* AOutput) {
-  char buffer[4096];
-  while (std::fread(buffer, 1, sizeof buffer, AOutput) > 0) {
-  }
-  return ::pclose(AOutput);
-}
-
-struct TPipeCloser {
-  void operator()(FILE* AFile) const { Finish(AFile); }
-};
-using TChild = std::unique_ptr<FILE, TPipeCloser>;
-
-std::string ReadLine(FILE* AOutput) {
-  char line[512] = {};
-  return std::fgets(line, sizeof line, AOutput) ? line : "";
-}
+using quv::test::Finish;
+using quv::test::ReadLine;
+using quv::test::TChild;
 
 // The number in AText after AKey, up to the next character that is no digit.
 int NumberAfter(const std::string& AText, const std::string& AKey) {
