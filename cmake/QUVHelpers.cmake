@@ -18,8 +18,10 @@ endfunction()
 # main-thread queue, one application), whoever links them.
 function(quv_add_shared_library name)
   add_library(${name} SHARED ${ARGN})
-  # The library's calls to its own functions go straight to them: no host replaces them.
+  # The library's calls to its own functions go straight to them: no host replaces them, so
+  # the compiler may also inline them.
   target_link_options(${name} PRIVATE "LINKER:-Bsymbolic-functions")
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   # Installed side by side, the libraries find each other.
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endfunction()

@@ -70,14 +70,23 @@ void TQUVLoggerConsoleOutputHandler::LogString(const std::string& AValue) {
 
 // --- Logger: construction -----------------------------------------------------------------------
 
+namespace {
+uint64_t NewLoggerSerial() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
+
 TQUVCustomLogger::TQUVCustomLogger()
     : FIPAddress(TQUVLoggerUtils::GetIPAddress()),
+      FSerial(NewLoggerSerial()),
       FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()) {
 #if defined(__GNUC__) && !defined(__clang__)
-  // While the base constructor runs, the virtual slot holds the base's function.
+  // While the base constructor runs, the virtual slots hold the base's functions.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
   FBaseParseOutputFormat = reinterpret_cast<const void*>(this->*(&TQUVCustomLogger::ParseOutputFormat));
+  FBaseParseOutputResult = reinterpret_cast<const void*>(this->*(&TQUVCustomLogger::ParseOutputResult));
 #pragma GCC diagnostic pop
 #endif
   AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());
@@ -209,6 +218,11 @@ void TQUVCustomLogger::ReturnID(int32_t AID) {
   FRootID.compare_exchange_strong(next, AID);
 }
 
+namespace {
+// The name of a value logged by a level operation.
+const std::string kNoName;
+}  // namespace
+
 QUV_HOT_PATH
 void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue& AValue,
                                      const TParameters& AOutputParameters, const TNames& APropertyNames,
@@ -221,7 +235,7 @@ void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue&
   // A call made while another walks objects (from a handler) walks on its own.
   TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
-    LogInternal(AValue, "", ALogLevel, AOutputParameters, APropertyNames, AValidations, std::to_string(id));
+    LogInternal(AValue, kNoName, ALogLevel, AOutputParameters, APropertyNames, AValidations, std::to_string(id));
   } catch (...) {
     FCurrentWalk = outerWalk;
     ReturnID(id);
@@ -301,54 +315,89 @@ uint32_t EntryMemoryUsage(rtl::TDateTime ATimeStamp) {
   return reading;
 }
 
-// A record going back to its thread for the next entry: the values may be large or hold the
-// host's data, and big texts are not kept for later.
-QUV_HOT_PATH
-void ReturnRecord(TQUVLoggerOutputInformation& ARecord) {
-  constexpr size_t kKeptCapacity = 4096;
-  ARecord.Values.clear();
-  if (ARecord.Format.capacity() > kKeptCapacity) std::string().swap(ARecord.Format);
-  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
-    if ((ARecord.*text).capacity() > kKeptCapacity) std::string().swap(ARecord.*text);
-}
-
-// Each thread keeps the record of its last entry, so that the next entry reuses its buffers.
-struct TEntryRecordTag {};
-using TEntryRecord = rtl::TThreadSpare<TQUVLoggerOutputInformation, TEntryRecordTag, ReturnRecord>;
-
 }  // namespace
 
+// The values may be large or hold the host's data, and big texts are not kept for later.
 QUV_HOT_PATH
-void TQUVCustomLogger::FillRecord(TQUVLoggerOutputInformation& ARecord, const TValue* AValues, size_t ACount,
+void TQUVCustomLogger::ReturnRecord(TReusedRecord& ARecord) {
+  constexpr size_t kKeptCapacity = 4096;
+  TQUVLoggerOutputInformation& record = ARecord.Record;
+  record.Values.clear();
+  if (record.Format.capacity() > kKeptCapacity) std::string().swap(record.Format);
+  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
+    if ((record.*text).capacity() > kKeptCapacity) {
+      std::string().swap(record.*text);
+      ARecord.Held[column] = {};
+    }
+}
+
+constinit thread_local TQUVCustomLogger::TReusedRecord* TQUVCustomLogger::FFilling = nullptr;
+
+QUV_HOT_PATH
+void TQUVCustomLogger::FillRecord(TReusedRecord& ARecord, bool AKeepHeld, const TValue* AValues, size_t ACount,
                                   const std::string* AName, const TParameters& AOutputParameters,
                                   std::string_view AFormat, const std::string& AID,
                                   TQUVLoggerLogLevel ALogLevel) const {
+  TQUVLoggerOutputInformation& record = ARecord.Record;
   // The returned record holds no values: each is copied in, none assigned over.
-  ARecord.Values.clear();
-  ARecord.Values.insert(ARecord.Values.end(), AValues, AValues + ACount);
-  if (AName)
-    ARecord.ValueNames.assign(1, *AName);
+  if (ACount == 1)
+    record.Values.push_back(*AValues);
   else
-    ARecord.ValueNames.clear();
-  ARecord.OutputParameters = AOutputParameters;
-  ARecord.Format.assign(AFormat);
-  ARecord.Outputs = FOutputs.load(std::memory_order_relaxed);
-  ARecord.Indent = EntryIndent();
-  ARecord.TimeStamp = rtl::Now();
-  ARecord.ProcessID = TQUVLoggerUtils::GetProcessID();
-  ARecord.ThreadID = TQUVLoggerUtils::GetThreadID();
-  ARecord.MemoryUsage = EntryMemoryUsage(ARecord.TimeStamp);
-  ARecord.ID = AID;
-  ARecord.Host = FIPAddress;
-  ARecord.LogLevel = ALogLevel;
+    record.Values.insert(record.Values.end(), AValues, AValues + ACount);
+  if (!AName)
+    record.ValueNames.clear();
+  else if (record.ValueNames.size() != 1)
+    record.ValueNames.assign(1, *AName);
+  else if (AName->empty())
+    record.ValueNames.front().clear();
+  else
+    record.ValueNames.front() = *AName;
+  record.OutputParameters = AOutputParameters;
+  if (!AFormat.empty() || !record.Format.empty()) record.Format.assign(AFormat);
+  record.Outputs = FOutputs.load(std::memory_order_relaxed);
+  record.Indent = EntryIndent();
+  record.TimeStamp = rtl::Now();
+  record.ProcessID = TQUVLoggerUtils::GetProcessID();
+  record.ThreadID = TQUVLoggerUtils::GetThreadID();
+  record.MemoryUsage = EntryMemoryUsage(record.TimeStamp);
+  record.ID = AID;
+  if (ARecord.HostOf != FSerial) {
+    record.Host = FIPAddress;
+    ARecord.HostOf = FSerial;
+  }
+  record.LogLevel = ALogLevel;
   // A reused record's columns were filled by its last entry.
-  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts) (ARecord.*text).clear();
+  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts) {
+    TColumnKey& held = ARecord.Held[column];
+    if (AKeepHeld && held.Stamp != 0) continue;
+    held = {};
+    (record.*text).clear();
+  }
+}
+
+QUV_HOT_PATH
+void TQUVCustomLogger::FinishEntry(TReusedRecord& ARecord, bool AKeepHeld) {
+  TReusedRecord* const outer = std::exchange(FFilling, AKeepHeld ? &ARecord : nullptr);
+  try {
+    ParseOutputResult(ARecord.Record);
+  } catch (...) {
+    FFilling = outer;
+    throw;
+  }
+  FFilling = outer;
+  LogOutputInformation(ARecord.Record);
 }
 
 QUV_HOT_PATH
 void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, TQUVLoggerLogLevel ALogLevel,
                                 const TParameters& AOutputParameters, const TValidations& AValidations,
                                 const std::string& AID) {
+  const bool keepHeld = !HasOwnParsing();
+  if (AValidations.empty()) {
+    const TRecordSpare record;
+    FillRecord(*record, keepHeld, &AValue, 1, &AName, AOutputParameters, {}, AID, ALogLevel);
+    return FinishEntry(*record, keepHeld);
+  }
   // Every validation contributes its format followed by a blank, the blanks at both ends
   // taken off; once one refuses, the later ones are not asked. Blanks are written only between
   // formats, so validations without formats cost no text.
@@ -366,11 +415,10 @@ void TQUVCustomLogger::LogValue(const TValue& AValue, const std::string& AName, 
     if (passed) passed = ValidateValue(AValue, ALogLevel, validation);
   }
   if (!passed) return;
-  const TEntryRecord record;
-  FillRecord(*record, &AValue, 1, &AName, AOutputParameters, format.empty() ? std::string() : rtl::Trim(format), AID,
-             ALogLevel);
-  ParseOutputResult(*record);
-  LogOutputInformation(*record);
+  const TRecordSpare record;
+  FillRecord(*record, keepHeld, &AValue, 1, &AName, AOutputParameters,
+             format.empty() ? std::string() : rtl::Trim(format), AID, ALogLevel);
+  FinishEntry(*record, keepHeld);
 }
 
 void TQUVCustomLogger::LogInternalFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues,
@@ -384,10 +432,10 @@ void TQUVCustomLogger::LogInternalFormat(const std::string& AFormat, const TQUVL
     for (size_t i = 0; i < AValues.size() && i < AValidations.size(); ++i)
       if (!ValidateValue(AValues[i], ALogLevel, AValidations[i])) return;
   }
-  const TEntryRecord record;
-  FillRecord(*record, AValues.data(), AValues.size(), nullptr, AOutputParameters, AFormat, AID, ALogLevel);
-  ParseOutputResult(*record);
-  LogOutputInformation(*record);
+  const TRecordSpare record;
+  const bool keepHeld = !HasOwnParsing();
+  FillRecord(*record, keepHeld, AValues.data(), AValues.size(), nullptr, AOutputParameters, AFormat, AID, ALogLevel);
+  FinishEntry(*record, keepHeld);
 }
 
 bool TQUVCustomLogger::ValidateValue(const TValue& AValue, TQUVLoggerLogLevel ALogLevel,

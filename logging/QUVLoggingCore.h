@@ -23,8 +23,10 @@
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
+#include "platform/rtl/ReadMostlyLock.h"
 #include "platform/rtl/RegularExpressions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/ThreadSpare.h"
 
 namespace os {
 class TRegistry;
@@ -264,6 +266,9 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
     bool PlainText = false;
     // The spec is "%dt", the default date and time text.
     bool DefaultDateTime = false;
+    // The text is the same for the same value: the placeholder's rule asks no event, stream
+    // or picture.
+    bool Repeatable = false;
     std::string_view Prefix() const { return {Text.data(), SpecBegin - 1}; }
     std::string_view Spec() const { return {Text.data() + SpecBegin, SpecLength}; }
     std::string_view Suffix() const {
@@ -812,11 +817,31 @@ class TQUVCustomLogger : public rtl::TPersistent {
   bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
   // Gives the number back after a failed entry unless another thread has taken a later one.
   void ReturnID(int32_t AID);
-  // Sets every field of a record for an entry of these values (and this name, when given); the
-  // column texts stay empty.
-  void FillRecord(TQUVLoggerOutputInformation& ARecord, const TValue* AValues, size_t ACount, const std::string* AName,
-                  const TParameters& AOutputParameters, std::string_view AFormat, const std::string& AID,
-                  TQUVLoggerLogLevel ALogLevel) const;
+  // The record each thread reuses from entry to entry, and what its column texts still hold
+  // from the last one: per column the formats' stamp and a detail that decide the text
+  // together (both 0: nothing known), and the serial of the logger whose host it holds.
+  struct TColumnKey {
+    uint64_t Stamp = 0, Detail = 0;
+    bool operator==(const TColumnKey&) const = default;
+  };
+  struct TReusedRecord {
+    TQUVLoggerOutputInformation Record;
+    std::array<TColumnKey, 8> Held{};
+    uint64_t HostOf = 0;
+  };
+  // Gives a record back to its thread for the next entry.
+  static void ReturnRecord(TReusedRecord& ARecord);
+  using TRecordSpare = rtl::TThreadSpare<TReusedRecord, TReusedRecord, &TQUVCustomLogger::ReturnRecord>;
+  // The reused record whose columns ParseOutputResult fills now on this thread, if any.
+  static constinit thread_local TReusedRecord* FFilling;
+  // Sets every field of a record for an entry of these values (and this name, when given).
+  // With AKeepHeld the column texts whose keys say what they hold stay for ParseOutputResult,
+  // which keeps or empties them; every other column text is emptied.
+  void FillRecord(TReusedRecord& ARecord, bool AKeepHeld, const TValue* AValues, size_t ACount,
+                  const std::string* AName, const TParameters& AOutputParameters, std::string_view AFormat,
+                  const std::string& AID, TQUVLoggerLogLevel ALogLevel) const;
+  // Fills and hands over the entry of a record FillRecord has set.
+  void FinishEntry(TReusedRecord& ARecord, bool AKeepHeld);
   TQUVLoggerTimerMode TimerMode() const;
   // Calls AProc on every unmanaged, then every managed handler, while the lists are held
   // against changes; AProc may log through this logger again.
@@ -828,6 +853,9 @@ class TQUVCustomLogger : public rtl::TPersistent {
                         const TValue& AValue);
   // Whether this object's class has its own ParseOutputFormat, which then expands every column.
   bool HasOwnParseOutputFormat() const;
+  // Whether this object's class has its own ParseOutputFormat or ParseOutputResult: then a
+  // reused record's columns start empty.
+  bool HasOwnParsing() const;
   // The placeholder rules; AGiven is false for a placeholder past the last value. The stream
   // and digit rules ask the picture operations.
   void AppendPlaceholderText(std::string& AResult, std::string_view ASpec, const TValue& AValue, bool AGiven);
@@ -837,15 +865,18 @@ class TQUVCustomLogger : public rtl::TPersistent {
   bool LogsSelfEntries() const;
 
   std::string FIPAddress;
-  // ParseOutputFormat as a plain logger has it.
+  // ParseOutputFormat and ParseOutputResult as a plain logger has them.
   const void* FBaseParseOutputFormat = nullptr;
+  const void* FBaseParseOutputResult = nullptr;
+  // Tells this logger from every other, also one made later at the same address.
+  const uint64_t FSerial;
   std::atomic<int64_t> FTime{0};
   std::atomic<int64_t> FTimeCall{0};
   TQUVLoggerAtomicStopwatch FStopWatch;
   std::atomic<int32_t> FIndent{0};
   std::atomic<uint32_t> FMemoryUsage{0};
   // Guards the two lists: logging threads share it, registration takes it alone.
-  mutable std::shared_mutex FOutputHandlersGuard;
+  mutable rtl::TReadMostlyLock FOutputHandlersGuard;
   std::vector<TQUVLoggerBaseOutputHandler*> FOutputHandlers;
   std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> FManagedOutputHandlers;
   std::atomic<TQUVLoggerOutputs> FOutputs{

@@ -125,25 +125,32 @@ std::string SizeText(std::string_view ASpec, const TValue& AValue) {
   return FormatSize(unit, number, size);
 }
 
+// The second since day 0 whose default date and time text AValue shows, by the millisecond
+// count that decoding rounds it to; 0 for a time at or before day 0 or exactly at midnight
+// (whose text has no time), which is not kept.
+QUV_HOT_PATH
+int64_t KeptSecond(rtl::TDateTime AValue) {
+  const int64_t msec = static_cast<int64_t>(std::nearbyint(AValue.Value * double(rtl::MSecsPerDay)));
+  return msec > 0 && msec % rtl::MSecsPerDay != 0 ? msec / 1000 + 1 : 0;
+}
+
 // The default date and time text between APrefix and ASuffix. Entries come many to a second,
-// so each thread keeps the text of the last second it wrote, found by the millisecond count
-// that decoding rounds the value to and by AKey, which names the prefix and the suffix (0 for
-// none; the time-stamp column passes its formats' stamp). A time at or before day 0 or exactly
-// at midnight (whose text has no time) is not kept. The cache is plain data, so it is still
-// there for entries written while the thread ends.
+// so each thread keeps the text of the last second it wrote, found by KeptSecond and by AKey,
+// which names the prefix and the suffix (0 for none; the time-stamp column passes its formats'
+// stamp). The cache is plain data, so it is still there for entries written while the thread
+// ends.
 QUV_HOT_PATH
 void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue, std::string_view APrefix = {},
                                std::string_view ASuffix = {}, uint64_t AKey = 0) {
   struct TCache {
     uint64_t Key;
-    int64_t Second;  // since day 0
+    int64_t Second;
     uint8_t Length;  // 0 while empty
     char Text[111];
   };
   thread_local TCache tCache{};
-  const int64_t msec = static_cast<int64_t>(std::nearbyint(AValue.Value * double(rtl::MSecsPerDay)));
-  const bool kept = msec > 0 && msec % rtl::MSecsPerDay != 0;
-  if (kept && tCache.Length > 0 && tCache.Second == msec / 1000 && tCache.Key == AKey) {
+  const int64_t second = KeptSecond(AValue);
+  if (second != 0 && tCache.Length > 0 && tCache.Second == second && tCache.Key == AKey) {
     AResult.append(tCache.Text, tCache.Length);
     return;
   }
@@ -153,9 +160,9 @@ void AppendDefaultDateTimeText(std::string& AResult, rtl::TDateTime AValue, std:
   AResult += ASuffix;
   const size_t length = AResult.size() - start;
   tCache.Length = 0;
-  if (kept && length <= sizeof(tCache.Text)) {
+  if (second != 0 && length <= sizeof(tCache.Text)) {
     tCache.Key = AKey;
-    tCache.Second = msec / 1000;
+    tCache.Second = second;
     tCache.Length = uint8_t(length);
     std::memcpy(tCache.Text, AResult.data() + start, length);
   }
@@ -222,6 +229,22 @@ std::optional<TSinglePlaceholder> SinglePlaceholder(std::string_view AFormat) {
   const std::string_view suffix = AFormat.substr(close + 1);
   if (suffix.find('{') != std::string_view::npos) return std::nullopt;
   return TSinglePlaceholder{AFormat.substr(0, open), AFormat.substr(open + 1, close - open - 1), suffix};
+}
+
+// What decides the type name of a value whose type alone names it: the type's address; 0
+// for objects and exceptions, named by their class, and the types registration names.
+QUV_HOT_PATH
+uint64_t FixedTypeKey(const TValue& AValue) {
+  switch (AValue.Kind()) {
+    case rtti::vkInteger:
+    case rtti::vkChar:
+    case rtti::vkBoolean:
+    case rtti::vkFloat:
+    case rtti::vkString:
+    case rtti::vkPointer:
+    case rtti::vkDateTime: return reinterpret_cast<uintptr_t>(AValue.StaticTypeInfo());
+    default: return 0;
+  }
 }
 
 // The string rule's text: an enumeration's value name, an object's class name, else the text
@@ -337,6 +360,12 @@ void TQUVLoggerOutputFormats::TColumnFormat::Parse(std::string AText) {
   SpecLength = single ? uint32_t(single->Spec.size()) : 0;
   PlainText = single && single->Spec == "%s";
   DefaultDateTime = single && single->Spec == "%dt";
+  if (!single) {
+    Repeatable = false;
+    return;
+  }
+  const TRule rule = RuleOf(rtl::UpperCase(std::string(single->Spec)));
+  Repeatable = rule != TRule::Digits && rule != TRule::Stream && rule != TRule::Custom;
 }
 
 TQUVLoggerOutputFormats::TQUVLoggerOutputFormats() : FStamp(NewFormatsStamp()) {}
@@ -516,6 +545,20 @@ bool TQUVCustomLogger::HasOwnParseOutputFormat() const {
 }
 
 QUV_HOT_PATH
+bool TQUVCustomLogger::HasOwnParsing() const {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  auto* self = const_cast<TQUVCustomLogger*>(this);
+  return HasOwnParseOutputFormat() ||
+         reinterpret_cast<const void*>(self->*(&TQUVCustomLogger::ParseOutputResult)) != FBaseParseOutputResult;
+#pragma GCC diagnostic pop
+#else
+  return typeid(*this) != typeid(TQUVCustomLogger);
+#endif
+}
+
+QUV_HOT_PATH
 void TQUVCustomLogger::AppendColumnText(std::string& AColumn, const TQUVLoggerOutputFormats::TColumnFormat& AFormat,
                                         const TValue& AValue) {
   if (!AFormat.Single) return AppendParsedFormat(AColumn, AFormat.Text, &AValue, 1);
@@ -536,9 +579,34 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   // change them meanwhile, also from a placeholder's event.
   const rtl::TThreadSpare<TQUVLoggerOutputFormats::TSnapshot, TFormatsSnapshotTag> snapshot;
   FOutputFormats->Refresh(*snapshot);
+  const uint64_t stamp = snapshot->Stamp;
   std::array<const TColumnFormat*, 8> columns{};
   for (uint8_t column = loTimeStamp; column <= loType; ++column)
     if (outputs.Contains(TQUVLoggerOutput(column))) columns[column] = &snapshot->Columns[column];
+
+  // The thread's reused record may still hold texts of its last entry: a column this entry
+  // would write the same stays as it is (its key, the formats' stamp and a detail such as the
+  // second or the level, says so), every other held one is emptied before it is written, or at
+  // the end when this entry writes nothing into it.
+  TReusedRecord* const reused = FFilling && &FFilling->Record == &info ? FFilling : nullptr;
+  uint32_t unsettled = 0;
+  if (reused)
+    for (uint8_t column = loTimeStamp; column <= loType; ++column)
+      if (reused->Held[column].Stamp != 0) unsettled |= 1u << column;
+  auto kept = [&](TQUVLoggerOutput AColumn, std::string& AText, uint64_t ADetail) QUV_HOT_PATH {
+    const uint32_t bit = 1u << AColumn;
+    if (!(unsettled & bit)) return false;
+    unsettled &= ~bit;
+    TColumnKey& key = reused->Held[AColumn];
+    if (ADetail != 0 && key == TColumnKey{stamp, ADetail}) return true;
+    key = {};
+    AText.clear();
+    return false;
+  };
+  // Notes a column's finished text as the one ADetail gives.
+  auto hold = [&](TQUVLoggerOutput AColumn, uint64_t ADetail) QUV_HOT_PATH {
+    if (reused && ADetail != 0) reused->Held[AColumn] = {stamp, ADetail};
+  };
 
   // Every column format is expanded with one value and appended to its column. A derived
   // logger's own ParseOutputFormat sees each of them.
@@ -553,37 +621,52 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     AppendPieces(AColumn, AFormat.Prefix(), AText, AFormat.Suffix());
   };
   if (const TColumnFormat* format = columns[loTimeStamp]) {
-    info.TimeStampOutput.clear();
-    if (FTimeStampOutputMode.load(std::memory_order_relaxed) != tsomDateTime)
-      apply(info.TimeStampOutput, *format, int64_t(FTime.load(std::memory_order_relaxed)));
-    else if (!ownParse && format->DefaultDateTime && IsCalendarDay(info.TimeStamp.Value))
-      // The whole column is the same for every entry of a second.
-      AppendDefaultDateTimeText(info.TimeStampOutput, info.TimeStamp, format->Prefix(), format->Suffix(),
-                                snapshot->Stamp);
-    else
-      apply(info.TimeStampOutput, *format, info.TimeStamp.Value);
-  }
-  if (const TColumnFormat* format = columns[loProcessID]) {
-    info.ProcessIDOutput.clear();
-    apply(info.ProcessIDOutput, *format, int64_t(info.ProcessID));
-  }
-  if (const TColumnFormat* format = columns[loThreadID]) {
-    info.ThreadIDOutput.clear();
-    apply(info.ThreadIDOutput, *format, int64_t(info.ThreadID));
-  }
-  if (const TColumnFormat* format = columns[loMemoryUsage]) {
-    info.MemoryUsageOutput.clear();
-    apply(info.MemoryUsageOutput, *format, int64_t(info.MemoryUsage));
-  }
-  if (const TColumnFormat* format = columns[loLogLevel]; format && info.LogLevel != TQUVLoggerLogLevel::All) {
-    const size_t level = size_t(info.LogLevel);
-    if (!ownParse && format->PlainText && level < snapshot->LogLevelTexts.size()) {
-      info.LogLevelOutput = snapshot->LogLevelTexts[level];
-    } else {
-      info.LogLevelOutput.clear();
-      applyText(info.LogLevelOutput, *format, TQUVLoggerLogLevelHelper::Name(info.LogLevel));
+    const bool dateTime = FTimeStampOutputMode.load(std::memory_order_relaxed) == tsomDateTime;
+    // The whole column is the same for every entry of a second.
+    const bool perSecond = dateTime && !ownParse && format->DefaultDateTime && IsCalendarDay(info.TimeStamp.Value);
+    const uint64_t second = perSecond ? uint64_t(KeptSecond(info.TimeStamp)) : 0;
+    if (!kept(loTimeStamp, info.TimeStampOutput, second)) {
+      info.TimeStampOutput.clear();
+      if (!dateTime)
+        apply(info.TimeStampOutput, *format, int64_t(FTime.load(std::memory_order_relaxed)));
+      else if (perSecond)
+        AppendDefaultDateTimeText(info.TimeStampOutput, info.TimeStamp, format->Prefix(), format->Suffix(), stamp);
+      else
+        apply(info.TimeStampOutput, *format, info.TimeStamp.Value);
+      hold(loTimeStamp, second);
     }
   }
+  // The process id, thread id and memory usage: the same number gives the same text.
+  auto numberColumn = [&](TQUVLoggerOutput AColumn, std::string& AText, uint32_t ANumber) {
+    const TColumnFormat* format = columns[AColumn];
+    if (!format) return;
+    const uint64_t detail = format->Repeatable ? uint64_t(ANumber) + 1 : 0;
+    if (kept(AColumn, AText, detail)) return;
+    AText.clear();
+    apply(AText, *format, int64_t(ANumber));
+    hold(AColumn, detail);
+  };
+  numberColumn(loProcessID, info.ProcessIDOutput, info.ProcessID);
+  numberColumn(loThreadID, info.ThreadIDOutput, info.ThreadID);
+  numberColumn(loMemoryUsage, info.MemoryUsageOutput, info.MemoryUsage);
+  if (const TColumnFormat* format = columns[loLogLevel]; format && info.LogLevel != TQUVLoggerLogLevel::All) {
+    const size_t level = size_t(info.LogLevel);
+    const uint64_t detail = format->Repeatable ? level + 1 : 0;
+    if (!kept(loLogLevel, info.LogLevelOutput, detail)) {
+      if (!ownParse && format->PlainText && level < snapshot->LogLevelTexts.size()) {
+        info.LogLevelOutput = snapshot->LogLevelTexts[level];
+      } else {
+        info.LogLevelOutput.clear();
+        applyText(info.LogLevelOutput, *format, TQUVLoggerLogLevelHelper::Name(info.LogLevel));
+      }
+      hold(loLogLevel, detail);
+    }
+  }
+  // The type column of a one-value entry is the same for every value of the same type.
+  const TColumnFormat* const typeFormat = columns[loType];
+  const uint64_t typeDetail =
+      typeFormat && typeFormat->Repeatable && info.Values.size() == 1 ? FixedTypeKey(info.Values[0]) : 0;
+  const bool typeKept = typeFormat && kept(loType, info.TypeOutput, typeDetail);
   TIntegerDigits digits;
   for (size_t i = 0; i < info.Values.size(); ++i) {
     const TValue& value = info.Values[i];
@@ -594,14 +677,23 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
         applyText(info.ValueOutput, *columns[loValue], value.ExceptionMessage());
       else if (value.IsInteger())
         applyText(info.ValueOutput, *columns[loValue], IntegerText(digits, value));
+      else if (value.IsString()) {
+        if (!value.AsString().empty()) applyText(info.ValueOutput, *columns[loValue], value.AsString());
+      }
       else if (const std::string text = value.ToString(); !text.empty())
         applyText(info.ValueOutput, *columns[loValue], text);
     }
-    if (columns[loType])
-      if (const std::string type = value.TypeName(); !type.empty()) applyText(info.TypeOutput, *columns[loType], type);
+    if (typeFormat && !typeKept)
+      if (const std::string type = value.TypeName(); !type.empty()) applyText(info.TypeOutput, *typeFormat, type);
   }
+  if (typeFormat && !typeKept) hold(loType, typeDetail);
   if (formatEntry) {
     info.ValueOutput.clear();
     applyText(info.ValueOutput, *columns[loValue], ParseOutputFormat(info.Format, info.Values));
   }
+  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
+    if (unsettled & (1u << column)) {
+      reused->Held[column] = {};
+      (info.*text).clear();
+    }
 }

@@ -77,7 +77,7 @@ bool IsWalking(const TQUVCustomLogger* ALogger) {
 
 class THandlerListsWalk {
  public:
-  THandlerListsWalk(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard)
+  THandlerListsWalk(const TQUVCustomLogger* ALogger, rtl::TReadMostlyLock& AGuard)
       : FFrame{ALogger, tInnermostWalk} {
     if (!IsWalking(ALogger)) FLock = std::shared_lock(AGuard);
     tInnermostWalk = &FFrame;
@@ -88,11 +88,12 @@ class THandlerListsWalk {
 
  private:
   TWalkFrame FFrame;
-  std::shared_lock<std::shared_mutex> FLock;
+  std::shared_lock<rtl::TReadMostlyLock> FLock;
 };
 
 // Changing the lists from inside a walk on the same thread would wait for ever.
-std::unique_lock<std::shared_mutex> ChangeHandlerLists(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard) {
+std::unique_lock<rtl::TReadMostlyLock> ChangeHandlerLists(const TQUVCustomLogger* ALogger,
+                                                          rtl::TReadMostlyLock& AGuard) {
   if (IsWalking(ALogger))
     throw rtl::EInvalidOperation("Output handlers cannot be changed while they receive an entry");
   return std::unique_lock(AGuard);
@@ -100,7 +101,7 @@ std::unique_lock<std::shared_mutex> ChangeHandlerLists(const TQUVCustomLogger* A
 
 // Calls AProc on every unmanaged, then every managed handler of ALogger's lists.
 template <class TProc>
-QUV_HOT_PATH void WalkOutputHandlers(const TQUVCustomLogger* ALogger, std::shared_mutex& AGuard,
+QUV_HOT_PATH void WalkOutputHandlers(const TQUVCustomLogger* ALogger, rtl::TReadMostlyLock& AGuard,
                                      const std::vector<TQUVLoggerBaseOutputHandler*>& AHandlers,
                                      const std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>>& AManaged,
                                      TProc&& AProc) {

@@ -17,9 +17,11 @@ const bool ClassRegistered = [] {
 QUV_HOT_PATH
 void TQUVLoggerTextOutputHandler::GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation,
                                                 std::string& AText) {
-  TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0);
+  constexpr std::string_view kLineEnd = "\r\n";
+  TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, AOutputInformation, true, 0, kLineEnd);
   // Most lines hold no mark-up: they stay where they are, with no hand-over through StripHTML.
-  if (AText.find('<') != std::string::npos || AText.find('&') != std::string::npos)
-    AText = TQUVLoggerUtils::StripHTML(std::move(AText));
-  AText += "\r\n";
+  if (!TQUVLoggerUtils::MayHoldMarkUp(std::string_view(AText).substr(0, AText.size() - kLineEnd.size()))) return;
+  AText.resize(AText.size() - kLineEnd.size());
+  AText = TQUVLoggerUtils::StripHTML(std::move(AText));
+  AText += kLineEnd;
 }

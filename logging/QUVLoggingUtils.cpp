@@ -8,6 +8,9 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "platform/os/Console.h"
@@ -334,17 +337,16 @@ std::string TQUVLoggerUtils::GetConcatenatedLogMessage(
 QUV_HOT_PATH
 void TQUVLoggerUtils::AppendConcatenatedLogMessage(std::string& AResult,
                                                    const TQUVLoggerOutputInformation& AOutputInformation,
-                                                   bool AIndent, char32_t ADelimiter) {
+                                                   bool AIndent, char32_t ADelimiter, std::string_view ALineEnd) {
   const auto& info = AOutputInformation;
   std::string delimiter;
   if (ADelimiter != 0) rtl::AppendCodePoint(delimiter, ADelimiter);
   const size_t indent = AIndent && info.Indent > 0 ? size_t(info.Indent) * 3 : 0;
-  size_t size = indent;
+  size_t size = indent + ALineEnd.size();
   for (const auto& [column, text] : ColumnTexts)
     if (info.Outputs.Contains(column)) size += (info.*text).size() + (column != loType ? delimiter.size() : 0);
-  // The pieces are copied into their places; room is left for the line end the line handlers add.
+  // The pieces are copied into their places, after the indentation's blanks.
   const size_t start = AResult.size();
-  AResult.reserve(start + size + 2);
   AResult.resize(start + size, ' ');
   char* out = AResult.data() + start + indent;
   for (const auto& [column, text] : ColumnTexts) {
@@ -353,6 +355,29 @@ void TQUVLoggerUtils::AppendConcatenatedLogMessage(std::string& AResult,
     out = std::copy(piece.begin(), piece.end(), out);
     if (column != loType) out = std::copy(delimiter.begin(), delimiter.end(), out);
   }
+  for (const char c : ALineEnd) *out++ = c;
+}
+
+QUV_HOT_PATH
+bool TQUVLoggerUtils::MayHoldMarkUp(std::string_view AText) {
+  const char* const text = AText.data();
+  const size_t size = AText.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, the last block overlapping the one before it.
+  if (size >= 16) {
+    const __m128i less = _mm_set1_epi8('<'), ampersand = _mm_set1_epi8('&');
+    auto holds = [&](size_t AAt) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + AAt));
+      return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, less), _mm_cmpeq_epi8(block, ampersand))) != 0;
+    };
+    for (size_t at = 0; at + 16 < size; at += 16)
+      if (holds(at)) return true;
+    return holds(size - 16);
+  }
+#endif
+  for (size_t i = 0; i < size; ++i)
+    if (text[i] == '<' || text[i] == '&') return true;
+  return false;
 }
 
 std::string TQUVLoggerUtils::AddBackslash(std::string_view AValue) {
@@ -395,9 +420,7 @@ namespace {
 
 QUV_HOT_PATH
 std::string TQUVLoggerUtils::StripHTML(std::string AValue) {
-  // Without "<" there is no tag, and without "&" the protection of spaced comparison signs
-  // undoes itself exactly: such a text comes back as it is.
-  if (AValue.find('<') == std::string::npos && AValue.find('&') == std::string::npos) return AValue;
+  if (!MayHoldMarkUp(AValue)) return AValue;
   return StripMarkUp(AValue);
 }
 

@@ -211,9 +211,10 @@ class TQUVLoggerUtils {
   // when ADelimiter is 0), with the entry's indentation in front when AIndent is true.
   static std::string GetConcatenatedLogMessage(const TQUVLoggerOutputInformation& AOutputInformation,
                                                bool AIndent, char32_t ADelimiter);
-  // The same text appended to AResult, whose buffer a caller may keep from entry to entry.
+  // The same text appended to AResult, whose buffer a caller may keep from entry to entry, and
+  // ALineEnd after it.
   static void AppendConcatenatedLogMessage(std::string& AResult, const TQUVLoggerOutputInformation& AOutputInformation,
-                                           bool AIndent, char32_t ADelimiter);
+                                           bool AIndent, char32_t ADelimiter, std::string_view ALineEnd = {});
   static std::string AddBackslash(std::string_view AValue);
   // "#RRGGBB"; alpha is dropped.
   static std::string ColorToHTML(TAlphaColor AValue);
@@ -221,6 +222,9 @@ class TQUVLoggerUtils {
   // signs (" < ", " > ") stay. Takes the text by value so that a text without mark-up comes
   // back without a copy.
   static std::string StripHTML(std::string AValue);
+  // Whether AText holds a "<" or a "&": without them StripHTML gives it back as it is (without
+  // "&" the protection of spaced comparison signs undoes itself exactly).
+  static bool MayHoldMarkUp(std::string_view AText);
 
   // The embedded resource of that name; EResNotFound when there is none.
   static std::unique_ptr<rtl::TStream> GetResourceStream(const std::string& AResourceName);

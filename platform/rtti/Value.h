@@ -168,6 +168,8 @@ class TValue {
   bool IsEmpty() const { return FKind == vkEmpty; }
   // The type information; nullptr for an empty value. For an object, its run-time class.
   const TTypeInfo* TypeInfo() const;
+  // The type the value was made with: for an object its static type, not its class.
+  const TTypeInfo* StaticTypeInfo() const { return FType; }
   // "Integer", "Int64", "Cardinal", "UInt64", "SmallInt", "ShortInt", "Byte", "Word", "Char",
   // "Boolean", "Single", "Double", "Extended", "string", "TDateTime", "Pointer", the class
   // name of an object or exception, the registered name of a record, enumeration or set,

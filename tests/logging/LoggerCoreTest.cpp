@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <atomic>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/logging/LoggingTestHandlers.h"
 
@@ -345,6 +348,111 @@ TEST_F(LoggerTest, EntryLoggedFromAHandlerLeavesTheOuterRecordAlone) {
   EXPECT_EQ(last.TimeStampOutput + last.LogLevelOutput + last.TypeOutput + last.NameOutput, "");
   EXPECT_EQ(last.Values.size(), 1u);
   EXPECT_EQ(last.ValueNames, (TQUVLoggerStringArray{""}));
+}
+
+// A thread's record keeps the column texts its next entry would write again; every entry still
+// shows its own texts, whatever changed since the one before.
+TEST_F(LoggerTest, EveryEntryShowsItsOwnColumnsWhateverTheEntryBeforeIt) {
+  FLogger.SetOutputs(TQUVLoggerOutputs::FromBits(0xFF));
+  const std::string pid = "[" + std::to_string(TQUVLoggerUtils::GetProcessID()) + "]";
+  const std::string tid = "[" + std::to_string(TQUVLoggerUtils::GetThreadID()) + "]";
+  struct TStep {
+    std::function<void()> Log;
+    const char* Level;
+    const char* Type;
+    std::string ProcessAndThread;
+  };
+  const TStep steps[] = {
+      {[&] { FLogger.Info(42); }, "[Info]", "[Type: Integer]", pid + tid},
+      {[&] { FLogger.Warning(43); }, "[Warning]", "[Type: Integer]", pid + tid},
+      {[&] { FLogger.Warning("text"); }, "[Warning]", "[Type: string]", pid + tid},
+      {[&] { FLogger.LogProcessID(); }, "", "[Type: Int64]", pid + tid},
+      {[&] { FLogger.Info(1.5); }, "[Info]", "[Type: Double]", pid + tid},
+      {[&] { FLogger.OutputFormats()->SetLogLevelFormat("<{%s}>"); FLogger.Info(1.5); }, "<Info>", "[Type: Double]",
+       pid + tid},
+      {[&] { FLogger.OutputFormats()->SetTypeFormat("({%s})"); FLogger.Info(2); }, "<Info>", "(Integer)", pid + tid},
+      {[&] {
+         TQUVLoggerOutputs fewer = TQUVLoggerOutputs::FromBits(0xFF);
+         fewer.Exclude(loType);
+         fewer.Exclude(loThreadID);
+         FLogger.SetOutputs(fewer);
+         FLogger.Info(3);
+       },
+       "<Info>", "", pid},
+      {[&] { FLogger.SetOutputs(TQUVLoggerOutputs::FromBits(0xFF)); FLogger.Info(4); }, "<Info>", "(Integer)",
+       pid + tid},
+      {[&] { FLogger.InfoFormat("{%d}-{%s}", {5, "x"}); }, "<Info>", "(Integer)(string)", pid + tid},
+      {[&] { FLogger.Info(6); }, "<Info>", "(Integer)", pid + tid},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].Log();
+    ASSERT_FALSE(Records().empty());
+    const TQUVLoggerOutputInformation& record = Records().back();
+    EXPECT_EQ(record.LogLevelOutput, steps[i].Level) << i;
+    EXPECT_EQ(record.TypeOutput, steps[i].Type) << i;
+    EXPECT_EQ(record.ProcessIDOutput + record.ThreadIDOutput, steps[i].ProcessAndThread) << i;
+    EXPECT_EQ(record.TimeStampOutput, "[" + rtl::DateTimeToStr(record.TimeStamp) + "]") << i;
+  }
+}
+
+// Entries across a change of the second show their own time stamps.
+TEST_F(LoggerTest, TimeStampColumnFollowsTheSecond) {
+  std::set<std::string> seconds;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (seconds.size() < 2 && std::chrono::steady_clock::now() < until) {
+    FLogger.Info(1);
+    const TQUVLoggerOutputInformation& record = Records().back();
+    ASSERT_EQ(record.TimeStampOutput, "[" + rtl::DateTimeToStr(record.TimeStamp) + "]");
+    seconds.insert(record.TimeStampOutput);
+    FRecorder.Records.clear();
+  }
+  EXPECT_EQ(seconds.size(), 2u);
+}
+
+// A logger with its own ParseOutputResult, or one that fails in a column, finds the columns
+// empty again at the next entry.
+class TOwnResultLogger : public TQUVCustomLogger {
+ public:
+  std::string SeenBefore;
+  bool Fail = false;
+
+ protected:
+  void ParseOutputResult(TQUVLoggerOutputInformation& AInfo) override {
+    SeenBefore = AInfo.TimeStampOutput + AInfo.LogLevelOutput + AInfo.TypeOutput;
+    if (Fail) throw rtl::EConvertError("failed");
+    TQUVCustomLogger::ParseOutputResult(AInfo);
+  }
+};
+
+TEST(LoggerColumns, OwnParseOutputResultFindsTheColumnsEmpty) {
+  TRecordingHandler recorder;
+  TQUVCustomLogger plain;
+  TOwnResultLogger own;
+  for (TQUVCustomLogger* logger : {static_cast<TQUVCustomLogger*>(&plain), static_cast<TQUVCustomLogger*>(&own)}) {
+    logger->UnregisterAllOutputHandlers();
+    logger->RegisterOutputHandler(&recorder);
+  }
+  // The plain logger's entry leaves its texts in the thread's record.
+  plain.Info(1);
+  own.Info(2);
+  EXPECT_EQ(own.SeenBefore, "");
+  EXPECT_EQ(recorder.Records.back().LogLevelOutput, "[Info]");
+  for (TQUVCustomLogger* logger : {static_cast<TQUVCustomLogger*>(&plain), static_cast<TQUVCustomLogger*>(&own)})
+    logger->UnregisterAllOutputHandlers();
+}
+
+TEST_F(LoggerTest, AColumnThatFailsLeavesTheNextEntryWhole) {
+  FLogger.Info(1);
+  FLogger.OutputFormats()->SetValueFormat("[{%q}]");
+  FLogger.OnCustomFormat = [](rtl::TObject*, const rtti::TValue&, const std::string&, std::string&) {
+    throw rtl::EConvertError("no value");
+  };
+  EXPECT_THROW(FLogger.Warning("x"), rtl::EConvertError);
+  FLogger.OnCustomFormat = nullptr;
+  FLogger.OutputFormats()->SetValueFormat("[Value: {%s}]");
+  FLogger.Error("y");
+  const TQUVLoggerOutputInformation& record = Records().back();
+  EXPECT_EQ(record.LogLevelOutput + record.ValueOutput + record.TypeOutput, "[Error][Value: y][Type: string]");
 }
 
 TEST(LoggerEvents, ExceptionHandlingCallsTheEventSlotsEveryTime) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 using namespace rtl;
 
@@ -21,4 +22,20 @@ TEST(CriticalSection, IsReentrantAndExclusive) {
     if (otherGotIt) cs.Leave();
   }).join();
   EXPECT_TRUE(otherGotIt);
+}
+
+TEST(CriticalSection, ThreadsTakeTurns) {
+  TCriticalSection cs;
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        TCriticalSectionGuard outer(cs);
+        TCriticalSectionGuard inner(cs);
+        ++counter;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(counter, 80000);
 }
