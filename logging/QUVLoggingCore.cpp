@@ -323,11 +323,16 @@ void TQUVCustomLogger::ReturnRecord(TReusedRecord& ARecord) {
   constexpr size_t kKeptCapacity = 4096;
   TQUVLoggerOutputInformation& record = ARecord.Record;
   record.Values.clear();
+  // An entry's texts only grow while it is built, so a text can have gathered a big buffer only
+  // when the texts of this entry are long.
+  size_t size = record.Format.size();
+  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts) size += (record.*text).size();
+  if (size <= kKeptCapacity) return;
   if (record.Format.capacity() > kKeptCapacity) std::string().swap(record.Format);
   for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
     if ((record.*text).capacity() > kKeptCapacity) {
       std::string().swap(record.*text);
-      ARecord.Held[column] = {};
+      ARecord.HeldColumns &= ~(1u << column);
     }
 }
 
@@ -367,12 +372,9 @@ void TQUVCustomLogger::FillRecord(TReusedRecord& ARecord, bool AKeepHeld, const 
   }
   record.LogLevel = ALogLevel;
   // A reused record's columns were filled by its last entry.
-  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts) {
-    TColumnKey& held = ARecord.Held[column];
-    if (AKeepHeld && held.Stamp != 0) continue;
-    held = {};
-    (record.*text).clear();
-  }
+  if (!AKeepHeld) ARecord.HeldColumns = 0;
+  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
+    if (!(ARecord.HeldColumns & (1u << column))) (record.*text).clear();
 }
 
 QUV_HOT_PATH

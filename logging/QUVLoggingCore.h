@@ -818,14 +818,16 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // Gives the number back after a failed entry unless another thread has taken a later one.
   void ReturnID(int32_t AID);
   // The record each thread reuses from entry to entry, and what its column texts still hold
-  // from the last one: per column the formats' stamp and a detail that decide the text
-  // together (both 0: nothing known), and the serial of the logger whose host it holds.
+  // from the last one: the columns known (a bit per column) and for each the formats' stamp
+  // and a detail that decide its text together, and the serial of the logger whose host it
+  // holds.
   struct TColumnKey {
     uint64_t Stamp = 0, Detail = 0;
     bool operator==(const TColumnKey&) const = default;
   };
   struct TReusedRecord {
     TQUVLoggerOutputInformation Record;
+    uint32_t HeldColumns = 0;
     std::array<TColumnKey, 8> Held{};
     uint64_t HostOf = 0;
   };

@@ -285,22 +285,30 @@ void AppendPieces(std::string& AColumn, std::string_view APrefix, std::string_vi
     AColumn += ASuffix;
     return;
   }
-  char* out = std::copy(APrefix.begin(), APrefix.end(), joined);
-  out = std::copy(AText.begin(), AText.end(), out);
-  std::copy(ASuffix.begin(), ASuffix.end(), out);
+  char* out = TQUVLoggerUtils::CopyBytes(joined, APrefix);
+  out = TQUVLoggerUtils::CopyBytes(out, AText);
+  TQUVLoggerUtils::CopyBytes(out, ASuffix);
   AColumn.append(joined, size);
 }
 
-// An integer's text form, as ToString gives it, written into a buffer of the caller's.
-using TIntegerDigits = std::array<char, 24>;
-
+// The same with an integer's text form, as ToString gives it, for the text.
 QUV_HOT_PATH
-std::string_view IntegerText(TIntegerDigits& ADigits, const TValue& AValue) {
-  char* const first = ADigits.data();
-  char* const last = first + ADigits.size();
-  const std::to_chars_result end = AValue.FitsInt64() ? std::to_chars(first, last, AValue.AsInt64())
-                                                      : std::to_chars(first, last, AValue.AsUInt64());
-  return {first, size_t(end.ptr - first)};
+void AppendIntegerPieces(std::string& AColumn, std::string_view APrefix, const TValue& AValue,
+                         std::string_view ASuffix) {
+  constexpr size_t kDigits = 20;
+  char joined[128];
+  if (APrefix.size() + kDigits + ASuffix.size() > sizeof(joined)) {
+    AColumn += APrefix;
+    AColumn += AValue.ToString();
+    AColumn += ASuffix;
+    return;
+  }
+  char* out = TQUVLoggerUtils::CopyBytes(joined, APrefix);
+  out = (AValue.FitsInt64() ? std::to_chars(out, out + kDigits, AValue.AsInt64())
+                            : std::to_chars(out, out + kDigits, AValue.AsUInt64()))
+            .ptr;
+  out = TQUVLoggerUtils::CopyBytes(out, ASuffix);
+  AColumn.append(joined, size_t(out - joined));
 }
 
 // Calls AOnText with each literal piece and AOnSpec with each placeholder of AFormat, in order.
@@ -573,54 +581,51 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   auto& info = AOutputInformation;
   const TQUVLoggerOutputs outputs = info.Outputs;
   const bool ownParse = HasOwnParseOutputFormat();
-  const bool formatEntry = outputs.Contains(loValue) && !info.Format.empty();
 
   // The formats of this entry, read together from the thread's snapshot of them: the host may
   // change them meanwhile, also from a placeholder's event.
   const rtl::TThreadSpare<TQUVLoggerOutputFormats::TSnapshot, TFormatsSnapshotTag> snapshot;
   FOutputFormats->Refresh(*snapshot);
   const uint64_t stamp = snapshot->Stamp;
-  std::array<const TColumnFormat*, 8> columns{};
-  for (uint8_t column = loTimeStamp; column <= loType; ++column)
-    if (outputs.Contains(TQUVLoggerOutput(column))) columns[column] = &snapshot->Columns[column];
+  // The format of a column in Outputs; none for the others, whose texts stay empty.
+  auto columnFormat = [&](TQUVLoggerOutput AColumn) -> const TColumnFormat* {
+    return outputs.Contains(AColumn) ? &snapshot->Columns[AColumn] : nullptr;
+  };
 
   // The thread's reused record may still hold texts of its last entry: a column this entry
   // would write the same stays as it is (its key, the formats' stamp and a detail such as the
   // second or the level, says so), every other held one is emptied before it is written, or at
   // the end when this entry writes nothing into it.
   TReusedRecord* const reused = FFilling && &FFilling->Record == &info ? FFilling : nullptr;
-  uint32_t unsettled = 0;
-  if (reused)
-    for (uint8_t column = loTimeStamp; column <= loType; ++column)
-      if (reused->Held[column].Stamp != 0) unsettled |= 1u << column;
+  uint32_t unsettled = reused ? reused->HeldColumns : 0;
   auto kept = [&](TQUVLoggerOutput AColumn, std::string& AText, uint64_t ADetail) QUV_HOT_PATH {
     const uint32_t bit = 1u << AColumn;
     if (!(unsettled & bit)) return false;
     unsettled &= ~bit;
-    TColumnKey& key = reused->Held[AColumn];
-    if (ADetail != 0 && key == TColumnKey{stamp, ADetail}) return true;
-    key = {};
+    if (ADetail != 0 && reused->Held[AColumn] == TColumnKey{stamp, ADetail}) return true;
+    reused->HeldColumns &= ~bit;
     AText.clear();
     return false;
   };
   // Notes a column's finished text as the one ADetail gives.
   auto hold = [&](TQUVLoggerOutput AColumn, uint64_t ADetail) QUV_HOT_PATH {
-    if (reused && ADetail != 0) reused->Held[AColumn] = {stamp, ADetail};
+    if (!reused || ADetail == 0) return;
+    reused->Held[AColumn] = {stamp, ADetail};
+    reused->HeldColumns |= 1u << AColumn;
   };
 
   // Every column format is expanded with one value and appended to its column. A derived
   // logger's own ParseOutputFormat sees each of them.
-  TQUVLoggerValueArray one;
-  auto apply = [&](std::string& AColumn, const TColumnFormat& AFormat, TValue AValue) QUV_HOT_PATH {
+  auto apply = [&](std::string& AColumn, const TColumnFormat& AFormat, const TValue& AValue) QUV_HOT_PATH {
     if (!ownParse) return AppendColumnText(AColumn, AFormat, AValue);
-    one.assign(1, std::move(AValue));
-    AColumn += ParseOutputFormat(AFormat.Text, one);
+    AColumn += ParseOutputFormat(AFormat.Text, TQUVLoggerValueArray{AValue});
   };
-  auto applyText = [&](std::string& AColumn, const TColumnFormat& AFormat, std::string_view AText) QUV_HOT_PATH {
-    if (ownParse || !AFormat.PlainText) return apply(AColumn, AFormat, TValue(AText));
-    AppendPieces(AColumn, AFormat.Prefix(), AText, AFormat.Suffix());
+  auto applyText = [&](std::string& AColumn, const TColumnFormat& AFormat, std::string_view AText)
+                       __attribute__((always_inline)) {
+    if (!ownParse && AFormat.PlainText) return AppendPieces(AColumn, AFormat.Prefix(), AText, AFormat.Suffix());
+    apply(AColumn, AFormat, TValue(AText));
   };
-  if (const TColumnFormat* format = columns[loTimeStamp]) {
+  if (const TColumnFormat* format = columnFormat(loTimeStamp)) {
     const bool dateTime = FTimeStampOutputMode.load(std::memory_order_relaxed) == tsomDateTime;
     // The whole column is the same for every entry of a second.
     const bool perSecond = dateTime && !ownParse && format->DefaultDateTime && IsCalendarDay(info.TimeStamp.Value);
@@ -638,7 +643,7 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   }
   // The process id, thread id and memory usage: the same number gives the same text.
   auto numberColumn = [&](TQUVLoggerOutput AColumn, std::string& AText, uint32_t ANumber) {
-    const TColumnFormat* format = columns[AColumn];
+    const TColumnFormat* format = columnFormat(AColumn);
     if (!format) return;
     const uint64_t detail = format->Repeatable ? uint64_t(ANumber) + 1 : 0;
     if (kept(AColumn, AText, detail)) return;
@@ -646,10 +651,12 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     apply(AText, *format, int64_t(ANumber));
     hold(AColumn, detail);
   };
-  numberColumn(loProcessID, info.ProcessIDOutput, info.ProcessID);
-  numberColumn(loThreadID, info.ThreadIDOutput, info.ThreadID);
-  numberColumn(loMemoryUsage, info.MemoryUsageOutput, info.MemoryUsage);
-  if (const TColumnFormat* format = columns[loLogLevel]; format && info.LogLevel != TQUVLoggerLogLevel::All) {
+  if (outputs.Bits() & 0x0E) {
+    numberColumn(loProcessID, info.ProcessIDOutput, info.ProcessID);
+    numberColumn(loThreadID, info.ThreadIDOutput, info.ThreadID);
+    numberColumn(loMemoryUsage, info.MemoryUsageOutput, info.MemoryUsage);
+  }
+  if (const TColumnFormat* format = columnFormat(loLogLevel); format && info.LogLevel != TQUVLoggerLogLevel::All) {
     const size_t level = size_t(info.LogLevel);
     const uint64_t detail = format->Repeatable ? level + 1 : 0;
     if (!kept(loLogLevel, info.LogLevelOutput, detail)) {
@@ -663,37 +670,39 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     }
   }
   // The type column of a one-value entry is the same for every value of the same type.
-  const TColumnFormat* const typeFormat = columns[loType];
+  const TColumnFormat* typeFormat = columnFormat(loType);
   const uint64_t typeDetail =
       typeFormat && typeFormat->Repeatable && info.Values.size() == 1 ? FixedTypeKey(info.Values[0]) : 0;
-  const bool typeKept = typeFormat && kept(loType, info.TypeOutput, typeDetail);
-  TIntegerDigits digits;
+  if (typeFormat && kept(loType, info.TypeOutput, typeDetail)) typeFormat = nullptr;
+  const TColumnFormat* const nameFormat = columnFormat(loName);
+  // A format entry's values show through its format, after them.
+  const bool formatEntry = outputs.Contains(loValue) && !info.Format.empty();
+  const TColumnFormat* const valueFormat = formatEntry ? nullptr : columnFormat(loValue);
   for (size_t i = 0; i < info.Values.size(); ++i) {
     const TValue& value = info.Values[i];
-    if (columns[loName] && i < info.ValueNames.size() && !info.ValueNames[i].empty())
-      applyText(info.NameOutput, *columns[loName], info.ValueNames[i]);
-    if (columns[loValue] && !formatEntry) {
+    if (nameFormat && i < info.ValueNames.size() && !info.ValueNames[i].empty())
+      applyText(info.NameOutput, *nameFormat, info.ValueNames[i]);
+    if (valueFormat) {
       if (value.IsException())
-        applyText(info.ValueOutput, *columns[loValue], value.ExceptionMessage());
-      else if (value.IsInteger())
-        applyText(info.ValueOutput, *columns[loValue], IntegerText(digits, value));
+        applyText(info.ValueOutput, *valueFormat, value.ExceptionMessage());
+      else if (value.IsInteger() && !ownParse && valueFormat->PlainText)
+        AppendIntegerPieces(info.ValueOutput, valueFormat->Prefix(), value, valueFormat->Suffix());
       else if (value.IsString()) {
-        if (!value.AsString().empty()) applyText(info.ValueOutput, *columns[loValue], value.AsString());
+        if (!value.AsString().empty()) applyText(info.ValueOutput, *valueFormat, value.AsString());
+      } else if (const std::string text = value.ToString(); !text.empty()) {
+        applyText(info.ValueOutput, *valueFormat, text);
       }
-      else if (const std::string text = value.ToString(); !text.empty())
-        applyText(info.ValueOutput, *columns[loValue], text);
     }
-    if (typeFormat && !typeKept)
+    if (typeFormat)
       if (const std::string type = value.TypeName(); !type.empty()) applyText(info.TypeOutput, *typeFormat, type);
   }
-  if (typeFormat && !typeKept) hold(loType, typeDetail);
+  if (typeFormat) hold(loType, typeDetail);
   if (formatEntry) {
     info.ValueOutput.clear();
-    applyText(info.ValueOutput, *columns[loValue], ParseOutputFormat(info.Format, info.Values));
+    applyText(info.ValueOutput, *columnFormat(loValue), ParseOutputFormat(info.Format, info.Values));
   }
+  if (unsettled == 0) return;
+  reused->HeldColumns &= ~unsettled;
   for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
-    if (unsettled & (1u << column)) {
-      reused->Held[column] = {};
-      (info.*text).clear();
-    }
+    if (unsettled & (1u << column)) (info.*text).clear();
 }

@@ -353,7 +353,7 @@ void TQUVLoggerUtils::AppendConcatenatedLogMessage(std::string& AResult,
     if (!info.Outputs.Contains(column)) continue;
     const std::string& piece = info.*text;
     out = std::copy(piece.begin(), piece.end(), out);
-    if (column != loType) out = std::copy(delimiter.begin(), delimiter.end(), out);
+    if (column != loType && !delimiter.empty()) out = std::copy(delimiter.begin(), delimiter.end(), out);
   }
   for (const char c : ALineEnd) *out++ = c;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -167,6 +168,32 @@ class TQUVLoggerAtomicStopwatch {
 class TQUVLoggerUtils {
  public:
   TQUVLoggerUtils() = delete;
+
+  // Copies ASize bytes to AOut and returns the end. The pieces of an entry's texts are short as
+  // a rule: up to 16 bytes go without a call, in two overlapping moves.
+  static char* CopyBytes(char* AOut, const char* AIn, size_t ASize) {
+    if (ASize >= 8 && ASize <= 16) {
+      uint64_t head, tail;
+      std::memcpy(&head, AIn, 8);
+      std::memcpy(&tail, AIn + ASize - 8, 8);
+      std::memcpy(AOut, &head, 8);
+      std::memcpy(AOut + ASize - 8, &tail, 8);
+    } else if (ASize >= 4 && ASize < 8) {
+      uint32_t head, tail;
+      std::memcpy(&head, AIn, 4);
+      std::memcpy(&tail, AIn + ASize - 4, 4);
+      std::memcpy(AOut, &head, 4);
+      std::memcpy(AOut + ASize - 4, &tail, 4);
+    } else if (ASize > 0 && ASize < 4) {
+      AOut[0] = AIn[0];
+      AOut[ASize / 2] = AIn[ASize / 2];
+      AOut[ASize - 1] = AIn[ASize - 1];
+    } else if (ASize > 16) {
+      std::memcpy(AOut, AIn, ASize);
+    }
+    return AOut + ASize;
+  }
+  static char* CopyBytes(char* AOut, std::string_view AText) { return CopyBytes(AOut, AText.data(), AText.size()); }
 
   // The record's text field of each column, in column order.
   using TColumnText = std::pair<TQUVLoggerOutput, std::string TQUVLoggerOutputInformation::*>;
