@@ -81,14 +81,7 @@ TQUVCustomLogger::TQUVCustomLogger()
     : FIPAddress(TQUVLoggerUtils::GetIPAddress()),
       FSerial(NewLoggerSerial()),
       FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()) {
-#if defined(__GNUC__) && !defined(__clang__)
-  // While the base constructor runs, the virtual slots hold the base's functions.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  FBaseParseOutputFormat = reinterpret_cast<const void*>(this->*(&TQUVCustomLogger::ParseOutputFormat));
-  FBaseParseOutputResult = reinterpret_cast<const void*>(this->*(&TQUVCustomLogger::ParseOutputResult));
-#pragma GCC diagnostic pop
-#endif
+  NoteBaseSlots();
   AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());
 }
 
@@ -219,8 +212,12 @@ void TQUVCustomLogger::ReturnID(int32_t AID) {
 }
 
 namespace {
-// The name of a value logged by a level operation.
-const std::string kNoName;
+// The name of a value logged by a level operation; never freed, for entries logged while the
+// library's static objects go.
+const std::string& NoName() {
+  static const std::string* const name = new std::string;
+  return *name;
+}
 }  // namespace
 
 QUV_HOT_PATH
@@ -235,7 +232,7 @@ void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue&
   // A call made while another walks objects (from a handler) walks on its own.
   TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
-    LogInternal(AValue, kNoName, ALogLevel, AOutputParameters, APropertyNames, AValidations, std::to_string(id));
+    LogInternal(AValue, NoName(), ALogLevel, AOutputParameters, APropertyNames, AValidations, std::to_string(id));
   } catch (...) {
     FCurrentWalk = outerWalk;
     ReturnID(id);
@@ -323,11 +320,11 @@ void TQUVCustomLogger::ReturnRecord(TReusedRecord& ARecord) {
   constexpr size_t kKeptCapacity = 4096;
   TQUVLoggerOutputInformation& record = ARecord.Record;
   record.Values.clear();
-  // An entry's texts only grow while it is built, so a text can have gathered a big buffer only
-  // when the texts of this entry are long.
+  // The texts only grow while the logger's own ParseOutputResult fills them, so then a text can
+  // have gathered a big buffer only when the texts of this entry are long.
   size_t size = record.Format.size();
   for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts) size += (record.*text).size();
-  if (size <= kKeptCapacity) return;
+  if (ARecord.BaseParsing && size <= kKeptCapacity) return;
   if (record.Format.capacity() > kKeptCapacity) std::string().swap(record.Format);
   for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
     if ((record.*text).capacity() > kKeptCapacity) {
@@ -366,12 +363,14 @@ void TQUVCustomLogger::FillRecord(TReusedRecord& ARecord, bool AKeepHeld, const 
   record.ThreadID = TQUVLoggerUtils::GetThreadID();
   record.MemoryUsage = EntryMemoryUsage(record.TimeStamp);
   record.ID = AID;
-  if (ARecord.HostOf != FSerial) {
+  // A logger with its own ParseOutputResult may change the host it finds.
+  if (ARecord.HostOf != FSerial || !AKeepHeld) {
     record.Host = FIPAddress;
-    ARecord.HostOf = FSerial;
+    ARecord.HostOf = AKeepHeld ? FSerial : 0;
   }
   record.LogLevel = ALogLevel;
   // A reused record's columns were filled by its last entry.
+  ARecord.BaseParsing = AKeepHeld;
   if (!AKeepHeld) ARecord.HeldColumns = 0;
   for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
     if (!(ARecord.HeldColumns & (1u << column))) (record.*text).clear();

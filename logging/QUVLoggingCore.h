@@ -827,6 +827,8 @@ class TQUVCustomLogger : public rtl::TPersistent {
   };
   struct TReusedRecord {
     TQUVLoggerOutputInformation Record;
+    // The plain logger's ParseOutputResult filled the texts of the last entry.
+    bool BaseParsing = false;
     uint32_t HeldColumns = 0;
     std::array<TColumnKey, 8> Held{};
     uint64_t HostOf = 0;
@@ -853,6 +855,8 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // Appends what ParseOutputFormat gives for AFormat and the one value AValue.
   void AppendColumnText(std::string& AColumn, const TQUVLoggerOutputFormats::TColumnFormat& AFormat,
                         const TValue& AValue);
+  // Notes the functions of the virtual slots the two checks below compare with.
+  void NoteBaseSlots();
   // Whether this object's class has its own ParseOutputFormat, which then expands every column.
   bool HasOwnParseOutputFormat() const;
   // Whether this object's class has its own ParseOutputFormat or ParseOutputResult: then a

@@ -537,16 +537,32 @@ void TQUVCustomLogger::AppendParsedFormat(std::string& AResult, std::string_view
       });
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+namespace {
+// The function an object's virtual slot holds, through gcc's conversion of a bound member
+// function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+template <class TMember>
+const void* SlotFunction(const TQUVCustomLogger* ALogger, TMember AMember) {
+  return reinterpret_cast<const void*>(const_cast<TQUVCustomLogger*>(ALogger)->*AMember);
+}
+#pragma GCC diagnostic pop
+}  // namespace
+#endif
+
+void TQUVCustomLogger::NoteBaseSlots() {
+#if defined(__GNUC__) && !defined(__clang__)
+  // While the base constructor runs, the virtual slots hold the base's functions.
+  FBaseParseOutputFormat = SlotFunction(this, &TQUVCustomLogger::ParseOutputFormat);
+  FBaseParseOutputResult = SlotFunction(this, &TQUVCustomLogger::ParseOutputResult);
+#endif
+}
+
 QUV_HOT_PATH
 bool TQUVCustomLogger::HasOwnParseOutputFormat() const {
 #if defined(__GNUC__) && !defined(__clang__)
-  // The function the virtual slot holds for this object, compared with the one it holds for a
-  // plain logger, which the constructor noted.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  auto* self = const_cast<TQUVCustomLogger*>(this);
-  return reinterpret_cast<const void*>(self->*(&TQUVCustomLogger::ParseOutputFormat)) != FBaseParseOutputFormat;
-#pragma GCC diagnostic pop
+  return SlotFunction(this, &TQUVCustomLogger::ParseOutputFormat) != FBaseParseOutputFormat;
 #else
   return typeid(*this) != typeid(TQUVCustomLogger);
 #endif
@@ -555,12 +571,8 @@ bool TQUVCustomLogger::HasOwnParseOutputFormat() const {
 QUV_HOT_PATH
 bool TQUVCustomLogger::HasOwnParsing() const {
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  auto* self = const_cast<TQUVCustomLogger*>(this);
   return HasOwnParseOutputFormat() ||
-         reinterpret_cast<const void*>(self->*(&TQUVCustomLogger::ParseOutputResult)) != FBaseParseOutputResult;
-#pragma GCC diagnostic pop
+         SlotFunction(this, &TQUVCustomLogger::ParseOutputResult) != FBaseParseOutputResult;
 #else
   return typeid(*this) != typeid(TQUVCustomLogger);
 #endif
@@ -651,7 +663,7 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
     apply(AText, *format, int64_t(ANumber));
     hold(AColumn, detail);
   };
-  if (outputs.Bits() & 0x0E) {
+  if (outputs.Contains(loProcessID) || outputs.Contains(loThreadID) || outputs.Contains(loMemoryUsage)) {
     numberColumn(loProcessID, info.ProcessIDOutput, info.ProcessID);
     numberColumn(loThreadID, info.ThreadIDOutput, info.ThreadID);
     numberColumn(loMemoryUsage, info.MemoryUsageOutput, info.MemoryUsage);

@@ -6,7 +6,7 @@
 
 namespace rtl {
 
-thread_local char tCurrentThreadMark;
+constinit thread_local char tCurrentThreadMark = 0;
 
 namespace {
 // The word is an int, which is what a futex is.

@@ -13,7 +13,7 @@
 namespace rtl {
 
 // The address of this variable tells the calling thread from every other running thread.
-extern thread_local char tCurrentThreadMark;
+extern thread_local constinit char tCurrentThreadMark;
 
 class TCriticalSection : public TObject {
   QUV_CLASS(TCriticalSection, TObject)

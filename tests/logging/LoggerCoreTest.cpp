@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
-#include <atomic>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -414,12 +414,11 @@ TEST_F(LoggerTest, TimeStampColumnFollowsTheSecond) {
 class TOwnResultLogger : public TQUVCustomLogger {
  public:
   std::string SeenBefore;
-  bool Fail = false;
 
  protected:
   void ParseOutputResult(TQUVLoggerOutputInformation& AInfo) override {
     SeenBefore = AInfo.TimeStampOutput + AInfo.LogLevelOutput + AInfo.TypeOutput;
-    if (Fail) throw rtl::EConvertError("failed");
+    if (AInfo.LogLevel == TQUVLoggerLogLevel::Error) AInfo.Host = "changed " + AInfo.Host;
     TQUVCustomLogger::ParseOutputResult(AInfo);
   }
 };
@@ -437,6 +436,10 @@ TEST(LoggerColumns, OwnParseOutputResultFindsTheColumnsEmpty) {
   own.Info(2);
   EXPECT_EQ(own.SeenBefore, "");
   EXPECT_EQ(recorder.Records.back().LogLevelOutput, "[Info]");
+  // A host it changed in one entry is not the next one's.
+  own.Error(3);
+  own.Info(4);
+  EXPECT_EQ(recorder.Records.back().Host, recorder.Records.front().Host);
   for (TQUVCustomLogger* logger : {static_cast<TQUVCustomLogger*>(&plain), static_cast<TQUVCustomLogger*>(&own)})
     logger->UnregisterAllOutputHandlers();
 }
