@@ -157,6 +157,7 @@ TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
   FHandler->Server()->SetSendTimeout(200);
   auto stalled = Connect();
   auto reader = Connect();
+  TCounter received;
   auto reading = std::async(std::launch::async, [&] {
     std::vector<std::string> ids;
     try {
@@ -164,6 +165,7 @@ TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
         TQUVLoggerOutputInformation info;
         TCodec::ReadOutputInformation(*reader, info);
         ids.push_back(info.ID);
+        received.Add();
         if (info.ValueOutput == "[Value: last]") break;
       }
     } catch (const EConnectionClosed&) {
@@ -171,12 +173,15 @@ TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
     return ids;
   });
 
-  // Large records fill the stalled peer's buffers quickly; each call returns normally.
+  // Large records fill the stalled peer's buffers quickly; each call returns normally. The
+  // reader takes each record before the next comes, so on a busy machine it is not the one
+  // that falls behind.
   const std::string big(256 * 1024, 'x');
   int logged = 0;
   while (FDisconnected.Value() == 0 && logged < 400) {
     EXPECT_NO_THROW(FLogger.Info(big));
     ++logged;
+    ASSERT_TRUE(received.WaitFor(logged));
   }
   ASSERT_TRUE(FDisconnected.WaitFor(1));
   EXPECT_EQ(FHandler->Server()->ConnectionCount(), 1u);
