@@ -277,11 +277,17 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
   };
 
   // A copy of the eight formats, by column (TQUVLoggerOutput), as they were at Stamp, and the
-  // level column of each level when the level format shows the name as it is.
+  // level column of each level when the level format shows the name as it is; the type
+  // columns of the last few types a one-value entry showed, by a key of the type (0: none).
   struct TSnapshot {
     uint64_t Stamp = 0;
     std::array<TColumnFormat, 8> Columns;
     std::array<std::string, 8> LogLevelTexts;
+    std::array<std::pair<uint64_t, std::string>, 4> TypeTexts;
+    uint8_t NextTypeText = 0;
+    // The plain-text type format AFormat applied to the type name of AValue, whose type AKey
+    // names.
+    const std::string& TypeText(uint64_t AKey, const TColumnFormat& AFormat, const rtti::TValue& AValue);
   };
   // Copies the formats into ASnapshot unless it holds them as they are.
   void Refresh(TSnapshot& ASnapshot) const;

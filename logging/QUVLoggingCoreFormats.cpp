@@ -396,6 +396,7 @@ void TQUVLoggerOutputFormats::Copy(TSnapshot& ASnapshot) const {
   ASnapshot.Columns = {FTimeStampFormat, FProcessIDFormat, FThreadIDFormat, FMemoryUsageFormat,
                        FLogLevelFormat,  FNameFormat,      FValueFormat,    FTypeFormat};
   ASnapshot.Stamp = FStamp.load(std::memory_order_relaxed);
+  for (auto& [type, text] : ASnapshot.TypeTexts) type = 0;
   const TColumnFormat& level = ASnapshot.Columns[loLogLevel];
   for (size_t i = 0; i < ASnapshot.LogLevelTexts.size(); ++i) {
     std::string& text = ASnapshot.LogLevelTexts[i];
@@ -405,6 +406,19 @@ void TQUVLoggerOutputFormats::Copy(TSnapshot& ASnapshot) const {
     text += TQUVLoggerLogLevelHelper::Name(TQUVLoggerLogLevel(i));
     text += level.Suffix();
   }
+}
+
+const std::string& TQUVLoggerOutputFormats::TSnapshot::TypeText(uint64_t AKey, const TColumnFormat& AFormat,
+                                                                const TValue& AValue) {
+  auto known = std::find_if(TypeTexts.begin(), TypeTexts.end(), [&](const auto& AText) { return AText.first == AKey; });
+  if (known != TypeTexts.end()) return known->second;
+  auto& [key, text] = TypeTexts[NextTypeText];
+  NextTypeText = uint8_t((NextTypeText + 1) % TypeTexts.size());
+  key = 0;
+  text.clear();
+  AppendPieces(text, AFormat.Prefix(), AValue.TypeName(), AFormat.Suffix());
+  key = AKey;
+  return text;
 }
 
 void TQUVLoggerOutputFormats::Assign(rtl::TPersistent* Source) {
@@ -690,6 +704,12 @@ void TQUVCustomLogger::ParseOutputResult(TQUVLoggerOutputInformation& AOutputInf
   // A format entry's values show through its format, after them.
   const bool formatEntry = outputs.Contains(loValue) && !info.Format.empty();
   const TColumnFormat* const valueFormat = formatEntry ? nullptr : columnFormat(loValue);
+  // Another type's column, as the thread wrote it lately.
+  if (typeFormat && typeDetail != 0 && !ownParse && typeFormat->PlainText) {
+    info.TypeOutput = snapshot->TypeText(typeDetail, *typeFormat, info.Values[0]);
+    hold(loType, typeDetail);
+    typeFormat = nullptr;
+  }
   for (size_t i = 0; i < info.Values.size(); ++i) {
     const TValue& value = info.Values[i];
     if (nameFormat && i < info.ValueNames.size() && !info.ValueNames[i].empty())

@@ -1,8 +1,8 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -52,13 +52,31 @@ TDecimal ToDecimal(double AValue, int APrecision, int ADecimals) {
   TDecimal d;
   if (AValue == 0) return d;
   d.Negative = AValue < 0;
-  // Seventeen digits name the double exactly; "d.dddddddddddddddde+xx".
+  // Seventeen digits name the double exactly; "d.dddddddddddddddde+xx", as printf's "%.16e"
+  // writes it.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.16e", std::fabs(AValue));
-  d.Digits.push_back(buf[0]);
-  d.Digits.append(buf + 2, 16);
+  *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(AValue), std::chars_format::scientific, 16).ptr = '\0';
+  // They are rounded to 15 as RoundTo does, before they become the digits (17 would not fit a
+  // string's own buffer); room is left for a carry's leading 1.
+  char digits[1 + 17];
+  char* first = digits + 1;
+  first[0] = buf[0];
+  std::copy(buf + 2, buf + 18, first + 1);
   d.Exponent = std::atoi(buf + 19) + 1;
-  RoundTo(d, kSignificant);
+  if (first[kSignificant] >= '5') {
+    int i = kSignificant - 1;
+    while (i >= 0 && first[i] == '9') first[i--] = '0';
+    if (i >= 0) {
+      ++first[i];
+    } else {
+      *--first = '1';
+      ++d.Exponent;
+    }
+  }
+  size_t count = kSignificant;
+  while (count > 0 && first[count - 1] == '0') --count;
+  d.Digits.assign(first, count);
+  StripZeros(d);
   RoundTo(d, std::min(APrecision, d.Exponent + ADecimals));
   if (d.Digits.empty()) d = TDecimal{};
   return d;
