@@ -25,10 +25,12 @@ std::string DateTimeText(rtl::TDateTime AValue) {
 
 // "(AName @ 00007F...)".
 std::string AddressText(std::string_view AName, const void* APointer) {
-  std::string text = "(";
-  text.append(AName).append(" @ ");
-  text += rtl::IntToHex(reinterpret_cast<uintptr_t>(APointer), 2 * sizeof(void*));
-  return text + ")";
+  const std::string address = rtl::IntToHex(reinterpret_cast<uintptr_t>(APointer), 2 * sizeof(void*));
+  // Sized once: an object's entry makes this text every time.
+  std::string text;
+  text.reserve(AName.size() + address.size() + 4);
+  text.append("(").append(AName).append(" @ ").append(address).append(")");
+  return text;
 }
 
 }  // namespace
