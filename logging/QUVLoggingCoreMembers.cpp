@@ -275,13 +275,17 @@ void TQUVCustomLogger::LogMembers(const TValue& AValue, const std::vector<const 
   TLoggedNames logged;
   const rtti::TTypeInfo* ownType = AMembers.empty() ? nullptr : &AMembers.front()->Parent();
   TMemberIDs ids(AID);
+  // Every member is read from the same instance: an object's is taken out of the value once,
+  // and read without a class check per member, as the members are those of the object's own
+  // class and its ancestors.
+  const rtl::TObject* object = AValue.IsObject() ? AValue.AsObject() : nullptr;
   for (const rtti::TRttiMember* member : AMembers) {
     if (AProperties && &member->Parent() != ownType && logged.Contains(member->Name())) continue;
     const bool loggable =
         AProperties ? CanLogProperty(member, AUseFilters, AFilters) : CanLogField(member, AUseFilters, AFilters);
     if (!loggable || !PassesVisibilityFilter(*member, loggerFilters, AUseFilters, AFilters)) continue;
-    LogInternalValue(member->GetValue(AValue), member->Name(), ALogLevel, AOutputParameters, APropertyNames,
-                     AValidations, member->Attributes(), ids.Next());
+    LogInternalValue(object ? member->GetValueAt(object) : member->GetValue(AValue), member->Name(), ALogLevel,
+                     AOutputParameters, APropertyNames, AValidations, member->Attributes(), ids.Next());
     if (AProperties) logged.Add(member->Name());
   }
 }

@@ -301,6 +301,12 @@ std::string IntToStr(int64_t AValue) { return std::to_string(AValue); }
 std::string UIntToStr(uint64_t AValue) { return std::to_string(AValue); }
 
 std::string IntToHex(uint64_t AValue, int ADigits) {
+  std::string r;
+  AppendHex(r, AValue, ADigits);
+  return r;
+}
+
+void AppendHex(std::string& ADest, uint64_t AValue, int ADigits) {
   static const char digits[] = "0123456789ABCDEF";
   // Written from the last digit backwards into a buffer as wide as the widest result, then
   // copied once.
@@ -312,7 +318,7 @@ std::string IntToHex(uint64_t AValue, int ADigits) {
     AValue >>= 4;
   } while (AValue);
   while (end - start < ADigits && start > text) *--start = '0';
-  return std::string(start, end);
+  ADest.append(start, end);
 }
 
 std::string BoolToStr(bool AValue) { return AValue ? "True" : "False"; }
