@@ -9,8 +9,9 @@
 //  2. one line through the text file handler, which hands every line to the system at once,
 //     beside spdlog's basic file sink flushing every line and a bare loop of write calls with
 //     the same bytes; 4 and 8 threads logging to one file on both sides, every line checked
-//     whole afterwards; a row of the CSV handler and a table row of the HTML handler beside
-//     the text line;
+//     whole afterwards; a row of the CSV handler, a table row of the HTML handler and an event
+//     of the event log handler beside the text line, and the event's bare send call beside the
+//     bare write;
 //  3. what objects, validations and the per-type operations cost beside plain entries: an
 //     object with 8 integer properties (9 entries), a range and a regular-expression
 //     validation that let the value through, and LogInfo(42) beside the default logger's Info.
@@ -18,10 +19,13 @@
 // per entry, with the lowest and highest.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -199,30 +203,78 @@ void Spdlog_TextFileThreads(benchmark::State& AState) {
   TearDownSharedFile(AState);
 }
 
-// One Info entry as one event to a system-log socket of the benchmark's own, which a thread
-// of its own empties, many datagrams at a time, waiting in poll while none is there, as an
-// idle log daemon does.
-void Logger_EventLog(benchmark::State& AState) {
-  // The handler registers its source in a registry store that goes with the benchmark.
-  const std::filesystem::path store =
+// The event log handler registers its source in a registry store that goes with the benchmark.
+class TBenchRegistryStore {
+ public:
+  TBenchRegistryStore() {
+    std::filesystem::create_directories(FFolder);
+    ::setenv("QUV_REGISTRY_DIR", FFolder.c_str(), 1);
+  }
+  ~TBenchRegistryStore() {
+    ::unsetenv("QUV_REGISTRY_DIR");
+    std::filesystem::remove_all(FFolder);
+  }
+
+ private:
+  const std::filesystem::path FFolder =
       std::filesystem::temp_directory_path() / ("quv-bench-registry-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(store);
-  ::setenv("QUV_REGISTRY_DIR", store.c_str(), 1);
-  TSyslogReceiver log;
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    while (!done.load()) log.Discard(50);
-  });
+};
+
+// A system-log socket of the benchmark's own, which a thread of its own empties, many
+// datagrams at a time, waiting in poll while none is there, as an idle log daemon does.
+class TBenchSystemLog {
+ public:
+  TBenchSystemLog() : FReader([this] {
+    while (!FDone.load()) FLog.Discard(50);
+  }) {}
+  ~TBenchSystemLog() {
+    FDone.store(true);
+    FReader.join();
+  }
+  const std::string& Path() const { return FLog.Path(); }
+
+ private:
+  TSyslogReceiver FLog;
+  std::atomic<bool> FDone{false};
+  std::thread FReader;
+};
+
+// One Info entry as one event to the benchmark's system log.
+void Logger_EventLog(benchmark::State& AState) {
+  const TBenchRegistryStore store;
+  const TBenchSystemLog log;
+  TQUVLoggerEventLogOutputHandler handler("bench");
+  auto logger = LoggerWith(handler);
+  for (auto _ : AState) logger->Info(42);
+  logger->UnregisterAllOutputHandlers();
+}
+
+// The physical limit of the event log: the datagram of an Info(42) event as the handler sends
+// it, one send call each, to a system log like Logger_EventLog's.
+void Send_EventLog(benchmark::State& AState) {
+  const TBenchRegistryStore store;
+  std::string datagram;
   {
+    const TSyslogReceiver capture;
     TQUVLoggerEventLogOutputHandler handler("bench");
     auto logger = LoggerWith(handler);
-    for (auto _ : AState) logger->Info(42);
+    logger->Info(42);
     logger->UnregisterAllOutputHandlers();
+    datagram = capture.ReceiveRaw().value_or("");
   }
-  done.store(true);
-  reader.join();
-  ::unsetenv("QUV_REGISTRY_DIR");
-  std::filesystem::remove_all(store);
+  const TBenchSystemLog log;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, log.Path().c_str(), sizeof(address.sun_path) - 1);
+  const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (datagram.empty() || ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    AState.SkipWithError("no event datagram or no system log");
+  } else {
+    for (auto _ : AState)
+      if (::send(descriptor, datagram.data(), datagram.size(), MSG_NOSIGNAL) != ssize_t(datagram.size()))
+        AState.SkipWithError("short send");
+  }
+  ::close(descriptor);
 }
 
 // Each benchmark runs once per round (see main), and the ratios pair the rounds: the machine's
@@ -246,6 +298,7 @@ QUV_THREADS_BENCHMARK(Spdlog_TextFileThreads);
 QUV_COMPARED_BENCHMARK(Logger_CSVFile);
 QUV_COMPARED_BENCHMARK(Logger_HTMLFile);
 QUV_COMPARED_BENCHMARK(Logger_EventLog);
+QUV_COMPARED_BENCHMARK(Send_EventLog);
 
 // --- 3. Objects, validations, per-type operations -----------------------------------------------
 
@@ -374,6 +427,8 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "Logger_CSVFile", "Logger_TextFile", 1.1);
   PrintRatio(reporter, "Logger_HTMLFile", "Logger_TextFile", 2.0);
   PrintRatio(reporter, "Logger_EventLog", "Logger_TextFile", 2.0);
+  // For reference: the event's system call beside the text line's.
+  PrintRatio(reporter, "Send_EventLog", "Write_TextFile", 0);
 #endif
   return 0;
 }

@@ -1,8 +1,12 @@
 #include "logging/QUVLoggingCSVOutputHandler.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/os/Registry.h"
 #include "platform/rtl/HotPath.h"
@@ -28,13 +32,50 @@ bool NeedsQuotes(std::string_view AField, std::string_view ADelimiter) {
          (!ADelimiter.empty() && AField.find(ADelimiter) != std::string_view::npos);
 }
 
-// One pass over a field of a row: neither mark-up nor anything that needs quotes.
-bool IsPlainField(std::string_view AField, std::string_view ADelimiter) {
-  const unsigned char delimiter = ADelimiter.size() == 1 ? static_cast<unsigned char>(ADelimiter[0]) : 0;
-  for (const unsigned char c : AField)
-    if (c == '<' || c == '&' || c == '"' || c == '\r' || c == '\n' || (delimiter != 0 && c == delimiter))
-      return false;
-  return ADelimiter.size() <= 1 || AField.find(ADelimiter) == std::string_view::npos;
+// The set bits of each byte value: the count of a block's delimiters without a call.
+constexpr std::array<uint8_t, 256> kBitCounts = [] {
+  std::array<uint8_t, 256> counts{};
+  for (size_t i = 1; i < counts.size(); ++i) counts[i] = uint8_t((i & 1) + counts[i / 2]);
+  return counts;
+}();
+
+// Whether a row's fields, joined by ASeparators delimiters that begin with the byte ADelimiter
+// (by none for 0), hold nothing to strip or quote: no "<", "&", double quote, CR or LF, and
+// that byte in no field. One pass over the row as it stands; a field that holds the byte
+// without the whole delimiter is taken the slower way, which gives it the same bytes.
+bool IsPlainRow(std::string_view ARow, unsigned char ADelimiter, size_t ASeparators) {
+  const char* const text = ARow.data();
+  const size_t size = ARow.size();
+  size_t delimiters = 0;
+  size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time; the last block overlaps the one before it, its bytes seen before
+  // masked off.
+  if (size >= 16) {
+    const __m128i less = _mm_set1_epi8('<'), ampersand = _mm_set1_epi8('&'), quote = _mm_set1_epi8('"'),
+                  cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), delimiter = _mm_set1_epi8(char(ADelimiter));
+    auto block = [&](size_t AAt, unsigned AKeep) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + AAt));
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, ampersand)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, cr))),
+                       _mm_cmpeq_epi8(bytes, lf));
+      const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiter))) & AKeep;
+      delimiters += kBitCounts[found & 0xFF] + kBitCounts[found >> 8];
+      return (unsigned(_mm_movemask_epi8(special)) & AKeep) != 0;
+    };
+    for (; at + 16 <= size; at += 16)
+      if (block(at, 0xFFFF)) return false;
+    if (at < size && block(size - 16, (0xFFFFu << (16 - (size - at))) & 0xFFFF)) return false;
+    return delimiters == ASeparators;
+  }
+#endif
+  for (; at < size; ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == '<' || c == '&' || c == '"' || c == '\r' || c == '\n') return false;
+    if (c == ADelimiter) ++delimiters;
+  }
+  return delimiters == ASeparators;
 }
 
 void AppendField(std::string& AText, std::string_view AField, std::string_view ADelimiter) {
@@ -102,25 +143,38 @@ QUV_HOT_PATH
 void TQUVLoggerCSVOutputHandler::GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation,
                                                std::string& AText) {
   const auto& info = AOutputInformation;
-  const char32_t code = static_cast<unsigned char>(FDelimiter.load());
-  std::string delimiter;
-  if (code != 0) rtl::AppendCodePoint(delimiter, code);
+  const char delimiterChar = FDelimiter.load();
+  const char32_t code = static_cast<unsigned char>(delimiterChar);
+  if (delimiterChar != FTextDelimiter) {
+    FTextDelimiter = delimiterChar;
+    FDelimiterText.clear();
+    if (code != 0) rtl::AppendCodePoint(FDelimiterText, code);
+  }
+  const std::string& delimiter = FDelimiterText;
   if (OutputFileEmpty()) {
     AppendFields(AText, info.Outputs, delimiter, {}, [](size_t AColumn) { return *kCaptions[AColumn]; });
     AText += "\r\n";
   }
-  if (info.Format == "{%pic}") return;
-  // Most rows hold no mark-up and nothing to quote: they are the plain line with delimiters.
-  bool plain = true;
-  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts)
-    if (info.Outputs.Contains(column) && !IsPlainField(info.*text, delimiter)) plain = false;
-  if (plain) {
-    TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, info, true, code);
-  } else {
-    // Each field loses its mark-up before it is quoted: a break tag becomes a line break inside
-    // the quotes.
-    AppendFields(AText, info.Outputs, delimiter, TQUVLoggerUtils::GetIndent(info.Indent),
-                 [&](size_t AColumn) { return TQUVLoggerUtils::StripHTML(info.*TQUVLoggerUtils::ColumnTexts[AColumn].second); });
+  if (std::string_view(info.Format) == "{%pic}") return;
+  // Most rows hold no mark-up and nothing to quote: they are the indented plain line with
+  // delimiters, whose fields (all after the indentation) are checked in one pass once they stand.
+  const size_t start = AText.size();
+  TQUVLoggerUtils::AppendConcatenatedLogMessage(AText, info, true, code, "\r\n");
+  size_t separators = 0;
+  size_t fieldsSize = 0;
+  for (const auto& [column, text] : TQUVLoggerUtils::ColumnTexts) {
+    if (!info.Outputs.Contains(column)) continue;
+    fieldsSize += (info.*text).size();
+    if (column != loType && !delimiter.empty()) ++separators;
   }
+  fieldsSize += separators * delimiter.size();
+  if (IsPlainRow(std::string_view(AText.data() + AText.size() - 2 - fieldsSize, fieldsSize),
+                 delimiter.empty() ? 0 : static_cast<unsigned char>(delimiter[0]), separators))
+    return;
+  AText.resize(start);
+  // Each field loses its mark-up before it is quoted: a break tag becomes a line break inside
+  // the quotes.
+  AppendFields(AText, info.Outputs, delimiter, TQUVLoggerUtils::GetIndent(info.Indent),
+               [&](size_t AColumn) { return TQUVLoggerUtils::StripHTML(info.*TQUVLoggerUtils::ColumnTexts[AColumn].second); });
   AText += "\r\n";
 }

@@ -31,4 +31,7 @@ class TQUVLoggerCSVOutputHandler : public TQUVLoggerCustomFileOutputHandler {
 
  private:
   std::atomic<char> FDelimiter{';'};
+  // Under the handler's lock: the delimiter's text in UTF-8, made again when it changes.
+  char FTextDelimiter = 0;
+  std::string FDelimiterText;
 };

@@ -3,11 +3,11 @@
 // through the same logger neither skip each other's objects nor indent each other's entries.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <optional>
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ThreadSpare.h"
 
 // Joins the walk of the call running on this thread through this logger, or starts one.
 class TQUVCustomLogger::TMemberWalkScope {
@@ -18,13 +18,17 @@ class TQUVCustomLogger::TMemberWalkScope {
       FWalk = current;
       return;
     }
-    FOwn.emplace(TMemberWalk{&ALogger, ALogger.FIndent.load(std::memory_order_relaxed)});
-    FOwn->Outer = current;
-    FWalk = &*FOwn;
+    // The thread's walk, borrowed: its class list keeps its buffer from call to call, and is
+    // empty again whenever a walk ends.
+    FWalk = &*FOwn.emplace();
+    FWalk->Logger = &ALogger;
+    FWalk->BaseIndent = ALogger.FIndent.load(std::memory_order_relaxed);
+    FWalk->Depth = 0;
+    FWalk->Outer = current;
     FCurrentWalk = FWalk;
   }
   ~TMemberWalkScope() {
-    if (FOwn) FCurrentWalk = FOwn->Outer;
+    if (FOwn) FCurrentWalk = FWalk->Outer;
   }
   TMemberWalkScope(const TMemberWalkScope&) = delete;
   TMemberWalkScope& operator=(const TMemberWalkScope&) = delete;
@@ -33,7 +37,7 @@ class TQUVCustomLogger::TMemberWalkScope {
 
  private:
   TMemberWalk* FWalk;
-  std::optional<TMemberWalk> FOwn;
+  std::optional<rtl::TThreadSpare<TMemberWalk, TMemberWalkScope>> FOwn;
 };
 
 namespace {
@@ -98,14 +102,36 @@ bool PassesVisibilityFilter(const rtti::TRttiMember& AMember, TQUVLoggerFilters 
   return ALoggerFilters.Contains(needed) && (!AUseFilters || AFilters.Contains(needed));
 }
 
-std::string MemberID(const std::string& AID, size_t ANumber) {
-  char digits[24];
-  char* const end = std::to_chars(digits, digits + sizeof(digits), ANumber).ptr;
-  std::string id;
-  id.reserve(AID.size() + 1 + static_cast<size_t>(end - digits));
-  id.append(AID).append(1, '.').append(digits, static_cast<size_t>(end - digits));
-  return id;
-}
+// The ids AID.0, AID.1, ... of the members of one walk, in order, in one buffer: each is the
+// one before with its number counted up in place, so an id costs no string of its own.
+class TMemberIDs {
+ public:
+  explicit TMemberIDs(const std::string& AID) : FID(AID) { FID += ".0"; }
+  TMemberIDs(const TMemberIDs&) = delete;
+  TMemberIDs& operator=(const TMemberIDs&) = delete;
+
+  // The next id, valid until the next call.
+  const std::string& Next() {
+    if (FStarted) CountUp();
+    FStarted = true;
+    return FID;
+  }
+
+ private:
+  // The decimal number after the last dot plus one: nines carry, and a carry out of the first
+  // digit makes the number a digit longer.
+  void CountUp() {
+    size_t at = FID.size() - 1;
+    for (; FID[at] == '9'; --at) FID[at] = '0';
+    if (FID[at] == '.')
+      FID.insert(at + 1, 1, '1');
+    else
+      ++FID[at];
+  }
+
+  std::string FID;
+  bool FStarted = false;
+};
 
 // The names of the members logged so far in one walk of properties, on the stack for the
 // usual few.
@@ -221,9 +247,10 @@ void TQUVCustomLogger::LogArray(const TValue& AValue, const std::string& AName, 
     return;
   static const rtti::TAttributeList noAttributes;
   static const std::string noName;
+  TMemberIDs ids(AID);
   for (size_t i = 0; i < AValue.ArrayLength(); ++i)
     LogInternalValue(AValue.ArrayElement(i), noName, ALogLevel, AOutputParameters, APropertyNames, AValidations,
-                     noAttributes, MemberID(AID, i));
+                     noAttributes, ids.Next());
 }
 
 bool TQUVCustomLogger::LogFormatterAndValue(const TValue& AValue, const rtti::TTypeInfo& AType, const std::string& AName,
@@ -247,16 +274,19 @@ void TQUVCustomLogger::LogMembers(const TValue& AValue, const std::vector<const 
   // among those logged before it.
   TLoggedNames logged;
   const rtti::TTypeInfo* ownType = AMembers.empty() ? nullptr : &AMembers.front()->Parent();
-  size_t number = 0;
+  TMemberIDs ids(AID);
+  // Every member is read from the same instance: an object's is taken out of the value once,
+  // and read without a class check per member, as the members are those of the object's own
+  // class and its ancestors.
+  const rtl::TObject* object = AValue.IsObject() ? AValue.AsObject() : nullptr;
   for (const rtti::TRttiMember* member : AMembers) {
     if (AProperties && &member->Parent() != ownType && logged.Contains(member->Name())) continue;
     const bool loggable =
         AProperties ? CanLogProperty(member, AUseFilters, AFilters) : CanLogField(member, AUseFilters, AFilters);
     if (!loggable || !PassesVisibilityFilter(*member, loggerFilters, AUseFilters, AFilters)) continue;
-    LogInternalValue(member->GetValue(AValue), member->Name(), ALogLevel, AOutputParameters, APropertyNames,
-                     AValidations, member->Attributes(), MemberID(AID, number));
+    LogInternalValue(object ? member->GetValueAt(object) : member->GetValue(AValue), member->Name(), ALogLevel,
+                     AOutputParameters, APropertyNames, AValidations, member->Attributes(), ids.Next());
     if (AProperties) logged.Add(member->Name());
-    ++number;
   }
 }
 

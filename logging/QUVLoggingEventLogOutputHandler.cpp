@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/os/EventLog.h"
 #include "platform/os/ProcessInfo.h"
 #include "platform/os/Registry.h"
+#include "platform/rtl/HotPath.h"
 #include "platform/rtl/IniFile.h"
 
 namespace {
@@ -33,12 +33,6 @@ os::TEventType EventType(TQUVLoggerLogLevel ALevel) {
   }
 }
 
-// Closes the event source also when the report raises.
-struct TEventSourceGuard {
-  os::TEventSourceHandle Handle;
-  ~TEventSourceGuard() { os::DeregisterEventSource(Handle); }
-};
-
 }  // namespace
 
 TQUVLoggerEventLogOutputHandler::TQUVLoggerEventLogOutputHandler()
@@ -52,6 +46,13 @@ TQUVLoggerEventLogOutputHandler::TQUVLoggerEventLogOutputHandler(std::string ASo
   ConfigureRegKey();
 }
 
+TQUVLoggerEventLogOutputHandler::~TQUVLoggerEventLogOutputHandler() { CloseEventSource(); }
+
+void TQUVLoggerEventLogOutputHandler::CloseEventSource() {
+  os::DeregisterEventSource(FEventSource);
+  FEventSource = nullptr;
+}
+
 std::string TQUVLoggerEventLogOutputHandler::Source() const {
   const rtl::TCriticalSectionGuard lock(*FCriticalSection);
   return FSource;
@@ -60,6 +61,7 @@ std::string TQUVLoggerEventLogOutputHandler::Source() const {
 void TQUVLoggerEventLogOutputHandler::SetSource(std::string AValue) {
   const rtl::TCriticalSectionGuard lock(*FCriticalSection);
   FSource = std::move(AValue);
+  CloseEventSource();
 }
 
 std::string TQUVLoggerEventLogOutputHandler::Server() const {
@@ -70,6 +72,7 @@ std::string TQUVLoggerEventLogOutputHandler::Server() const {
 void TQUVLoggerEventLogOutputHandler::SetServer(std::string AValue) {
   const rtl::TCriticalSectionGuard lock(*FCriticalSection);
   FServer = std::move(AValue);
+  CloseEventSource();
 }
 
 void TQUVLoggerEventLogOutputHandler::ConfigureRegKey() {
@@ -85,15 +88,18 @@ void TQUVLoggerEventLogOutputHandler::ConfigureRegKey() {
   }
 }
 
+QUV_HOT_PATH
 void TQUVLoggerEventLogOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
   FText.clear();
   TQUVLoggerUtils::AppendConcatenatedLogMessage(FText, AOutputInformation, false, 0);
-  FText = TQUVLoggerUtils::StripHTML(std::move(FText));
-  const TEventSourceGuard source{os::RegisterEventSource(FServer, FSource)};
-  if (!source.Handle) return;
+  // Most texts hold no mark-up: they stay in the kept buffer.
+  if (TQUVLoggerUtils::MayHoldMarkUp(FText)) FText = TQUVLoggerUtils::StripHTML(std::move(FText));
+  // Opening a source copies its name and takes the log's lock: once serves every entry.
+  if (!FEventSource) FEventSource = os::RegisterEventSource(FServer, FSource);
+  if (!FEventSource) return;
   const std::string_view strings[] = {FText};
   const uint32_t id = static_cast<uint32_t>(AOutputInformation.LogLevel) + 1;
-  os::ReportEvent(source.Handle, EventType(AOutputInformation.LogLevel), 0, id, strings);
+  os::ReportEvent(FEventSource, EventType(AOutputInformation.LogLevel), 0, id, strings);
 }
 
 void TQUVLoggerEventLogOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {

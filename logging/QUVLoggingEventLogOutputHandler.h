@@ -6,6 +6,7 @@
 #include <string>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/os/EventLog.h"
 
 class TQUVLoggerEventLogOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerEventLogOutputHandler, TQUVLoggerBaseOutputHandler)
@@ -14,6 +15,7 @@ class TQUVLoggerEventLogOutputHandler : public TQUVLoggerBaseOutputHandler {
   TQUVLoggerEventLogOutputHandler();
   explicit TQUVLoggerEventLogOutputHandler(std::string ASource);
   TQUVLoggerEventLogOutputHandler(std::string ASource, std::string AServer);
+  ~TQUVLoggerEventLogOutputHandler() override;
 
   // A change registers nothing: only the constructors register the source.
   std::string Source() const;
@@ -32,13 +34,18 @@ class TQUVLoggerEventLogOutputHandler : public TQUVLoggerBaseOutputHandler {
   void ReadValuesFromRegistry(os::TRegistry& ARegistry) override;
 
  protected:
-  // Opens the source, reports the event and closes the source; a source that cannot be opened
-  // or a report that the log refuses loses the entry silently.
+  // Reports the event under the source, which the first entry after a change of Source or
+  // Server opens and the later ones reuse; a source that cannot be opened (tried again by the
+  // next entry) or a report that the log refuses loses the entry silently.
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
 
  private:
+  // Under the handler's lock.
+  void CloseEventSource();
+
   std::string FSource;
   std::string FServer;
+  os::TEventSourceHandle FEventSource = nullptr;
   // The entry's text, kept from entry to entry.
   std::string FText;
 };

@@ -28,6 +28,28 @@ std::string ResourceText(const char* AName) {
 
 namespace {
 
+// A set of bytes, each looked up in one step: a scan for one of several bytes makes no search
+// per member of the set at every position.
+class TByteSet {
+ public:
+  constexpr explicit TByteSet(std::string_view AMembers) {
+    for (const char c : AMembers) FMembers[static_cast<unsigned char>(c)] = true;
+  }
+  // The position of the first member in AText at or after AFrom, or npos.
+  size_t Find(std::string_view AText, size_t AFrom = 0) const {
+    for (size_t at = AFrom; at < AText.size(); ++at)
+      if (FMembers[static_cast<unsigned char>(AText[at])]) return at;
+    return std::string_view::npos;
+  }
+
+ private:
+  std::array<bool, 256> FMembers{};
+};
+
+// What AppendAllowed looks at, and what a script literal escapes.
+constexpr TByteSet kMarkUpCharacters("<>&\"'");
+constexpr TByteSet kScriptSpecial("\\\"\r\n<\xE2");
+
 // The mini-HTML engine's tags and attributes, lower case and sorted.
 constexpr std::array<std::string_view, 22> kTags = {"a",   "b",   "blink", "body", "br", "e",   "font", "hi",
                                                     "hr",  "i",   "img",   "ind",  "li", "of",  "p",    "s",
@@ -140,10 +162,12 @@ size_t Entity(std::string_view AText) {
 }  // namespace
 
 QUV_HOT_PATH
+bool HoldsMarkUpCharacter(std::string_view AText) { return kMarkUpCharacters.Find(AText) != std::string_view::npos; }
+
+QUV_HOT_PATH
 void AppendAllowed(std::string& AResult, std::string_view AText) {
-  constexpr std::string_view kSpecial = "<>&\"'";
   size_t from = 0;
-  for (size_t at = AText.find_first_of(kSpecial); at != std::string_view::npos; at = AText.find_first_of(kSpecial, from)) {
+  for (size_t at = kMarkUpCharacters.Find(AText); at != std::string_view::npos; at = kMarkUpCharacters.Find(AText, from)) {
     AResult.append(AText, from, at - from);
     from = at + 1;
     switch (AText[at]) {
@@ -173,9 +197,8 @@ void AppendAllowed(std::string& AResult, std::string_view AText) {
 
 QUV_HOT_PATH
 void AppendScriptLiteral(std::string& AResult, std::string_view AText) {
-  constexpr std::string_view kSpecial = "\\\"\r\n<\xE2";
   size_t from = 0;
-  for (size_t at = AText.find_first_of(kSpecial); at != std::string_view::npos; at = AText.find_first_of(kSpecial, from)) {
+  for (size_t at = kScriptSpecial.Find(AText); at != std::string_view::npos; at = kScriptSpecial.Find(AText, from)) {
     AResult.append(AText, from, at - from);
     from = at + 1;
     switch (AText[at]) {

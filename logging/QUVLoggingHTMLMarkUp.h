@@ -12,6 +12,9 @@ namespace QUVLoggingHTMLMarkUp {
 
 // Appends AText with every piece outside the allowlist escaped.
 void AppendAllowed(std::string& AResult, std::string_view AText);
+// Whether AText holds a character that AppendAllowed looks at ("<", ">", "&", quotes): without
+// one it appends AText as it is.
+bool HoldsMarkUpCharacter(std::string_view AText);
 
 // Appends AText as the body of a double-quoted script string literal: backslash, quote, CR and
 // LF escaped, and "</", U+2028 and U+2029, so that no text ends the literal or the script.

@@ -146,7 +146,8 @@ void TQUVLoggerHTMLOutputHandler::LogOutput(const TQUVLoggerOutputInformation& A
   // Looking for the page and style sheet costs two system calls: one look-up serves every
   // entry of the same tick of the coarse clock.
   const int64_t now = os::TStopwatch::GetCoarseTimeStamp();
-  if (FViewerChanged.exchange(false) || now != FViewerCheckedAt) {
+  // The flag is read before it is swapped: a swap is a locked instruction for every entry.
+  if ((FViewerChanged.load(std::memory_order_acquire) && FViewerChanged.exchange(false)) || now != FViewerCheckedAt) {
     try {
       CreateViewer();
     } catch (...) {

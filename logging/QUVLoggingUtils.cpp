@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,8 @@ std::string HtmlEscape(std::string_view AValue) {
   return result;
 }
 
+class TFixedRun;
+
 // The pieces of one entry's mark-up, appended to a text: as they are, or each as a statement
 // w("...") of the page's writer function, its argument a script string literal.
 class THTMLPieces {
@@ -108,6 +111,7 @@ class THTMLPieces {
   void End() {
     if (FDocumentWrite) FResult += "\");";
   }
+  void LineEnd() { FResult += "\r\n"; }
   // The renderer's own mark-up, or text that needs no escaping.
   void MarkUp(std::string_view APiece) {
     if (FDocumentWrite)
@@ -120,11 +124,13 @@ class THTMLPieces {
   void Text(std::string_view AText, std::string_view AFormat) {
     std::string withPicture = PictureAsImage(AText, AFormat);
     if (!withPicture.empty()) AText = withPicture;
-    if (AText.find_first_of("<>&\"'") == std::string_view::npos) return MarkUp(AText);
+    if (!FDocumentWrite) return QUVLoggingHTMLMarkUp::AppendAllowed(FResult, AText);
+    if (!QUVLoggingHTMLMarkUp::HoldsMarkUpCharacter(AText)) return MarkUp(AText);
     std::string allowed;
     QUVLoggingHTMLMarkUp::AppendAllowed(allowed, AText);
     MarkUp(allowed);
   }
+  inline void Fixed(const TFixedRun& ARun);
 
  private:
   // AText with its marked picture replaced by an image element; empty when it has no picture
@@ -148,6 +154,98 @@ class THTMLPieces {
   std::string& FResult;
   bool FDocumentWrite;
 };
+
+// A run of pieces that every entry writes alike, in both forms of THTMLPieces, made once by
+// the same calls: an entry copies it instead of escaping its mark-up again.
+class TFixedRun {
+ public:
+  TFixedRun() = default;
+  template <class TWrite>
+  explicit TFixedRun(TWrite AWrite) {
+    for (const bool documentWrite : {false, true}) {
+      THTMLPieces pieces(FForms[documentWrite], documentWrite);
+      AWrite(pieces);
+    }
+  }
+  std::string_view Form(bool ADocumentWrite) const { return FForms[ADocumentWrite]; }
+
+ private:
+  std::array<std::string, 2> FForms;
+};
+
+void THTMLPieces::Fixed(const TFixedRun& ARun) { FResult += ARun.Form(FDocumentWrite); }
+
+TFixedRun FixedMarkUp(std::string_view APiece) {
+  return TFixedRun([&](THTMLPieces& AOut) { AOut.MarkUp(APiece); });
+}
+
+// A statement of its own from APiece on, whose text goes on with the entry's.
+TFixedRun FixedStart(std::string_view APiece) {
+  return TFixedRun([&](THTMLPieces& AOut) {
+    AOut.Begin();
+    AOut.MarkUp(APiece);
+  });
+}
+
+// The fixed runs of a table row and of a plain line; the entry's own texts go between them.
+struct TRowRuns {
+  TRowRuns() {
+    for (const bool even : {false, true})
+      for (const bool hidden : {false, true})
+        RowRest[even][hidden] = TFixedRun([&](THTMLPieces& AOut) {
+          AOut.MarkUp(even ? "' class='even'" : "'");
+          if (hidden) AOut.MarkUp(" style='display: none;'");
+          AOut.MarkUp(even ? " style='margin-left:20px;'>" : ">");
+          AOut.End();
+          AOut.LineEnd();
+          AOut.Begin();
+          AOut.MarkUp("<td></td>");
+          AOut.End();
+          AOut.LineEnd();
+        });
+    for (size_t level = 0; level < LevelCells.size(); ++level)
+      LevelCells[level] = TFixedRun([&](THTMLPieces& AOut) {
+        AOut.Begin();
+        if (TQUVLoggerLogLevel(level) == TQUVLoggerLogLevel::All) {
+          AOut.MarkUp("<td></td>");
+        } else {
+          const std::string name = TQUVLoggerLogLevelHelper::ToString(TQUVLoggerLogLevel(level));
+          AOut.MarkUp("<td><div class='logger" + rtl::LowerCase(name) + "'>" + name + "</div></td>");
+        }
+        AOut.End();
+        AOut.LineEnd();
+      });
+  }
+
+  const TFixedRun RowStart = FixedStart("<tr id='");
+  // After the id, by [even][hidden]: the rest of the row's tag and its empty first cell.
+  TFixedRun RowRest[2][2];
+  // By level; the last stands for every ordinal past the levels, which have no name.
+  std::array<TFixedRun, 9> LevelCells;
+  const TFixedRun CellStart = FixedStart("<td><div class='loggercontent'>");
+  // The colour follows; then StyleEnd, or PaddingAfterColor in the value's cell.
+  const TFixedRun ColoredCellStart = FixedStart("<td><div class='loggercontent' style='color:");
+  const TFixedRun StyleEnd = FixedMarkUp("'>");
+  const TFixedRun ValueStart = FixedStart("<td><div class='loggercontent' style='padding-left:");
+  const TFixedRun PaddingAfterColor = FixedMarkUp(";padding-left:");
+  const TFixedRun PaddingEnd = FixedMarkUp("px'>");
+  const TFixedRun CellEnd = TFixedRun([](THTMLPieces& AOut) {
+    AOut.MarkUp("</div></td>");
+    AOut.End();
+    AOut.LineEnd();
+  });
+  const TFixedRun PreStart = FixedStart("<pre>");
+  const TFixedRun ColoredPreStart = FixedStart("<pre style='color:");
+  const TFixedRun PreEnd = TFixedRun([](THTMLPieces& AOut) {
+    AOut.MarkUp("</pre>");
+    AOut.End();
+  });
+};
+
+const TRowRuns& RowRuns() {
+  static const TRowRuns runs;
+  return runs;
+}
 
 // Turns every break tag ("<BR>", "<HR>", "<BR/>", in any letter case) into a line break. The
 // tags never overlap and a line break holds no part of one, so one pass gives what replacing
@@ -468,62 +566,54 @@ void TQUVLoggerUtils::AppendHTMLFormattedMessage(std::string& AResult,
                                                  TQUVLoggerHTMLOutputHandlerMode AMode, bool AApplyOutputParameters,
                                                  bool ADocumentWrite, bool AEven) {
   const auto& info = AOutputInformation;
+  const TRowRuns& runs = RowRuns();
   THTMLPieces out(AResult, ADocumentWrite);
   // "#RRGGBB", or empty for no colour.
   std::string color;
   if (info.OutputParameters.Color != 0 && AApplyOutputParameters) color = ColorToHTML(info.OutputParameters.Color);
+  // An opening tag: APlain, or with the colour as its style AColored, the colour and AAfterColor.
+  auto open = [&](const TFixedRun& APlain, const TFixedRun& AColored, const TFixedRun& AAfterColor) {
+    if (color.empty()) return out.Fixed(APlain);
+    out.Fixed(AColored);
+    out.MarkUp(color);
+    out.Fixed(AAfterColor);
+  };
 
   if (AMode == ohmPlain) {
     std::string line;
     AppendConcatenatedLogMessage(line, info, true, 0);
-    out.Begin();
-    out.MarkUp(color.empty() ? "<pre>" : "<pre style='color:" + color + "'>");
+    open(runs.PreStart, runs.ColoredPreStart, runs.StyleEnd);
     out.Text(line, info.Format);
-    out.MarkUp("</pre>");
-    out.End();
+    out.Fixed(runs.PreEnd);
     return;
   }
   if (AMode != ohmTable && AMode != ohmTableFilter) return;
 
   const bool hidden = info.Indent >= 1 && AMode == ohmTable;
-  out.Begin();
-  out.MarkUp("<tr id='");
-  out.MarkUp(info.ID.find_first_of("<>&\"'") == std::string::npos ? info.ID : HtmlEscape(info.ID));
-  out.MarkUp(AEven ? "' class='even'" : "'");
-  if (hidden) out.MarkUp(" style='display: none;'");
-  out.MarkUp(AEven ? " style='margin-left:20px;'>" : ">");
-  out.End();
-  AResult += "\r\n";
-  out.Begin();
-  out.MarkUp("<td></td>");
-  out.End();
-  AResult += "\r\n";
+  out.Fixed(runs.RowStart);
+  if (QUVLoggingHTMLMarkUp::HoldsMarkUpCharacter(info.ID))
+    out.MarkUp(HtmlEscape(info.ID));
+  else
+    out.MarkUp(info.ID);
+  out.Fixed(runs.RowRest[AEven][hidden]);
   // One style attribute per cell: a browser keeps only the first of two.
-  const std::string contentStart =
-      color.empty() ? "<td><div class='loggercontent'>" : "<td><div class='loggercontent' style='color:" + color + "'>";
   for (const auto& [column, text] : ColumnTexts) {
     if (!info.Outputs.Contains(column)) continue;
-    out.Begin();
     if (column == loLogLevel) {
-      if (info.LogLevel == TQUVLoggerLogLevel::All) {
-        out.MarkUp("<td></td>");
-      } else {
-        const std::string name = TQUVLoggerLogLevelHelper::ToString(info.LogLevel);
-        out.MarkUp("<td><div class='logger" + rtl::LowerCase(name) + "'>" + name + "</div></td>");
-      }
-    } else if (column == loValue) {
-      const std::string padding = "padding-left:" + std::to_string(15 * info.Indent) + "px'>";
-      out.MarkUp(color.empty() ? "<td><div class='loggercontent' style='" + padding
-                               : "<td><div class='loggercontent' style='color:" + color + ";" + padding);
-      out.Text(info.ValueOutput, info.Format);
-      out.MarkUp("</div></td>");
-    } else {
-      out.MarkUp(contentStart);
-      out.Text(info.*text, {});
-      out.MarkUp("</div></td>");
+      out.Fixed(runs.LevelCells[std::min(size_t(info.LogLevel), runs.LevelCells.size() - 1)]);
+      continue;
     }
-    out.End();
-    AResult += "\r\n";
+    if (column == loValue) {
+      open(runs.ValueStart, runs.ColoredCellStart, runs.PaddingAfterColor);
+      char padding[16];
+      out.MarkUp(std::string_view(padding, std::to_chars(padding, std::end(padding), 15 * info.Indent).ptr));
+      out.Fixed(runs.PaddingEnd);
+      out.Text(info.ValueOutput, info.Format);
+    } else {
+      open(runs.CellStart, runs.ColoredCellStart, runs.StyleEnd);
+      out.Text(info.*text, {});
+    }
+    out.Fixed(runs.CellEnd);
   }
 }
 

@@ -212,15 +212,8 @@ bool ReportEvent(TEventSourceHandle AHandle, TEventType AType, uint16_t ACategor
                  std::span<const std::string_view> AStrings) {
   if (!AHandle) return false;
   TEventLogState& state = State();
-  std::unique_lock lock(state.Lock);
-  if (state.Sink) {
-    TEventLogRecord record{AHandle->Source, AType, ACategory, AEventID, {}};
-    for (const std::string_view s : AStrings) record.Strings.emplace_back(s);
-    state.Sink(record);
-    return true;
-  }
-  lock.unlock();
-  // Built in a buffer each thread keeps.
+  // Built in a buffer each thread keeps, before the lock is taken once for the sink or the
+  // socket; a sink takes the strings instead.
   thread_local std::string datagram;
   datagram.clear();
   datagram += '<';
@@ -237,7 +230,13 @@ bool ReportEvent(TEventSourceHandle AHandle, TEventType AType, uint16_t ACategor
       if (datagram.capacity() > 64 * 1024) std::string().swap(datagram);
     }
   } trim;
-  lock.lock();
+  const std::lock_guard lock(state.Lock);
+  if (state.Sink) {
+    TEventLogRecord record{AHandle->Source, AType, ACategory, AEventID, {}};
+    for (const std::string_view s : AStrings) record.Strings.emplace_back(s);
+    state.Sink(record);
+    return true;
+  }
   // A log that restarted since the last event is reached again once.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!Connect(state)) return false;

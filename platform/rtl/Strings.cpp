@@ -301,15 +301,24 @@ std::string IntToStr(int64_t AValue) { return std::to_string(AValue); }
 std::string UIntToStr(uint64_t AValue) { return std::to_string(AValue); }
 
 std::string IntToHex(uint64_t AValue, int ADigits) {
-  static const char digits[] = "0123456789ABCDEF";
   std::string r;
+  AppendHex(r, AValue, ADigits);
+  return r;
+}
+
+void AppendHex(std::string& ADest, uint64_t AValue, int ADigits) {
+  static const char digits[] = "0123456789ABCDEF";
+  // Written from the last digit backwards into a buffer as wide as the widest result, then
+  // copied once.
+  char text[32];
+  char* const end = text + sizeof(text);
+  char* start = end;
   do {
-    r.insert(r.begin(), digits[AValue & 0xF]);
+    *--start = digits[AValue & 0xF];
     AValue >>= 4;
   } while (AValue);
-  if (ADigits > 32) ADigits = 32;
-  if (static_cast<int>(r.size()) < ADigits) r.insert(0, size_t(ADigits) - r.size(), '0');
-  return r;
+  while (end - start < ADigits && start > text) *--start = '0';
+  ADest.append(start, end);
 }
 
 std::string BoolToStr(bool AValue) { return AValue ? "True" : "False"; }

@@ -57,6 +57,8 @@ std::string IntToStr(int64_t AValue);
 std::string UIntToStr(uint64_t AValue);
 // Upper-case hexadecimal, padded with zeros to at least ADigits.
 std::string IntToHex(uint64_t AValue, int ADigits = 1);
+// Appends IntToHex(AValue, ADigits) to ADest.
+void AppendHex(std::string& ADest, uint64_t AValue, int ADigits = 1);
 std::string BoolToStr(bool AValue);  // "True" / "False"
 
 }  // namespace rtl

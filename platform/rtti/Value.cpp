@@ -25,10 +25,14 @@ std::string DateTimeText(rtl::TDateTime AValue) {
 
 // "(AName @ 00007F...)".
 std::string AddressText(std::string_view AName, const void* APointer) {
-  std::string text = "(";
-  text.append(AName).append(" @ ");
-  text += rtl::IntToHex(reinterpret_cast<uintptr_t>(APointer), 2 * sizeof(void*));
-  return text + ")";
+  constexpr int kDigits = 2 * sizeof(void*);
+  // Sized once: an object's entry makes this text every time.
+  std::string text;
+  text.reserve(AName.size() + kDigits + 4);
+  text.append("(").append(AName).append(" @ ");
+  rtl::AppendHex(text, reinterpret_cast<uintptr_t>(APointer), kDigits);
+  text += ')';
+  return text;
 }
 
 }  // namespace

@@ -153,6 +153,20 @@ TEST_F(EventLogHandler, OnlyConstructionRegistersTheSource) {
   EXPECT_FALSE(registry.KeyExists(SourcesKey + "second"));
 }
 
+TEST_F(EventLogHandler, EachEntryGoesOutUnderTheSourceAndServerSetThen) {
+  TQUVLoggerEventLogOutputHandler handler("first");
+  handler.Log(Entry(TQUVLoggerLogLevel::Info, "a"));
+  handler.SetSource("second");
+  handler.Log(Entry(TQUVLoggerLogLevel::Info, "b"));
+  handler.SetServer("other-computer.example");
+  handler.Log(Entry(TQUVLoggerLogLevel::Info, "lost"));
+  handler.SetServer("");
+  handler.Log(Entry(TQUVLoggerLogLevel::Info, "c"));
+  std::vector<std::string> events;
+  for (const os::TEventLogRecord& event : FEvents) events.push_back(event.Source + ":" + event.Strings.at(0));
+  EXPECT_EQ(events, (std::vector<std::string>{"first:[L]a", "second:[L]b", "second:[L]c"}));
+}
+
 TEST_F(EventLogHandler, UnwritableMachineStoreIsSilent) {
   // The store's file cannot be written when its name is taken by a folder.
   std::filesystem::create_directory(os::TRegistry::FileName(os::HKEY_LOCAL_MACHINE));

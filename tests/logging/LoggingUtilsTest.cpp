@@ -231,6 +231,33 @@ TEST(LoggingUtilsHtml, TableRow) {
             "");
 }
 
+TEST(LoggingUtilsHtml, LevelCellOfEachLevel) {
+  TQUVLoggerOutputInformation info = NamedColumns({loLogLevel});
+  const struct {
+    uint8_t Level;
+    const char* Cell;
+  } cases[] = {
+      {0, "<td><div class='loggertrace'>Trace</div></td>"},
+      {3, "<td><div class='loggerwarning'>Warning</div></td>"},
+      {5, "<td><div class='loggerexception'>Exception</div></td>"},
+      {6, "<td></td>"},
+      {7, "<td><div class='loggercustom'>Custom</div></td>"},
+      // Ordinals past the levels have no name.
+      {8, "<td><div class='logger'></div></td>"},
+      {200, "<td><div class='logger'></div></td>"},
+  };
+  for (const auto& c : cases) {
+    info.LogLevel = TQUVLoggerLogLevel(c.Level);
+    EXPECT_EQ(TQUVLoggerUtils::GetHTMLFormattedMessage(info, ohmTableFilter, true, false, false),
+              "<tr id='7'>\r\n<td></td>\r\n" + std::string(c.Cell) + "\r\n")
+        << int(c.Level);
+  }
+  // As statements of the data script, end tags escaped.
+  info.LogLevel = TQUVLoggerLogLevel::Error;
+  EXPECT_EQ(TQUVLoggerUtils::GetHTMLFormattedMessage(info, ohmTableFilter, true, true, false),
+            "w(\"<tr id='7'>\");\r\nw(\"<td><\\/td>\");\r\nw(\"<td><div class='loggererror'>Error<\\/div><\\/td>\");\r\n");
+}
+
 TEST(LoggingUtilsHtml, PictureBecomesImage) {
   TQUVLoggerOutputInformation info = NamedColumns({loValue});
   info.ValueOutput = "<#BEGINPIC#0102#ENDPIC#>";

@@ -298,6 +298,19 @@ TEST_F(MemberWalkTest, PropertyNamesValidationsAndArrays) {
                                             {"3", "", 0, "*"}}));
 }
 
+TEST_F(MemberWalkTest, ElementIdsCountOnPastOneDigit) {
+  FLogger.Info(std::vector<std::vector<int>>(11, std::vector<int>(101)));
+  std::vector<std::string> expected = {"0"};
+  for (int row = 0; row < 11; ++row) {
+    expected.push_back("0." + std::to_string(row));
+    for (int column = 0; column < 101; ++column)
+      expected.push_back("0." + std::to_string(row) + "." + std::to_string(column));
+  }
+  std::vector<std::string> ids;
+  for (const auto& r : FRecorder.Records) ids.push_back(r.ID);
+  EXPECT_EQ(ids, expected);
+}
+
 TEST_F(MemberWalkTest, AnExceptionLeavesNoWalkBehind) {
   TWalkThrowing throwing;
   for (int attempt = 0; attempt < 2; ++attempt) {  // the class was not left listed

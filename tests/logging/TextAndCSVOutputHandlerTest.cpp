@@ -32,6 +32,13 @@ TQUVLoggerOutputInformation Row(std::string AValue, int32_t AIndent = 0, std::st
   return info;
 }
 
+// Row("1") with another type text, the row's last field.
+TQUVLoggerOutputInformation Typed(std::string AType) {
+  TQUVLoggerOutputInformation info = Row("1");
+  info.TypeOutput = std::move(AType);
+  return info;
+}
+
 using FileHandlersTest = TTempFolderTest;
 
 }  // namespace
@@ -71,6 +78,18 @@ TEST_F(FileHandlersTest, CSVCases) {
       {"quoted fields", ';', {Row("a;b"), Row("say \"hi\""), Row("x<br>y"), Row("c\r\nd", 1)},
        "Level;Name;Value;Type\r\nInfo;n;\"a;b\";string\r\nInfo;n;\"say \"\"hi\"\"\";string\r\n"
        "Info;n;\"x\r\ny\";string\r\n   Info;n;\"c\r\nd\";string\r\n"},
+      // Rows of sixteen bytes and more, with what needs quotes in their last, partial block.
+      {"long rows", ';', {Row("0123456789;"), Typed("0123456789abc\""), Row("<b>bold</b> and more text")},
+       "Level;Name;Value;Type\r\nInfo;n;\"0123456789;\";string\r\nInfo;n;1;\"0123456789abc\"\"\"\r\n"
+       "Info;n;bold and more text;string\r\n"},
+      // Two bytes in UTF-8: a field with the same first byte alone needs no quotes.
+      {"two-byte delimiter", '\xE9', {Row("x\xC3\xA9y"), Row("\xC3\xA8")},
+       "Level\xC3\xA9Name\xC3\xA9Value\xC3\xA9Type\r\nInfo\xC3\xA9n\xC3\xA9\"x\xC3\xA9y\"\xC3\xA9string\r\n"
+       "Info\xC3\xA9n\xC3\xA9\xC3\xA8\xC3\xA9string\r\n"},
+      // The indentation is no field's: its blanks do not quote the first field.
+      {"blank delimiter", ' ', {Row("1", 1), Row("a b")},
+       "Level Name Value Type\r\n   Info n 1 string\r\nInfo n \"a b\" string\r\n"},
+      {"quote as delimiter", '"', {Row("1")}, "Level\"Name\"Value\"Type\r\nInfo\"n\"1\"string\r\n"},
   };
   for (const auto& c : cases) {
     std::string file = File("cases.csv");
@@ -85,6 +104,14 @@ TEST_F(FileHandlersTest, CSVCases) {
   row.Outputs = {loValue, loName};
   handler.Log(row);
   EXPECT_EQ(ReadFile(File("untyped.csv")), "Name;Value;\r\nn;1;\r\n");
+  // A new delimiter holds from the next row on.
+  TQUVLoggerCSVOutputHandler changing(File("changing.csv"));
+  changing.Log(Row("1"));
+  changing.SetDelimiter(',');
+  changing.Log(Row("a,b"));
+  changing.SetDelimiter('\0');
+  changing.Log(Row("2"));
+  EXPECT_EQ(ReadFile(File("changing.csv")), "Level;Name;Value;Type\r\nInfo;n;1;string\r\nInfo,n,\"a,b\",string\r\nInfon2string\r\n");
 }
 
 TEST_F(FileHandlersTest, CSVHeaderOnlyOnANewOrEmptyFile) {

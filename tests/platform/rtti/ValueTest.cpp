@@ -282,6 +282,9 @@ TEST_F(ValueTest, PointersOnlyByName) {
   EXPECT_EQ(pointer.TypeName(), "Pointer");
   EXPECT_EQ(pointer.AsPointer(), &target);
   EXPECT_EQ(pointer.ToString().rfind("(pointer @ ", 0), 0u);
+  // The address in upper-case digits, as wide as a pointer's.
+  const TValue known = TValue::FromPointer(reinterpret_cast<const void*>(uintptr_t{0x1F0A}));
+  EXPECT_EQ(known.ToString(), "(pointer @ " + std::string(2 * sizeof(void*) - 4, '0') + "1F0A)");
 }
 
 TEST_F(ValueTest, FromOrdinalChecksTheTypesRange) {
