@@ -11,7 +11,8 @@
 //     the same bytes; 4 and 8 threads logging to one file on both sides, every line checked
 //     whole afterwards; a row of the CSV handler, a table row of the HTML handler and an event
 //     of the event log handler beside the text line, and the event's bare send call beside the
-//     bare write;
+//     bare write; for reference, each side's line built right after a system call that does
+//     nearly nothing, which shows what a file line costs beyond its write;
 //  3. what objects, validations and the per-type operations cost beside plain entries: an
 //     object with 8 integer properties (9 entries), a range and a regular-expression
 //     validation that let the value through, and LogInfo(42) beside the default logger's Info.
@@ -138,6 +139,33 @@ void Write_TextFile(benchmark::State& AState) {
     if (::write(descriptor, line.data(), line.size()) != ssize_t(line.size())) AState.SkipWithError("short write");
   ::close(descriptor);
   std::filesystem::remove(file);
+}
+
+// Where a file line's time goes beyond its write: the same lines built right after a system call
+// that does nearly nothing. Entering the kernel can leave the address translations and caches
+// that the next user code needs cold (with page-table isolation and no process-context ids,
+// every call empties the translations), so a line built after a call costs more than one built
+// in a loop of its own, on both sides alike.
+void SystemCall_Bare(benchmark::State& AState) {
+  for (auto _ : AState) benchmark::DoNotOptimize(::getppid());
+}
+
+void SystemCall_LoggerLine(benchmark::State& AState) {
+  TLineBuildingHandler handler;
+  auto logger = LoggerWith(handler);
+  for (auto _ : AState) {
+    benchmark::DoNotOptimize(::getppid());
+    LoggerInfoInteger(*logger);
+  }
+  logger->UnregisterAllOutputHandlers();
+}
+
+void SystemCall_SpdlogLine(benchmark::State& AState) {
+  auto logger = SpdlogWith(std::make_shared<TLineBuildingSink>());
+  for (auto _ : AState) {
+    benchmark::DoNotOptimize(::getppid());
+    SpdlogInfoInteger(*logger);
+  }
 }
 
 // Every line of AFile is an Info(42) line whole: the logger's line with another time stamp
@@ -292,6 +320,9 @@ QUV_COMPARED_BENCHMARK(SpdlogNullSink_InfoString);
 QUV_COMPARED_BENCHMARK(Logger_TextFile);
 QUV_COMPARED_BENCHMARK(Spdlog_TextFile);
 QUV_COMPARED_BENCHMARK(Write_TextFile);
+QUV_COMPARED_BENCHMARK(SystemCall_Bare);
+QUV_COMPARED_BENCHMARK(SystemCall_LoggerLine);
+QUV_COMPARED_BENCHMARK(SystemCall_SpdlogLine);
 QUV_THREADS_BENCHMARK(Logger_TextFileThreads);
 QUV_THREADS_BENCHMARK(Spdlog_TextFileThreads);
 #ifndef SPDLOG_COMPILED_LIB
@@ -382,6 +413,21 @@ QUV_COMPARED_BENCHMARK(Helper_LogInfoInteger);
 
 #endif
 
+// For reference: each side's line built right after a system call (the call's own time taken
+// off), beside the same line built in a loop of its own.
+void PrintLineAfterSystemCall(const TRatioReporter& AReporter) {
+  auto time = [&](const char* AName) {
+    auto found = AReporter.TimePerEntry.find(AName);
+    return found == AReporter.TimePerEntry.end() ? 0.0 : found->second;
+  };
+  const double call = time("SystemCall_Bare");
+  if (call <= 0) return;
+  std::printf("line built after a system call (%.0f ns): logger %.0f ns (%.0f ns in a loop of its own), spdlog %.0f "
+              "ns (%.0f ns)\n",
+              call, time("SystemCall_LoggerLine") - call, time("Logger_InfoInteger"),
+              time("SystemCall_SpdlogLine") - call, time("Spdlog_InfoInteger"));
+}
+
 // Both sides' lines, shown once so that a difference is seen.
 void PrintSampleLines() {
   TLineBuildingSink sink;
@@ -419,6 +465,7 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "LoggerNoLine_InfoInteger", "SpdlogNullSink_InfoInteger", 0);
   PrintRatio(reporter, "LoggerNoLine_InfoString", "SpdlogNullSink_InfoString", 0);
   PrintRatio(reporter, "Spdlog_TextFile", "Write_TextFile", 0);
+  PrintLineAfterSystemCall(reporter);
 #ifndef SPDLOG_COMPILED_LIB
   PrintRatio(reporter, "Logger_InfoObject", "LoggerNoLine_InfoInteger", 1.5, 9);
   PrintRatio(reporter, "Logger_InfoRange", "LoggerNoLine_InfoInteger", 1.2);
