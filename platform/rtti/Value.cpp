@@ -59,10 +59,13 @@ QUV_HOT_PATH
 TValue::TValue(std::string AValue)
     : FType(&TypeInfoOf<std::string>()), FKind(vkString), FData(std::move(AValue)) {}
 
+// The text is made in its place: no string is made first and moved in.
 QUV_HOT_PATH
-TValue::TValue(std::string_view AValue) : TValue(std::string(AValue)) {}
+TValue::TValue(std::string_view AValue)
+    : FType(&TypeInfoOf<std::string>()), FKind(vkString), FData(std::in_place_type<std::string>, AValue) {}
 
-TValue::TValue(const char* AValue) : TValue(std::string(AValue ? AValue : "")) {}
+QUV_HOT_PATH
+TValue::TValue(const char* AValue) : TValue(std::string_view(AValue ? AValue : "")) {}
 
 TValue::TValue(rtl::TDateTime AValue)
     : FType(&TypeInfoOf<rtl::TDateTime>()),
