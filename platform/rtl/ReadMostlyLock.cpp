@@ -1,51 +1,205 @@
 #include "platform/rtl/ReadMostlyLock.h"
 
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 namespace rtl {
 
+namespace readmostly {
+constinit thread_local TReaderSlot* tReaderSlot = nullptr;
+}  // namespace readmostly
+
 namespace {
-void Sleep(std::atomic<uint32_t>& AWord, uint32_t AWhile) {
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&AWord), FUTEX_WAIT_PRIVATE, AWhile, nullptr, nullptr, 0);
+
+using readmostly::TReaderSlot;
+using readmostly::tReaderSlot;
+
+// How long a writer keeps new readers out while it waits for those inside: one of them may wait
+// for a reader that cannot come in while the writer holds the lock.
+constexpr std::chrono::milliseconds kHoldingWait{1};
+
+long Membarrier(int ACommand) { return ::syscall(SYS_membarrier, ACommand, 0u, 0); }
+
+// The barrier that writers use, registered for the process once; 0 where the system has none,
+// and then no thread gets a slot.
+int BarrierCommand() {
+  static const int command = [] {
+    const long commands = Membarrier(MEMBARRIER_CMD_QUERY);
+    if (commands < 0) return 0;
+    if ((commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) && Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0)
+      return int(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+    return (commands & MEMBARRIER_CMD_GLOBAL) ? int(MEMBARRIER_CMD_GLOBAL) : 0;
+  }();
+  return command;
 }
+
+// Every thread that runs meanwhile passes a full memory barrier: its slot entries stored before
+// are seen here, and its loads after see what this thread stored before.
+void Barrier() {
+  const int command = BarrierCommand();
+  if (Membarrier(command) == 0) return;
+  // A child of fork may have to register again.
+  if (command == MEMBARRIER_CMD_PRIVATE_EXPEDITED && Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
+      Membarrier(command) == 0)
+    return;
+  std::fputs("TReadMostlyLock: the memory barrier failed\n", stderr);
+  std::abort();
+}
+
+// Every slot ever made, newest first.
+std::atomic<TReaderSlot*> gSlots{nullptr};
+
+TReaderSlot* ClaimSlot() {
+  for (TReaderSlot* slot = gSlots.load(std::memory_order_acquire); slot; slot = slot->Next) {
+    bool claimed = false;
+    if (!slot->Claimed.load(std::memory_order_relaxed) &&
+        slot->Claimed.compare_exchange_strong(claimed, true, std::memory_order_acquire))
+      return slot;
+  }
+  auto* slot = new TReaderSlot;
+  slot->Claimed.store(true, std::memory_order_relaxed);
+  slot->Next = gSlots.load(std::memory_order_relaxed);
+  while (!gSlots.compare_exchange_weak(slot->Next, slot, std::memory_order_release, std::memory_order_relaxed)) {
+  }
+  return slot;
+}
+
+// Once the thread is ending, its slot goes to a later thread and its reads are counted.
+constinit thread_local bool tEnding = false;
+struct TSlotOwner {
+  TReaderSlot* Slot = nullptr;
+  ~TSlotOwner() {
+    tEnding = true;
+    // A read still open would be left without its entry; the slot then stays the thread's.
+    if (!Slot || Slot->Depth != 0) return;
+    tReaderSlot = nullptr;
+    Slot->Claimed.store(false, std::memory_order_release);
+  }
+};
+thread_local TSlotOwner tSlotOwner;
+
+void Sleep(std::atomic<uint32_t>& AWord, uint32_t AWhile, const timespec* ATimeout = nullptr) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&AWord), FUTEX_WAIT_PRIVATE, AWhile, ATimeout, nullptr, 0);
+}
+
+void WakeAll(std::atomic<uint32_t>& AWord) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&AWord), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
 }  // namespace
 
-void TReadMostlyLock::WaitForWriter() {
-  for (;;) {
-    uint32_t word = FWord.fetch_sub(1, std::memory_order_relaxed) - 1;
-    while (word & kWriterHolds) {
-      Sleep(FWord, word);
-      word = FWord.load(std::memory_order_relaxed);
-    }
-    if (!(FWord.fetch_add(1, std::memory_order_acquire) & kWriterHolds)) return;
-  }
+void TReadMostlyLock::NoteLeave() {
+  FLeaves.fetch_add(1, std::memory_order_release);
+  WakeAll(FLeaves);
 }
 
-void TReadMostlyLock::Wake() {
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&FWord), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
-}
-
-void TReadMostlyLock::lock() {
-  FWriters.lock();
-  uint32_t word = FWord.fetch_or(kWriterWaits, std::memory_order_relaxed) | kWriterWaits;
-  // The lock is the writer's once no reader is in it; readers that come meanwhile go in.
-  for (;;) {
-    if ((word & kReaders) == 0) {
-      if (FWord.compare_exchange_weak(word, kWriterHolds, std::memory_order_acquire, std::memory_order_relaxed))
-        return;
-      continue;
-    }
+void TReadMostlyLock::WaitWhileHeld() {
+  uint32_t word = FWord.load(std::memory_order_relaxed);
+  while (word & kWriterHolds) {
     Sleep(FWord, word);
     word = FWord.load(std::memory_order_relaxed);
   }
 }
 
+void TReadMostlyLock::BackOff(TReaderSlot& ASlot) {
+  ASlot.Reading[--ASlot.Depth].store(nullptr, std::memory_order_release);
+  NoteLeave();
+  WaitWhileHeld();
+}
+
+void TReadMostlyLock::CountIn() {
+  while (FWord.fetch_add(1, std::memory_order_acquire) & kWriterHolds) {
+    if (FWord.fetch_sub(1, std::memory_order_relaxed) & kWriterWaits) NoteLeave();
+    WaitWhileHeld();
+  }
+}
+
+void TReadMostlyLock::LockSharedSlowly() {
+  TReaderSlot* slot = tReaderSlot;
+  if (!slot && !tEnding && BarrierCommand() != 0) {
+    slot = ClaimSlot();
+    tSlotOwner.Slot = slot;
+    tReaderSlot = slot;
+  }
+  for (;;) {
+    if (!slot || slot->Depth == slot->kDepth) return CountIn();
+    slot->Reading[slot->Depth++].store(this, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!(FWord.load(std::memory_order_acquire) & kWriterHolds)) return;
+    BackOff(*slot);
+  }
+}
+
+void TReadMostlyLock::UnlockSharedSlowly() {
+  if (TReaderSlot* const slot = tReaderSlot)
+    for (uint32_t i = slot->Depth; i-- > 0;) {
+      if (slot->Reading[i].load(std::memory_order_relaxed) != this) continue;
+      // Left out of order: the entries inside it move down one.
+      for (uint32_t inner = i; inner + 1 < slot->Depth; ++inner)
+        slot->Reading[inner].store(slot->Reading[inner + 1].load(std::memory_order_relaxed), std::memory_order_release);
+      slot->Reading[--slot->Depth].store(nullptr, std::memory_order_release);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (FWord.load(std::memory_order_relaxed) & kWriterWaits) NoteLeave();
+      return;
+    }
+  if (FWord.fetch_sub(1, std::memory_order_release) & kWriterWaits) NoteLeave();
+}
+
+bool TReadMostlyLock::InSomeSlot() const {
+  for (const TReaderSlot* slot = gSlots.load(std::memory_order_acquire); slot; slot = slot->Next)
+    for (const auto& entry : slot->Reading)
+      if (entry.load(std::memory_order_acquire) == this) return true;
+  return false;
+}
+
+bool TReadMostlyLock::SlotReadersLeft(uint32_t& ALeaves) {
+  if (BarrierCommand() == 0) return true;
+  Barrier();
+  const auto until = std::chrono::steady_clock::now() + kHoldingWait;
+  for (;;) {
+    ALeaves = FLeaves.load(std::memory_order_acquire);
+    if (!InSomeSlot()) return true;
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return false;
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{time_t(nanoseconds / 1000000000), long(nanoseconds % 1000000000)};
+    Sleep(FLeaves, ALeaves, &timeout);
+  }
+}
+
+void TReadMostlyLock::lock() {
+  FWriters.lock();
+  FWord.fetch_or(kWriterWaits, std::memory_order_relaxed);
+  for (;;) {
+    uint32_t leaves = FLeaves.load(std::memory_order_acquire);
+    uint32_t word = FWord.load(std::memory_order_relaxed);
+    // Once no reader is counted, new readers are kept out while those in slots leave.
+    if ((word & kReaders) == 0 &&
+        FWord.compare_exchange_strong(word, word | kWriterHolds, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
+      if (SlotReadersLeft(leaves)) {
+        FWord.fetch_and(~kWriterWaits, std::memory_order_relaxed);
+        return;
+      }
+      FWord.fetch_and(~kWriterHolds, std::memory_order_release);
+      WakeAll(FWord);
+    }
+    // Until a reader leaves.
+    Sleep(FLeaves, leaves);
+  }
+}
+
 void TReadMostlyLock::unlock() {
-  // Readers that found the lock held have given their share back, so only they are left.
   FWord.fetch_and(~kWriterHolds, std::memory_order_release);
-  Wake();
+  WakeAll(FWord);
   FWriters.unlock();
 }
 

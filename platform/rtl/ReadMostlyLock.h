@@ -1,38 +1,91 @@
 #pragma once
 // A readers-writer lock for what is read on every use and changed rarely, such as a logger's
-// handler lists: taking and leaving it shared is one atomic addition each, inline. Readers go
-// in while a writer waits for the readers before it, so a reader may wait for another thread's
-// reader; only a writer that holds the lock keeps them out. Not re-entrant. std::shared_lock
-// and std::unique_lock take it.
+// handler lists. A reader takes and leaves it with plain stores into a slot of its thread's
+// own, inline: a locked instruction per use would cost more than the rest of the walk, and
+// readers of different threads would fight over one cache line. A writer makes the readers'
+// slots visible with a process-wide memory barrier (membarrier) and looks through all of them.
+// Where the system has no such barrier, where a thread's slot is gone (static objects that log
+// at exit) or full, readers count themselves in one shared word instead.
+//
+// Readers go in while a writer waits for the readers before it, so a reader may wait for another
+// thread's reader; only a writer that holds the lock keeps them out. Not re-entrant.
+// std::shared_lock and std::unique_lock take it.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 namespace rtl {
 
+class TReadMostlyLock;
+
+namespace readmostly {
+// The locks a thread reads, innermost last. Only the thread writes it; writers read Reading.
+struct alignas(64) TReaderSlot {
+  static constexpr uint32_t kDepth = 4;
+  std::atomic<const TReadMostlyLock*> Reading[kDepth] = {};
+  uint32_t Depth = 0;
+  // Slots are never freed: a slot of a thread that ended serves a later thread.
+  std::atomic<bool> Claimed{false};
+  TReaderSlot* Next = nullptr;
+};
+// The calling thread's slot; null until it first reads a lock, and again once it is ending.
+extern constinit thread_local TReaderSlot* tReaderSlot;
+}  // namespace readmostly
+
 class TReadMostlyLock {
  public:
   void lock_shared() {
-    if (FWord.fetch_add(1, std::memory_order_acquire) & kWriterHolds) [[unlikely]]
-      WaitForWriter();
+    readmostly::TReaderSlot* const slot = readmostly::tReaderSlot;
+    if (slot && slot->Depth < slot->kDepth) [[likely]] {
+      slot->Reading[slot->Depth++].store(this, std::memory_order_relaxed);
+      // The store is seen before the load by a writer's barrier, not by an instruction here.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (!(FWord.load(std::memory_order_acquire) & kWriterHolds)) [[likely]]
+        return;
+      BackOff(*slot);
+    }
+    LockSharedSlowly();
   }
   void unlock_shared() {
-    if (FWord.fetch_sub(1, std::memory_order_release) == (kWriterWaits | 1)) [[unlikely]]
-      Wake();
+    readmostly::TReaderSlot* const slot = readmostly::tReaderSlot;
+    if (slot && slot->Depth != 0 && slot->Reading[slot->Depth - 1].load(std::memory_order_relaxed) == this)
+        [[likely]] {
+      slot->Reading[--slot->Depth].store(nullptr, std::memory_order_release);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (FWord.load(std::memory_order_relaxed) & kWriterWaits) [[unlikely]]
+        NoteLeave();
+      return;
+    }
+    UnlockSharedSlowly();
   }
   void lock();
   void unlock();
 
  private:
-  // Gives back the share taken, waits while the writer holds the lock, and takes a share again.
-  void WaitForWriter();
-  void Wake();
+  // A reader that found the writer holding the lock takes its slot's entry back.
+  void BackOff(readmostly::TReaderSlot& ASlot);
+  // Gives the thread a slot where it can have one, then reads through it or through FWord.
+  void LockSharedSlowly();
+  // Leaves a read taken through FWord, or one whose slot entry is not the innermost.
+  void UnlockSharedSlowly();
+  // Takes a share in FWord, waiting while the writer holds the lock.
+  void CountIn();
+  void WaitWhileHeld();
+  // Tells a waiting writer that a reader has left.
+  void NoteLeave();
+  // Whether a reader's slot names this lock.
+  bool InSomeSlot() const;
+  // With the writer holding the lock: whether the readers in slots leave within a short wait.
+  // ALeaves is FLeaves as last read before a slot was looked at.
+  bool SlotReadersLeft(uint32_t& ALeaves);
 
   static constexpr uint32_t kWriterHolds = 1u << 31, kWriterWaits = 1u << 30;
   static constexpr uint32_t kReaders = kWriterWaits - 1;
-  // The readers in flight, kWriterWaits while a writer waits for them to leave, kWriterHolds
-  // while it holds the lock. Threads sleep on it (a futex).
+  // The readers counted here (those without a slot), kWriterWaits while a writer waits for
+  // readers to leave, kWriterHolds while it holds the lock. Readers sleep on it (a futex).
   std::atomic<uint32_t> FWord{0};
+  // Counts the leaves a waiting writer is told of; the writer sleeps on it.
+  std::atomic<uint32_t> FLeaves{0};
   // One writer at a time.
   std::mutex FWriters;
 };

@@ -90,3 +90,77 @@ TEST(ReadMostlyLock, AReaderGoesInWhileAWriterWaits) {
   writer.join();
   EXPECT_TRUE(written.load());
 }
+
+// A thread that reads more locks at once than its slot holds has the innermost counted in
+// their lock; each writer waits for its own lock's reader, whichever way it was taken.
+TEST(ReadMostlyLock, AWriterWaitsForItsReaderHoweverTaken) {
+  constexpr int kLocks = 6;
+  TReadMostlyLock locks[kLocks];
+  std::atomic<bool> reading{false}, release{false};
+  std::thread reader([&] {
+    for (TReadMostlyLock& lock : locks) lock.lock_shared();
+    reading = true;
+    while (!release.load()) std::this_thread::yield();
+    for (int i = kLocks; i-- > 0;) locks[i].unlock_shared();
+  });
+  ASSERT_TRUE(SetSoon(reading));
+  std::atomic<pid_t> tids[kLocks] = {};
+  std::atomic<bool> written[kLocks] = {};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kLocks; ++i)
+    writers.emplace_back([&, i] {
+      tids[i] = pid_t(::syscall(SYS_gettid));
+      std::unique_lock exclusive(locks[i]);
+      written[i] = true;
+    });
+  for (int i = 0; i < kLocks; ++i) {
+    while (tids[i].load() == 0) std::this_thread::yield();
+    EXPECT_TRUE(SleepsSoon(tids[i].load())) << i;
+    EXPECT_FALSE(written[i].load()) << i;
+  }
+  release = true;
+  reader.join();
+  for (std::thread& writer : writers) writer.join();
+  for (int i = 0; i < kLocks; ++i) EXPECT_TRUE(written[i].load()) << i;
+}
+
+// A read left before the read taken inside it frees its lock for a writer at once.
+TEST(ReadMostlyLock, AReadLeftOutOfOrder) {
+  TReadMostlyLock outer, inner;
+  outer.lock_shared();
+  inner.lock_shared();
+  outer.unlock_shared();
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    std::unique_lock exclusive(outer);
+    written = true;
+  });
+  EXPECT_TRUE(SetSoon(written));
+  writer.join();
+  inner.unlock_shared();
+  std::unique_lock exclusive(inner);
+}
+
+// Threads that end, one after another, reading the lock once more while their thread-local
+// objects go (as a logger's host may log from a destructor at thread exit), leave it free.
+TEST(ReadMostlyLock, ThreadsReadWhileTheyEnd) {
+  static TReadMostlyLock lock;
+  struct TReadAtEnd {
+    ~TReadAtEnd() { std::shared_lock shared(lock); }
+  };
+  for (int round = 0; round < 3; ++round) {
+    std::thread ending([] {
+      thread_local TReadAtEnd atEnd;
+      (void)&atEnd;
+      std::shared_lock shared(lock);
+    });
+    ending.join();
+  }
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    std::unique_lock exclusive(lock);
+    written = true;
+  });
+  EXPECT_TRUE(SetSoon(written));
+  writer.join();
+}
