@@ -153,7 +153,7 @@ void TQUVCustomLogger::Unindent() {
 }
 
 void TQUVCustomLogger::Clear() {
-  FRootID = 0;
+  FRootIDBias.Either([&] { FRootID.store(0, std::memory_order_relaxed); }, [&] { FRootID = 0; });
   ForEachOutputHandler([](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.Clear(); });
 }
 
@@ -206,9 +206,26 @@ bool TQUVCustomLogger::PassesGate(TQUVLoggerLogLevel ALogLevel) const {
   return FActive && FLogLevelFilters.load().Contains(ALogLevel);
 }
 
+QUV_HOT_PATH
+int32_t TQUVCustomLogger::TakeID() {
+  return FRootIDBias.Either(
+      [&] {
+        const int32_t id = FRootID.load(std::memory_order_relaxed);
+        FRootID.store(id + 1, std::memory_order_relaxed);
+        return id;
+      },
+      [&] { return FRootID.fetch_add(1); });
+}
+
 void TQUVCustomLogger::ReturnID(int32_t AID) {
-  int32_t next = AID + 1;
-  FRootID.compare_exchange_strong(next, AID);
+  FRootIDBias.Either(
+      [&] {
+        if (FRootID.load(std::memory_order_relaxed) == AID + 1) FRootID.store(AID, std::memory_order_relaxed);
+      },
+      [&] {
+        int32_t next = AID + 1;
+        FRootID.compare_exchange_strong(next, AID);
+      });
 }
 
 namespace {
@@ -228,7 +245,7 @@ void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue&
   SaveTime();
   // The number is taken before the entry is built, so entries of concurrent threads never
   // share one.
-  int32_t id = FRootID.fetch_add(1);
+  int32_t id = TakeID();
   // A call made while another walks objects (from a handler) walks on its own.
   TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
@@ -248,7 +265,7 @@ void TQUVCustomLogger::LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::s
                                       const TValidations& AValidations) {
   if (!PassesGate(ALogLevel)) return;
   SaveTime();
-  int32_t id = FRootID.fetch_add(1);
+  int32_t id = TakeID();
   TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
     LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(id));

@@ -26,6 +26,7 @@
 #include "platform/rtl/ReadMostlyLock.h"
 #include "platform/rtl/RegularExpressions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/ThreadBias.h"
 #include "platform/rtl/ThreadSpare.h"
 
 namespace os {
@@ -821,8 +822,12 @@ class TQUVCustomLogger : public rtl::TPersistent {
   void LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::string& AFormat, const TQUVLoggerValueArray& AValues,
                       const TParameters& AOutputParameters, const TValidations& AValidations);
   bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
-  // Gives the number back after a failed entry unless another thread has taken a later one.
+  // Takes the running entry number for an entry, and gives it back after a failed entry unless
+  // another thread has taken a later one. The number is biased to the first thread that logs
+  // (most loggers see one thread): there a locked instruction would cost more than the rest.
+  int32_t TakeID();
   void ReturnID(int32_t AID);
+  rtl::TThreadBias FRootIDBias;
   // The record each thread reuses from entry to entry, and what its column texts still hold
   // from the last one: the columns known (a bit per column) and for each the formats' stamp
   // and a detail that decide its text together, and the serial of the logger whose host it

@@ -27,7 +27,7 @@ bool TQUVCustomLogger::LogsSelfEntries() const {
 }
 
 void TQUVCustomLogger::LogSelfEntry(const std::string& AFormat, const TQUVLoggerValueArray& AValues) {
-  int32_t id = FRootID.fetch_add(1);
+  int32_t id = TakeID();
   // A timer entry without a format writes nothing but still uses up its number.
   if (AFormat.empty()) return;
   try {

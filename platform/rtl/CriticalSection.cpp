@@ -6,8 +6,6 @@
 
 namespace rtl {
 
-constinit thread_local char tCurrentThreadMark = 0;
-
 namespace {
 // The word is an int, which is what a futex is.
 int* Word(std::atomic<int>& AState) { return reinterpret_cast<int*>(&AState); }

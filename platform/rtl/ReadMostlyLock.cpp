@@ -1,15 +1,14 @@
 #include "platform/rtl/ReadMostlyLock.h"
 
 #include <linux/futex.h>
-#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
+
+#include "platform/rtl/ProcessBarrier.h"
 
 namespace rtl {
 
@@ -25,34 +24,6 @@ using readmostly::tReaderSlot;
 // How long a writer keeps new readers out while it waits for those inside: one of them may wait
 // for a reader that cannot come in while the writer holds the lock.
 constexpr std::chrono::milliseconds kHoldingWait{1};
-
-long Membarrier(int ACommand) { return ::syscall(SYS_membarrier, ACommand, 0u, 0); }
-
-// The barrier that writers use, registered for the process once; 0 where the system has none,
-// and then no thread gets a slot.
-int BarrierCommand() {
-  static const int command = [] {
-    const long commands = Membarrier(MEMBARRIER_CMD_QUERY);
-    if (commands < 0) return 0;
-    if ((commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) && Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0)
-      return int(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-    return (commands & MEMBARRIER_CMD_GLOBAL) ? int(MEMBARRIER_CMD_GLOBAL) : 0;
-  }();
-  return command;
-}
-
-// Every thread that runs meanwhile passes a full memory barrier: its slot entries stored before
-// are seen here, and its loads after see what this thread stored before.
-void Barrier() {
-  const int command = BarrierCommand();
-  if (Membarrier(command) == 0) return;
-  // A child of fork may have to register again.
-  if (command == MEMBARRIER_CMD_PRIVATE_EXPEDITED && Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
-      Membarrier(command) == 0)
-    return;
-  std::fputs("TReadMostlyLock: the memory barrier failed\n", stderr);
-  std::abort();
-}
 
 // Every slot ever made, newest first.
 std::atomic<TReaderSlot*> gSlots{nullptr};
@@ -124,7 +95,7 @@ void TReadMostlyLock::CountIn() {
 
 void TReadMostlyLock::LockSharedSlowly() {
   TReaderSlot* slot = tReaderSlot;
-  if (!slot && !tEnding && BarrierCommand() != 0) {
+  if (!slot && !tEnding && HasProcessBarrier()) {
     slot = ClaimSlot();
     tSlotOwner.Slot = slot;
     tReaderSlot = slot;
@@ -161,8 +132,8 @@ bool TReadMostlyLock::InSomeSlot() const {
 }
 
 bool TReadMostlyLock::SlotReadersLeft(uint32_t& ALeaves) {
-  if (BarrierCommand() == 0) return true;
-  Barrier();
+  if (!HasProcessBarrier()) return true;
+  ProcessBarrier();
   const auto until = std::chrono::steady_clock::now() + kHoldingWait;
   for (;;) {
     ALeaves = FLeaves.load(std::memory_order_acquire);

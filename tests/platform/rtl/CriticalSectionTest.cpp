@@ -1,9 +1,14 @@
 #include "platform/rtl/CriticalSection.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
+
+#include "tests/platform/rtl/ThreadStates.h"
 
 using namespace rtl;
 
@@ -38,4 +43,48 @@ TEST(CriticalSection, ThreadsTakeTurns) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(counter, 80000);
+}
+
+// The first thread to enter has the section biased to it; another thread ending the bias while
+// the first goes in and out keeps every turn whole.
+TEST(CriticalSection, TheFirstThreadAndAnotherTakeTurns) {
+  TCriticalSection cs;
+  int counter = 0;
+  auto count = [&] {
+    for (int i = 0; i < 50000; ++i) {
+      TCriticalSectionGuard guard(cs);
+      ++counter;
+    }
+  };
+  {
+    TCriticalSectionGuard first(cs);
+  }
+  std::thread other(count);
+  count();
+  other.join();
+  EXPECT_EQ(counter, 100000);
+}
+
+// Other threads wait while the thread the section is biased to holds it, and all go in after.
+TEST(CriticalSection, OtherThreadsWaitForTheBiasedOne) {
+  constexpr int kOthers = 3;
+  TCriticalSection cs;
+  cs.Enter();
+  std::atomic<pid_t> tids[kOthers] = {};
+  std::atomic<int> entered{0};
+  std::vector<std::thread> others;
+  for (int i = 0; i < kOthers; ++i)
+    others.emplace_back([&, i] {
+      tids[i] = pid_t(::syscall(SYS_gettid));
+      TCriticalSectionGuard guard(cs);
+      ++entered;
+    });
+  for (std::atomic<pid_t>& tid : tids) {
+    while (tid.load() == 0) std::this_thread::yield();
+    EXPECT_TRUE(SleepsSoon(tid.load()));
+  }
+  EXPECT_EQ(entered.load(), 0);
+  cs.Leave();
+  for (std::thread& other : others) other.join();
+  EXPECT_EQ(entered.load(), kOthers);
 }

@@ -5,40 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <fstream>
 #include <shared_mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/platform/rtl/ThreadStates.h"
+
 using namespace rtl;
 
-namespace {
-
-// Whether the thread ATid sleeps (state "S" in /proc), within 5 s.
-bool SleepsSoon(pid_t ATid) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  const std::string path = "/proc/self/task/" + std::to_string(ATid) + "/stat";
-  while (std::chrono::steady_clock::now() < until) {
-    std::ifstream stat(path);
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The state follows the name, which is in parentheses.
-    const size_t close = text.rfind(')');
-    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S') return true;
-    std::this_thread::yield();
-  }
-  return false;
-}
-
-// Whether AFlag is set within 5 s.
-bool SetSoon(const std::atomic<bool>& AFlag) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!AFlag.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  return AFlag.load();
-}
-
-}  // namespace
 
 // Readers never see a writer's change half made.
 TEST(ReadMostlyLock, ReadersSeeWholeChanges) {
