@@ -24,6 +24,9 @@ using readmostly::tReaderSlot;
 // How long a writer keeps new readers out while it waits for those inside: one of them may wait
 // for a reader that cannot come in while the writer holds the lock.
 constexpr std::chrono::milliseconds kHoldingWait{1};
+// How long it then lets readers in again at most, waiting for those inside to leave, before it
+// tries again.
+constexpr std::chrono::milliseconds kOpenWait{100};
 
 // Every slot ever made, newest first.
 std::atomic<TReaderSlot*> gSlots{nullptr};
@@ -125,24 +128,23 @@ void TReadMostlyLock::UnlockSharedSlowly() {
 }
 
 bool TReadMostlyLock::InSomeSlot() const {
+  // From the top down: a read left out of order moves the entries above it down, lowest first.
   for (const TReaderSlot* slot = gSlots.load(std::memory_order_acquire); slot; slot = slot->Next)
-    for (const auto& entry : slot->Reading)
-      if (entry.load(std::memory_order_acquire) == this) return true;
+    for (uint32_t i = slot->kDepth; i-- > 0;)
+      if (slot->Reading[i].load(std::memory_order_acquire) == this) return true;
   return false;
 }
 
-bool TReadMostlyLock::SlotReadersLeft(uint32_t& ALeaves) {
-  if (!HasProcessBarrier()) return true;
-  ProcessBarrier();
-  const auto until = std::chrono::steady_clock::now() + kHoldingWait;
+bool TReadMostlyLock::SlotReadersLeaveWithin(std::chrono::nanoseconds AWhile) {
+  const auto until = std::chrono::steady_clock::now() + AWhile;
   for (;;) {
-    ALeaves = FLeaves.load(std::memory_order_acquire);
+    const uint32_t leaves = FLeaves.load(std::memory_order_acquire);
     if (!InSomeSlot()) return true;
     const auto left = until - std::chrono::steady_clock::now();
     if (left <= std::chrono::nanoseconds::zero()) return false;
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     const timespec timeout{time_t(nanoseconds / 1000000000), long(nanoseconds % 1000000000)};
-    Sleep(FLeaves, ALeaves, &timeout);
+    Sleep(FLeaves, leaves, &timeout);
   }
 }
 
@@ -150,22 +152,25 @@ void TReadMostlyLock::lock() {
   FWriters.lock();
   FWord.fetch_or(kWriterWaits, std::memory_order_relaxed);
   for (;;) {
-    uint32_t leaves = FLeaves.load(std::memory_order_acquire);
+    const uint32_t leaves = FLeaves.load(std::memory_order_acquire);
     uint32_t word = FWord.load(std::memory_order_relaxed);
-    // Once no reader is counted, new readers are kept out while those in slots leave.
-    if ((word & kReaders) == 0 &&
-        FWord.compare_exchange_strong(word, word | kWriterHolds, std::memory_order_acquire,
-                                      std::memory_order_relaxed)) {
-      if (SlotReadersLeft(leaves)) {
-        FWord.fetch_and(~kWriterWaits, std::memory_order_relaxed);
-        return;
-      }
-      FWord.fetch_and(~kWriterHolds, std::memory_order_release);
-      WakeAll(FWord);
+    if ((word & kReaders) != 0 || !FWord.compare_exchange_strong(word, word | kWriterHolds, std::memory_order_acquire,
+                                                                 std::memory_order_relaxed)) {
+      // Until a counted reader leaves.
+      Sleep(FLeaves, leaves);
+      continue;
     }
-    // Until a reader leaves.
-    Sleep(FLeaves, leaves);
+    // New readers are kept out while those in slots leave.
+    if (!HasProcessBarrier()) break;
+    ProcessBarrier();
+    if (SlotReadersLeaveWithin(kHoldingWait)) break;
+    // One of them may wait for a reader that cannot come in: readers go in again until those in
+    // slots have left, or for a while, before the writer tries again.
+    FWord.fetch_and(~kWriterHolds, std::memory_order_release);
+    WakeAll(FWord);
+    SlotReadersLeaveWithin(kOpenWait);
   }
+  FWord.fetch_and(~kWriterWaits, std::memory_order_relaxed);
 }
 
 void TReadMostlyLock::unlock() {

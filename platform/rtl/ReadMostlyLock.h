@@ -7,10 +7,12 @@
 // Where the system has no such barrier, where a thread's slot is gone (static objects that log
 // at exit) or full, readers count themselves in one shared word instead.
 //
-// Readers go in while a writer waits for the readers before it, so a reader may wait for another
-// thread's reader; only a writer that holds the lock keeps them out. Not re-entrant.
+// A writer keeps new readers out for up to a millisecond while those inside leave. A reader may
+// wait for another thread's reader, so then it lets readers in again until those inside have
+// left, or for 100 ms, and tries again. Not re-entrant.
 // std::shared_lock and std::unique_lock take it.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -75,9 +77,8 @@ class TReadMostlyLock {
   void NoteLeave();
   // Whether a reader's slot names this lock.
   bool InSomeSlot() const;
-  // With the writer holding the lock: whether the readers in slots leave within a short wait.
-  // ALeaves is FLeaves as last read before a slot was looked at.
-  bool SlotReadersLeft(uint32_t& ALeaves);
+  // Whether no slot names this lock any longer within AWhile.
+  bool SlotReadersLeaveWithin(std::chrono::nanoseconds AWhile);
 
   static constexpr uint32_t kWriterHolds = 1u << 31, kWriterWaits = 1u << 30;
   static constexpr uint32_t kReaders = kWriterWaits - 1;

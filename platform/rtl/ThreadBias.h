@@ -19,7 +19,10 @@ class TThreadBias {
   // thread that asks claims it.
   bool In() {
     const char* const holder = FHolder.load(std::memory_order_relaxed);
-    if (holder != &tCurrentThreadMark) [[unlikely]]
+    // A claim made before a fork is not taken up in the child, whose thread may have the mark of
+    // a thread that is gone.
+    if (holder != &tCurrentThreadMark || FGeneration.load(std::memory_order_relaxed) !=
+                                             ForkGeneration.load(std::memory_order_relaxed)) [[unlikely]]
       return !holder && Claim();
     return GoIn();
   }
@@ -62,12 +65,17 @@ class TThreadBias {
   void WakeEnder();
 
   static const char kEnded;
+  // Counts the forks that made this process, in the child.
+  static std::atomic<uint32_t> ForkGeneration;
+  static const bool ForkHandlerRegistered;
   // The claiming thread's mark; null before any thread asked; kEnded once none has it.
   std::atomic<const char*> FHolder{nullptr};
   // 1 while the claiming thread is in; a thread ending the bias sleeps on it (a futex).
   std::atomic<uint32_t> FInside{0};
   // Set for good once a thread ends the bias.
   std::atomic<bool> FEnding{false};
+  // ForkGeneration when the bias was claimed.
+  std::atomic<uint32_t> FGeneration{0};
 };
 
 }  // namespace rtl

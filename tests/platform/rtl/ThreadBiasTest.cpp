@@ -1,0 +1,50 @@
+#include "platform/rtl/ThreadBias.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "tests/platform/rtl/ThreadStates.h"
+
+using namespace rtl;
+
+namespace {
+
+// The exit status of the child APid within 5 s; -1 (and the child killed) otherwise.
+int ExitStatusSoon(pid_t APid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(APid, &status, WNOHANG) == APid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::yield();
+  }
+  ::kill(APid, SIGKILL);
+  ::waitpid(APid, &status, 0);
+  return -1;
+}
+
+}  // namespace
+
+// A child forked while the bias's thread is in ends the bias at once: that thread is not there.
+TEST(ThreadBias, AChildOfForkEndsABiasWhoseThreadWasIn) {
+  TThreadBias bias;
+  std::atomic<bool> in{false}, release{false};
+  std::thread holder([&] {
+    in = bias.In();
+    while (!release.load()) std::this_thread::yield();
+    if (in) bias.Out();
+  });
+  ASSERT_TRUE(SetSoon(in));
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(!bias.In() && bias.End() && !bias.In() ? 0 : 1);
+  release = true;
+  holder.join();
+  EXPECT_EQ(ExitStatusSoon(child), 0);
+  // The parent's bias is untouched: the holder was in and out, so another thread ends it now.
+  EXPECT_FALSE(bias.In());
+  EXPECT_TRUE(bias.End(false));
+}
