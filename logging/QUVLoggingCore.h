@@ -96,11 +96,10 @@ class QUVLoggerRegularExpressionValidation : public QUVLoggerValidation {
   void SetRegularExpression(std::string AValue);
 
  private:
-  std::shared_ptr<const rtl::TRegEx> Compiled() const;
-
   std::string FRegularExpression;
-  mutable std::mutex FGuard;
-  mutable std::shared_ptr<const rtl::TRegEx> FCompiled;
+  // Read on every test, changed by a new pattern and by its compiling on first use.
+  mutable rtl::TReadMostlyLock FGuard;
+  mutable std::unique_ptr<const rtl::TRegEx> FCompiled;
 };
 
 // Holds when the value is a number with Min <= value <= Max, bounds included within the

@@ -1,4 +1,7 @@
 // The validations' tests.
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string_view>
 
 #include "logging/QUVLoggingCore.h"
@@ -30,28 +33,28 @@ QUVLoggerRegularExpressionValidation::QUVLoggerRegularExpressionValidation(std::
 QUVLoggerRegularExpressionValidation::~QUVLoggerRegularExpressionValidation() = default;
 
 std::string QUVLoggerRegularExpressionValidation::RegularExpression() const {
-  std::lock_guard lock(FGuard);
+  std::shared_lock lock(FGuard);
   return FRegularExpression;
 }
 
 void QUVLoggerRegularExpressionValidation::SetRegularExpression(std::string AValue) {
-  std::lock_guard lock(FGuard);
+  std::unique_lock lock(FGuard);
   FRegularExpression = std::move(AValue);
   FCompiled.reset();
 }
 
 // A pattern that does not compile is not kept, so every test raises its error.
-std::shared_ptr<const rtl::TRegEx> QUVLoggerRegularExpressionValidation::Compiled() const {
-  std::lock_guard lock(FGuard);
-  if (!FCompiled) FCompiled = std::make_shared<const rtl::TRegEx>(FRegularExpression);
-  return FCompiled;
-}
-
 bool QUVLoggerRegularExpressionValidation::Validate(const rtti::TValue& AValue) const {
   std::string name;
   const std::optional<std::string_view> text = ValueText(AValue, name);
-  const std::shared_ptr<const rtl::TRegEx> regex = Compiled();
-  return text && regex->IsMatch(*text);
+  for (;;) {
+    {
+      std::shared_lock lock(FGuard);
+      if (FCompiled) return text && FCompiled->IsMatch(*text);
+    }
+    std::unique_lock lock(FGuard);
+    if (!FCompiled) FCompiled = std::make_unique<const rtl::TRegEx>(FRegularExpression);
+  }
 }
 
 // --- Range --------------------------------------------------------------------------------------
