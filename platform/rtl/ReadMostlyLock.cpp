@@ -1,13 +1,8 @@
 #include "platform/rtl/ReadMostlyLock.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <climits>
 
+#include "platform/rtl/Futex.h"
 #include "platform/rtl/ProcessBarrier.h"
 
 namespace rtl {
@@ -60,25 +55,17 @@ struct TSlotOwner {
 };
 thread_local TSlotOwner tSlotOwner;
 
-void Sleep(std::atomic<uint32_t>& AWord, uint32_t AWhile, const timespec* ATimeout = nullptr) {
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&AWord), FUTEX_WAIT_PRIVATE, AWhile, ATimeout, nullptr, 0);
-}
-
-void WakeAll(std::atomic<uint32_t>& AWord) {
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&AWord), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
-
 }  // namespace
 
 void TReadMostlyLock::NoteLeave() {
   FLeaves.fetch_add(1, std::memory_order_release);
-  WakeAll(FLeaves);
+  FutexWake(FLeaves);
 }
 
 void TReadMostlyLock::WaitWhileHeld() {
   uint32_t word = FWord.load(std::memory_order_relaxed);
   while (word & kWriterHolds) {
-    Sleep(FWord, word);
+    FutexWait(FWord, word);
     word = FWord.load(std::memory_order_relaxed);
   }
 }
@@ -144,7 +131,7 @@ bool TReadMostlyLock::SlotReadersLeaveWithin(std::chrono::nanoseconds AWhile) {
     if (left <= std::chrono::nanoseconds::zero()) return false;
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     const timespec timeout{time_t(nanoseconds / 1000000000), long(nanoseconds % 1000000000)};
-    Sleep(FLeaves, leaves, &timeout);
+    FutexWait(FLeaves, leaves, &timeout);
   }
 }
 
@@ -157,7 +144,7 @@ void TReadMostlyLock::lock() {
     if ((word & kReaders) != 0 || !FWord.compare_exchange_strong(word, word | kWriterHolds, std::memory_order_acquire,
                                                                  std::memory_order_relaxed)) {
       // Until a counted reader leaves.
-      Sleep(FLeaves, leaves);
+      FutexWait(FLeaves, leaves);
       continue;
     }
     // New readers are kept out while those in slots leave.
@@ -167,7 +154,7 @@ void TReadMostlyLock::lock() {
     // One of them may wait for a reader that cannot come in: readers go in again until those in
     // slots have left, or for a while, before the writer tries again.
     FWord.fetch_and(~kWriterHolds, std::memory_order_release);
-    WakeAll(FWord);
+    FutexWake(FWord);
     SlotReadersLeaveWithin(kOpenWait);
   }
   FWord.fetch_and(~kWriterWaits, std::memory_order_relaxed);
@@ -175,7 +162,7 @@ void TReadMostlyLock::lock() {
 
 void TReadMostlyLock::unlock() {
   FWord.fetch_and(~kWriterHolds, std::memory_order_release);
-  WakeAll(FWord);
+  FutexWake(FWord);
   FWriters.unlock();
 }
 

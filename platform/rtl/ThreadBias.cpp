@@ -1,12 +1,8 @@
 #include "platform/rtl/ThreadBias.h"
 
-#include <linux/futex.h>
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <climits>
-
+#include "platform/rtl/Futex.h"
 #include "platform/rtl/ProcessBarrier.h"
 
 namespace rtl {
@@ -16,8 +12,6 @@ const char TThreadBias::kEnded = 0;
 std::atomic<uint32_t> TThreadBias::ForkGeneration{0};
 
 namespace {
-int* Word(std::atomic<uint32_t>& AWord) { return reinterpret_cast<int*>(&AWord); }
-
 // In a child of fork only the thread that forked goes on.
 std::atomic<const char*> ForkSurvivor{nullptr};
 }  // namespace
@@ -51,7 +45,7 @@ bool TThreadBias::EndSlowly(bool AWait) {
   uint32_t inside;
   while ((inside = FInside.load(std::memory_order_acquire)) != 0) {
     if (!AWait) return false;
-    ::syscall(SYS_futex, Word(FInside), FUTEX_WAIT_PRIVATE, inside, nullptr, nullptr, 0);
+    FutexWait(FInside, inside);
   }
   FHolder.store(&kEnded, std::memory_order_release);
   return true;
@@ -63,8 +57,6 @@ void TThreadBias::StepAside() {
 }
 
 // Several threads may be ending the bias at once.
-void TThreadBias::WakeEnder() {
-  ::syscall(SYS_futex, Word(FInside), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
+void TThreadBias::WakeEnder() { FutexWake(FInside); }
 
 }  // namespace rtl
