@@ -124,7 +124,7 @@ int TQUVFMXCustomTreeView::XYToColumnSize(float X, float Y) {
     const double width = GetColWidths(n);
     if (width < 0) continue;
     const double e = r.Left + GetColPos(n) + width;
-    if (X > e - 4 && X < e + 4 && Y > r.Top && Y < r.Bottom) return n;
+    if (PtInRectEx({float(e - 4), r.Top, float(e + 4), r.Bottom}, {X, Y})) return n;
   }
   return -1;
 }
