@@ -55,6 +55,7 @@ TQUVFMXCustomTreeView::TQUVFMXCustomTreeView(rtl::TComponent* AOwner) : TQUVFMXT
   FScrollBarTimer->SetInterval(1);
   FScrollBarTimer->OnTimer = [this](fmx::TFmxObject* Sender) { ScrollBarChanged(Sender); };
   SetSize(300, 276);
+  // A constructor reaches this class's own InitSample, not a subclass's.
   if (IsDesignTime()) InitSample();
 }
 
