@@ -250,9 +250,10 @@ void TForm112::CreateColumns() {
     double Width;  // 0: the tree's default
     bool Visible;
   };
-  static const TColumnSpec specs[] = {{" ", ExpandColumnWidth, true},          {"Date / Time", 150, true}, {"Process ID", 0, false},
-                                      {"Thread ID", 0, false},  {"Level", 100, true},       {"Name", 100, true},
-                                      {"Value", 300, true},     {"Type", 100, true}};
+  static const TColumnSpec specs[] = {{" ", ExpandColumnWidth, true}, {"Date / Time", 150, true},
+                                      {"Process ID", 0, false},        {"Thread ID", 0, false},
+                                      {"Level", 100, true},            {"Name", 100, true},
+                                      {"Value", 300, true},            {"Type", 100, true}};
   QUVFMXTreeView1->BeginUpdate();
   for (const TColumnSpec& spec : specs) {
     TQUVFMXTreeViewColumn* column = QUVFMXTreeView1->Columns()->Add();

@@ -79,9 +79,10 @@ void EnsureQtApplication() { Application().Initialize(); }
 
 void TApplication::Initialize() {
   if (QCoreApplication::instance()) return;
-  // Qt names the application (its windows' class, an untitled window) after the first argument.
-  static std::string programName = ProgramFileName();
-  GArgv[0] = programName.data();
+  // Qt names the application (its windows' class, an untitled window) after the first
+  // argument, which it keeps as long as the process runs.
+  static std::string* const kProgramName = new std::string(ProgramFileName());
+  GArgv[0] = kProgramName->data();
   // A widgets application: standard controls paint through its QStyle, dialogs are Qt's.
   GQtApplication = new QApplication(GArgc, GArgv);
   QGuiApplication::setQuitOnLastWindowClosed(false);
