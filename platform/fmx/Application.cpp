@@ -10,6 +10,7 @@
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Messages.h"
 #include "platform/fmx/QtBridge.h"
+#include "platform/rtl/CommandLine.h"
 #include "platform/rtl/ExceptionHandling.h"
 #include "platform/rtl/MainThreadQueue.h"
 
@@ -20,8 +21,7 @@ namespace {
 // it is never deleted: it lives until the process ends.
 QApplication* GQtApplication = nullptr;
 int GArgc = 1;
-char GArg0[] = "quv";
-char* GArgv[] = {GArg0, nullptr};
+char* GArgv[] = {nullptr, nullptr};
 constinit bool GApplicationExists = false;
 }  // namespace
 
@@ -66,10 +66,23 @@ TApplication& Application() {
 
 bool ApplicationExists() { return GApplicationExists; }
 
+namespace {
+std::string ProgramFileName() {
+  const std::string path = rtl::ParamStr(0);
+  return path.substr(path.rfind('/') + 1);
+}
+}  // namespace
+
+std::string TApplication::Title() const { return FTitle.empty() ? ProgramFileName() : FTitle; }
+
 void EnsureQtApplication() { Application().Initialize(); }
 
 void TApplication::Initialize() {
   if (QCoreApplication::instance()) return;
+  // Qt names the application (its windows' class, an untitled window) after the first
+  // argument, which it keeps as long as the process runs.
+  static std::string* const kProgramName = new std::string(ProgramFileName());
+  GArgv[0] = kProgramName->data();
   // A widgets application: standard controls paint through its QStyle, dialogs are Qt's.
   GQtApplication = new QApplication(GArgc, GArgv);
   QGuiApplication::setQuitOnLastWindowClosed(false);

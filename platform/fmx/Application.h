@@ -35,7 +35,8 @@ class TApplication : public rtl::TComponent {
 
   TCustomForm* MainForm() const { return FMainForm; }
   void SetMainForm(TCustomForm* AForm);
-  const std::string& Title() const { return FTitle; }
+  // The title the program's message boxes carry: the one set, else the program file's name.
+  std::string Title() const;
   void SetTitle(const std::string& AValue) { FTitle = AValue; }
 
   // Called from a catch block for an exception that an event handler let through: passes it
