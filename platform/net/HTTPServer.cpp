@@ -96,6 +96,7 @@ THTTPHeadReader::TState THTTPHeadReader::Add(char AByte) {
 }
 
 bool THTTPHeadReader::Parse(THTTPRequestInfo& ARequest) const {
+  if (FLines.empty()) return false;
   const std::vector<std::string> parts = rtl::Split(FLines[0], " ");
   if (parts.size() != 3 || parts[0].empty() || !parts[2].starts_with("HTTP/")) return false;
   ARequest.Command = parts[0];

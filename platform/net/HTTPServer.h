@@ -56,7 +56,8 @@ class THTTPHeadReader {
 
   // hrRefused once the head breaks a limit; no byte may follow hrComplete or hrRefused.
   TState Add(char AByte);
-  // The request of a complete head; false when its request line or a header is malformed.
+  // The request of a complete head; false when there is none or its request line or a header
+  // is malformed.
   bool Parse(THTTPRequestInfo& ARequest) const;
 
  private:
