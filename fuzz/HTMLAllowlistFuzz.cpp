@@ -13,6 +13,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "logging/QUVLoggingUtils.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -36,24 +37,6 @@ bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= '
 bool IsAlnum(char c) { return IsAlpha(c) || IsDigit(c); }
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-void AppendUTF8(std::string& AText, uint32_t ACode) {
-  if (ACode < 0x80) {
-    AText += char(ACode);
-  } else if (ACode < 0x800) {
-    AText += char(0xC0 | (ACode >> 6));
-    AText += char(0x80 | (ACode & 0x3F));
-  } else if (ACode < 0x10000) {
-    AText += char(0xE0 | (ACode >> 12));
-    AText += char(0x80 | ((ACode >> 6) & 0x3F));
-    AText += char(0x80 | (ACode & 0x3F));
-  } else {
-    AText += char(0xF0 | (ACode >> 18));
-    AText += char(0x80 | ((ACode >> 12) & 0x3F));
-    AText += char(0x80 | ((ACode >> 6) & 0x3F));
-    AText += char(0x80 | (ACode & 0x3F));
-  }
-}
 
 // The named references that give ASCII characters, those a scheme is made of among them; the
 // names without ";" are the historical ones. The others give no ASCII and stay undecoded here,
@@ -236,10 +219,9 @@ class TTokenizer {
       }
       if (at < rest.size() && rest[at] == ';') ++at;
       FAt += at;
-      // Out of range, surrogates and zero give U+FFFD; C1 controls map to other non-ASCII
-      // characters, which this model leaves as they are.
-      if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-      AppendUTF8(AValue, code);
+      // Zero, surrogates and numbers out of range give U+FFFD; C1 controls map to other
+      // non-ASCII characters, which this model leaves as they are.
+      rtl::AppendCodePoint(AValue, code == 0 ? 0xFFFD : code);
       return;
     }
     const TNamedReference* longest = nullptr;
@@ -328,7 +310,7 @@ std::string DecodeLiteral(std::string_view ABody) {
       case 'n': text += '\n'; break;
       case 'u': {
         FUZZ_CHECK(i + 4 < ABody.size() && std::all_of(ABody.begin() + i + 1, ABody.begin() + i + 5, IsHexDigit));
-        AppendUTF8(text, static_cast<uint32_t>(std::stoul(std::string(ABody.substr(i + 1, 4)), nullptr, 16)));
+        rtl::AppendCodePoint(text, static_cast<char32_t>(std::stoul(std::string(ABody.substr(i + 1, 4)), nullptr, 16)));
         i += 4;
         break;
       }
