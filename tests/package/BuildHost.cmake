@@ -1,3 +1,6 @@
+# Builds the host project against the installed prefix and runs it.
+# -DPREFIX=<install prefix> -DHOST_SOURCE=<project> -DWORK_DIR=<scratch> -DHOST_FLAGS=<flags>
+# -DVERSION=<the project's version>
 file(REMOVE_RECURSE ${WORK_DIR})
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -7,12 +10,15 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/build -G Ninja
-    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
+    -DCMAKE_PREFIX_PATH=${PREFIX} -DQUV_VERSION=${VERSION}
     "-DCMAKE_CXX_FLAGS=${HOST_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${HOST_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/PackageHost)
 if(NOT last_output MATCHES "\\[Value: 42\\]")
   message(FATAL_ERROR "The host's entry is missing from its output:\n${last_output}")
+endif()
+# The library's own version is the package's.
+if(NOT last_output MATCHES "Version ${VERSION}\\.0\n")
+  message(FATAL_ERROR "The library does not say it is version ${VERSION}:\n${last_output}")
 endif()
