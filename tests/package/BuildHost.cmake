@@ -1,14 +1,8 @@
 # Builds the host project against the installed prefix and runs it.
 # -DPREFIX=<install prefix> -DHOST_SOURCE=<project> -DWORK_DIR=<scratch> -DHOST_FLAGS=<flags>
 # -DVERSION=<the project's version>
+include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${rc}):\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
 
 run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/build -G Ninja
     -DCMAKE_PREFIX_PATH=${PREFIX} -DQUV_VERSION=${VERSION}
@@ -19,6 +13,6 @@ if(NOT last_output MATCHES "\\[Value: 42\\]")
   message(FATAL_ERROR "The host's entry is missing from its output:\n${last_output}")
 endif()
 # The library's own version is the package's.
-if(NOT last_output MATCHES "Version ${VERSION}\\.0\n")
+if(NOT last_output MATCHES "Version ${VERSION}\\.0$")
   message(FATAL_ERROR "The library does not say it is version ${VERSION}:\n${last_output}")
 endif()

@@ -3,15 +3,8 @@
 # free of Qt, one pkg-config file per package, and the log viewer in bin/, able to start.
 # -DBUILD_DIR=<tree> -DPREFIX=<prefix> -DLIBDIR=<lib dir> -DBINDIR=<bin dir> -DVERSION=<x.y.z>
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 file(REMOVE_RECURSE ${PREFIX})
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${rc}):\n${out}\n${err}")
-  endif()
-  string(STRIP "${out}" out)
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 set(lib ${PREFIX}/${LIBDIR})
