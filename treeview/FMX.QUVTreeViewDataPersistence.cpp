@@ -236,7 +236,10 @@ class TLineApplier {
 
   static std::string Quoted(std::string_view AText) {
     constexpr size_t kShown = 40;
-    return "\"" + std::string(AText.substr(0, kShown)) + (AText.size() > kShown ? "...\"" : "\"");
+    std::string quoted(1, '"');
+    quoted += AText.substr(0, kShown);
+    quoted += AText.size() > kShown ? "...\"" : "\"";
+    return quoted;
   }
 
   int FColumnCount;

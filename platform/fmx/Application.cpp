@@ -4,7 +4,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/fmx/Forms.h"
@@ -89,6 +95,41 @@ void TApplication::Initialize() {
   // A closure handed to the main thread wakes the event loop, which then runs the queue.
   QCoreApplication* app = GQtApplication;
   rtl::SetWakeMainThread([app] { QMetaObject::invokeMethod(app, &RunQueuedClosures, Qt::QueuedConnection); });
+}
+
+namespace {
+
+// While InitializeOrExit makes the application: the line to write when the platform cannot
+// start, and the platform's own messages held back meanwhile (of a start that fails they are
+// noise; of one that works they go out afterwards).
+struct TPlatformStart {
+  std::string NoDisplayLine;
+  std::vector<std::tuple<QtMsgType, QByteArray, QString>> Held;
+};
+TPlatformStart* GPlatformStart = nullptr;
+
+void PlatformStartMessage(QtMsgType AType, const QMessageLogContext& AContext, const QString& AMessage) {
+  // Qt ends the start of a platform that cannot start with a fatal message, then aborts.
+  if (AType == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", GPlatformStart->NoDisplayLine.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  GPlatformStart->Held.emplace_back(AType, QByteArray(AContext.category ? AContext.category : ""), AMessage);
+}
+
+}  // namespace
+
+void TApplication::InitializeOrExit(const std::string& ANoDisplayLine) {
+  if (QCoreApplication::instance()) return;
+  TPlatformStart start{ANoDisplayLine, {}};
+  GPlatformStart = &start;
+  const QtMessageHandler previous = qInstallMessageHandler(PlatformStartMessage);
+  Initialize();
+  qInstallMessageHandler(previous);
+  GPlatformStart = nullptr;
+  for (const auto& [type, category, message] : start.Held)
+    qt_message_output(type, QMessageLogContext(nullptr, 0, nullptr, category.constData()), message);
 }
 
 void TApplication::Run() {

@@ -23,6 +23,10 @@ class TApplication : public rtl::TComponent {
 
   // Brings up the platform; every other operation does so itself when needed.
   void Initialize();
+  // Initialize for a program that cannot go on without a display: when the platform cannot
+  // start (no display to reach), writes ANoDisplayLine to the standard error stream and ends
+  // the process with exit code 1, where the UI library would abort with messages of its own.
+  void InitializeOrExit(const std::string& ANoDisplayLine);
   // Shows the main form and handles events until Terminate (closing the main form
   // terminates).
   void Run();
