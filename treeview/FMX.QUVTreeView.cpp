@@ -68,19 +68,22 @@ fmx::TRectF TQUVFMXTreeView::CalculateText(fmx::TCanvas& ACanvas, const std::str
                                            bool AWordWrap) {
   fmx::TRectF r = ARect;
   if (AText.empty()) return {r.Left, r.Top, r.Left, r.Top};
-  const bool cut = AText.size() > kMeasureWhole;
-  const std::string fitted = cut ? FitText(ACanvas, AText, ARect, AWordWrap) : AText;
-  if (IsMarkUp(fitted)) {
+  // Mark-up is measured whole, as it is drawn; only plain text is cut to its box.
+  const bool markUp = IsMarkUp(AText);
+  const bool cut = !markUp && AText.size() > kMeasureWhole;
+  if (markUp) {
     std::string anchor, strip, focus;
     float width = 0, height = 0;
     int32_t links = 0, mouseLink = 0;
     fmx::TRectF hover;
-    HTMLDrawEx(ACanvas, fitted, r, -1, -1, -1, -1, 0, false, true, false, false, false, AWordWrap, 0, 0, 0, 0,
+    HTMLDrawEx(ACanvas, AText, r, -1, -1, -1, -1, 0, false, true, false, false, false, AWordWrap, 0, 0, 0, 0,
                anchor, strip, focus, width, height, links, mouseLink, hover, 0, BitmapContainer(),
                AbsoluteOpacity(), false);
     r = {r.Left, r.Top, r.Left + width, r.Top + height};
   } else {
-    ACanvas.MeasureText(r, fitted, AWordWrap, {}, fmx::TTextAlign::Leading, fmx::TTextAlign::Leading);
+    std::string fitted;
+    if (cut) fitted = FitText(ACanvas, AText, ARect, AWordWrap);
+    ACanvas.MeasureText(r, cut ? fitted : AText, AWordWrap, {}, fmx::TTextAlign::Leading, fmx::TTextAlign::Leading);
   }
   // A text cut to its box fills the box at least; it takes no more than the box.
   if (cut) r.Bottom = std::min(r.Bottom, ARect.Bottom);

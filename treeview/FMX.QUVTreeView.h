@@ -98,8 +98,8 @@ class TQUVFMXTreeView : public TQUVFMXTreeViewPublished {
   std::unique_ptr<fmx::TBitmap> FCheckedChk, FUnCheckedChk, FCheckedFocusChk, FUnCheckedFocusChk;
   std::unique_ptr<fmx::TBitmap> FCheckedRd, FUnCheckedRd, FCheckedFocusRd, FUnCheckedFocusRd;
 
-  // Texts up to this length are measured and drawn whole; longer ones only as far as their box
-  // reaches.
+  // Plain texts up to this length are measured and drawn whole; longer ones only as far as their
+  // box reaches. Mark-up is always whole: its tags take no room.
   static constexpr size_t kMeasureWhole = 4096;
   // The part of AText that can show in ABox.
   static std::string FitText(fmx::TCanvas& ACanvas, const std::string& AText, const fmx::TRectF& ABox,

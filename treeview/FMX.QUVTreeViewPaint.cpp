@@ -560,16 +560,14 @@ void TQUVFMXTreeView::DrawText(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
     r = {-h / 2, -w / 2, h / 2, w / 2};
   }
   AAnchor.clear();
-  std::string fitted;
-  if (AText.size() > kMeasureWhole) fitted = FitText(ACanvas, AText, r, AWordWrap);
-  const std::string& text = AText.size() > kMeasureWhole ? fitted : AText;
-
-  if (AAllowMarkUp && IsMarkUp(text)) {
+  // Mark-up is told from the whole text and drawn whole: its tags take no room, so a cut by
+  // characters could drop them and show the rest as plain text.
+  if (AAllowMarkUp && IsMarkUp(AText)) {
     std::string anchor, strip, focus;
     float tw = 0, th = 0;
     int32_t links = 0, mouseLink = 0;
     fmx::TRectF hover;
-    HTMLDrawEx(ACanvas, text, r, -1, -1, -1, -1, 0, false, true, false, false, false, AWordWrap, 0, 0, 0, 0, anchor,
+    HTMLDrawEx(ACanvas, AText, r, -1, -1, -1, -1, 0, false, true, false, false, false, AWordWrap, 0, 0, 0, 0, anchor,
                strip, focus, tw, th, links, mouseLink, hover, 0, BitmapContainer(), AbsoluteOpacity(), false);
     auto place = [](float AStart, float ALength, float ASize, TQUVFMXTreeViewTextAlign AAlign) {
       return AAlign == tvtaCenter ? AStart + (ALength - ASize) / 2 : AAlign == tvtaTrailing ? ALength + AStart - ASize
@@ -579,12 +577,15 @@ void TQUVFMXTreeView::DrawText(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
     TQUVFMXTreeViewCanvasState clip = SaveStateEx(ACanvas);
     IntersectClipRectEx(ACanvas, clip, r);
     float xs = 0, ys = 0;
-    if (HTMLDrawEx(ACanvas, text, {x, y, x + tw, y + th}, int32_t(Round(AX)), int32_t(Round(AY)), -1, -1, 0,
+    if (HTMLDrawEx(ACanvas, AText, {x, y, x + tw, y + th}, int32_t(Round(AX)), int32_t(Round(AY)), -1, -1, 0,
                    ATestAnchor, false, false, false, false, AWordWrap, 0, 0, 0, 0, anchor, strip, focus, xs, ys, links,
                    mouseLink, hover, 0, BitmapContainer(), AbsoluteOpacity(), false))
       AAnchor = anchor;
     RestoreStateEx(clip, ACanvas);
   } else if (!ATestAnchor) {
+    std::string fitted;
+    if (AText.size() > kMeasureWhole) fitted = FitText(ACanvas, AText, r, AWordWrap);
+    const std::string& text = AText.size() > kMeasureWhole ? fitted : AText;
     if (!FTextLayout) FTextLayout = std::make_unique<fmx::TTextLayout>();
     fmx::TTextLayout& layout = *FTextLayout;
     layout.SetTopLeft({r.Left, r.Top});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 #include "platform/fmx/Canvas.h"
@@ -54,24 +55,31 @@ std::optional<int64_t> TSpinBox::TypedNumber() const {
   int64_t v = 0;
   const char* end = FText.data() + FText.size();
   auto [ptr, ec] = std::from_chars(FText.data(), end, v);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (ptr != end) return std::nullopt;
+  // Too many digits for int64 is still a number, beyond every limit on its side.
+  if (ec == std::errc::result_out_of_range)
+    return FText.front() == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  if (ec != std::errc()) return std::nullopt;
   return v;
+}
+
+int64_t TSpinBox::CommittedValue() const {
+  // A number out of the limits is clamped; text that is no number brings back the value from
+  // before the typing (the one last reported).
+  return std::clamp(TypedNumber().value_or(FReported), FMin, FMax);
 }
 
 void TSpinBox::Type(std::string AText) {
   FTyping = true;
   FText = std::move(AText);
-  // The value follows a typed number within the limits at once; other text waits for the commit.
-  if (std::optional<int64_t> v = TypedNumber(); v && *v >= FMin && *v <= FMax) FValue = *v;
+  // The value is at once the one a commit would give, so a listener never sees a value nobody typed.
+  FValue = CommittedValue();
   Repaint();
   if (OnChangeTracking) OnChangeTracking(this);
 }
 
 void TSpinBox::Commit() {
-  if (!FTyping) return;
-  // A number out of the limits is clamped; text that is no number brings back the value from
-  // before the typing (the one last reported).
-  SetValue(TypedNumber().value_or(FReported));
+  if (FTyping) SetValue(CommittedValue());
 }
 
 void TSpinBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {

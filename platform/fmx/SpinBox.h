@@ -1,9 +1,8 @@
 #pragma once
 // TSpinBox: an integer between Min and Max, changed by typing (digits and a minus sign), the
-// Up and Down keys, the wheel and the two arrow buttons at the right. While typing, the value
-// follows the typed text whenever it is a number within the limits; Enter or leaving commits
-// the text (a number out of the limits is clamped, other text brings back the value from
-// before the typing).
+// Up and Down keys, the wheel and the two arrow buttons at the right. Enter or leaving commits
+// the typed text: a number out of the limits is clamped, other text brings back the value from
+// before the typing. While typing, the value is at every key the one a commit would give.
 // OnChangeTracking fires on every change of the shown text, with the value already following
 // it; OnChange when the value differs from the one it last reported: at once for a change in
 // code, an arrow or the wheel, at the commit for typing.
@@ -42,8 +41,10 @@ class TSpinBox : public TStyledControl {
   void DoExit() override;
 
  private:
-  // The typed text as a number, when it is one.
+  // The typed text as a number, when it is one (one too long for int64 is the int64 limit).
   std::optional<int64_t> TypedNumber() const;
+  // The value the typed text commits to.
+  int64_t CommittedValue() const;
   // The shown text as typed.
   void Type(std::string AText);
   void Commit();

@@ -239,6 +239,11 @@ TEST(TreeViewLayout, MeasuringUsesTheCanvasForPlainTextAndTheEngineForMarkUp) {
   EXPECT_NEAR(two.Height(), 2 * one.Height(), 2);
   const fmx::TRectF wrapped = f.Tree->CalculateText(b.Canvas(), "word word word word word word word", box, true);
   EXPECT_GT(wrapped.Height(), 2 * one.Height());
+  // Long mark-up is measured whole: one bold line, as wide as its letters.
+  const std::string letters(5000, 'M');
+  const fmx::TRectF bold = f.Tree->CalculateText(b.Canvas(), "<b>" + letters + "</b>", box, false);
+  EXPECT_GE(bold.Width(), b.Canvas().TextWidth(letters));
+  EXPECT_NEAR(bold.Height(), one.Height(), 2);
 }
 
 // A cell text from a peer may be huge: measuring stops at its box.

@@ -552,14 +552,21 @@ TEST(TreeViewPaintTest, MarkUpGoesThroughTheHTMLEngineAndALoneLessThanStaysPlain
     std::string Text;
     bool MarkUp;
   };
+  // A long mark-up text is told and drawn whole, its tags counting for nothing.
+  const std::string longBold = "<b>" + std::string(5000, 'M') + "</b>";
   for (const TCase& k : {TCase{"a <b>bold</b>", true}, TCase{"one<BR>two", true}, TCase{"x<Br>y", true},
-                         TCase{"dot<hr/>", true}, TCase{"1 < 2", false}, TCase{"<b>open", false}}) {
+                         TCase{"dot<hr/>", true}, TCase{longBold, true}, TCase{"1 < 2", false},
+                         TCase{"<b>open", false}}) {
     TPaintedTree t;
     t.Add(nullptr, {k.Text});
     auto c = t.Paint();
     std::vector<TCanvasOp> texts = OfKind(Within(*c, "Node 0"), "FillText");
-    ASSERT_FALSE(texts.empty()) << k.Text;
-    EXPECT_EQ(HasText(texts, k.Text), !k.MarkUp) << k.Text;
+    ASSERT_FALSE(texts.empty()) << k.Text.substr(0, 20);
+    if (!k.MarkUp) {
+      EXPECT_TRUE(HasText(texts, k.Text)) << k.Text;
+      continue;
+    }
+    for (const TCanvasOp& op : texts) EXPECT_EQ(op.Text.find('<'), std::string::npos) << op.Text.substr(0, 20);
   }
 }
 

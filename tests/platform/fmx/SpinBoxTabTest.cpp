@@ -2,6 +2,7 @@
 // (active tab, content shown only for it, invisible tabs, a press on a tab).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,10 +49,10 @@ TEST(SpinBoxTest, TypingArrowsWheelButtonsAndLimits) {
   EXPECT_EQ(changes, (std::vector<int64_t>{12}));
   EXPECT_EQ(tracked.size(), 2u) << "the text did not change";
 
-  // Past the limits the value stays at the last number within them; the commit clamps.
+  // Past the limits the value is clamped at once, as the commit will.
   tracked.clear();
   for (char32_t c : std::u32string_view(U"70000")) Key(form, uint16_t(c), c);
-  EXPECT_EQ(tracked, (std::vector<int64_t>{7, 70, 700, 7000, 7000}));
+  EXPECT_EQ(tracked, (std::vector<int64_t>{7, 70, 700, 7000, 65535}));
   spin->ResetFocus();  // leaving commits too
   EXPECT_EQ(spin->Value(), 65535);
   EXPECT_EQ(spin->Text(), "65535");
@@ -81,6 +82,44 @@ TEST(SpinBoxTest, TypingArrowsWheelButtonsAndLimits) {
   Key(form, vk::Return);
   EXPECT_EQ(spin->Value(), 65535);
   EXPECT_EQ(spin->Text(), "65535");
+}
+
+// Whatever is typed, the value while typing is the one the commit then gives.
+TEST(SpinBoxTest, TypedValueIsTheCommittedOne) {
+  struct Case {
+    int64_t min, max, before;
+    std::string keys;  // '\b' is Backspace
+    int64_t tracked, committed;
+  };
+  const Case cases[] = {
+      {0, 65535, 8887, "\b\b\b\b", 8887, 8887},                  // all deleted: no number
+      {0, 65535, 8887, std::string(20, '9'), 65535, 65535},        // too long for int64
+      {-100, 100, 5, "-", 5, 5},                                   // a sign alone
+      {-100, 100, 5, "-" + std::string(20, '9'), -100, -100},      // too long, negative
+      {10, 100, 50, "5", 10, 10},                                  // below the limits
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.keys);
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 40);
+    auto* spin = new TSpinBox(&form);
+    form.AddObject(spin);
+    spin->SetMin(t.min);
+    spin->SetMax(t.max);
+    spin->SetValue(t.before);
+    int64_t tracked = t.before;
+    spin->OnChangeTracking = [&](TFmxObject*) { tracked = spin->Value(); };
+    spin->SetFocus();
+    for (char k : t.keys) {
+      uint16_t key = k == '\b' ? vk::Back : 0;
+      char32_t c = k == '\b' ? 0 : char32_t(k);
+      form.KeyDown(key, c, {});
+    }
+    EXPECT_EQ(tracked, t.tracked);
+    Key(form, vk::Return);
+    EXPECT_EQ(spin->Value(), t.committed);
+    EXPECT_EQ(spin->Text(), std::to_string(t.committed));
+  }
 }
 
 TEST(SpinBoxTest, PaintsFrameArrowsAndText) {

@@ -76,11 +76,14 @@ class LogViewerWindow : public ::testing::Test {
 };
 
 // Where the form's parts are in the window (client coordinates): the rows below the column
-// header, from the tree's left edge; the visible columns of 30 (and 20 more per level of the
-// deepest row), 150, the stretched Level, 100, 300 and 100 pixels; the toolbar's 32-pixel
-// buttons.
+// header; from the tree's left edge (inside its margin of 5 and its frame), the visible columns
+// of 30 and 20 more per level of the deepest row (the tour nests two levels deep, in its nested
+// work and in the order's members), 150, the stretched Level, 100, 300 and 100 pixels; the
+// toolbar's 32-pixel buttons.
 constexpr int kRowsTop = 103, kRowsBottom = 424;
-constexpr int kLevelLeft = 186, kLevelRight = 375, kValueLeft = 475, kValueRight = 775;
+constexpr int kTreeLeft = 6, kDeepestLevel = 2;
+constexpr int kLevelLeft = kTreeLeft + 30 + 20 * kDeepestLevel + 150;
+constexpr int kLevelRight = 375, kValueLeft = 475, kValueRight = 775;
 constexpr int kExpandColumnX = 30;
 constexpr int kButtonY = 36, kConnectX = 12, kDisconnectX = 47, kClearX = 82;
 
