@@ -214,8 +214,9 @@ std::string EncodedPath(const std::string& APath) {
 
 std::string DecodedPath(std::string_view AText) {
   std::string result;
+  result.reserve(AText.size());
   for (size_t i = 0; i < AText.size(); ++i) {
-    const std::string_view code = AText.substr(i, 3);
+    const std::string_view code = AText[i] == '%' ? AText.substr(i, 3) : std::string_view();
     if (code == "%25") result += '%';
     else if (code == "%0D") result += '\r';
     else if (code == "%0A") result += '\n';

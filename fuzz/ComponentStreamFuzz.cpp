@@ -1,0 +1,83 @@
+// The component-stream reader on a damaged stream: each record is read whole or refused with
+// the read error, and what it holds is never more text than the stream. A logger's stream
+// configuration loaded from it ends with the read error or loads; what it then saves loads into
+// another logger, which saves the same bytes.
+#include <type_traits>
+#include <variant>
+
+#include "fuzz/FuzzSupport.h"
+#include "logging/QUVLoggingBrowserOutputHandler.h"
+#include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingEventLogOutputHandler.h"
+#include "logging/QUVLoggingTCPOutputHandler.h"
+#include "platform/rtl/ClassRegistry.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtti/ComponentStream.h"
+
+namespace {
+
+size_t TextSize(const rtti::TStreamValue& AValue) {
+  return std::visit(
+      [](const auto& AItem) -> size_t {
+        using T = std::decay_t<decltype(AItem)>;
+        if constexpr (std::is_same_v<T, std::string>) return AItem.size();
+        if constexpr (std::is_same_v<T, rtti::TStreamIdent>) return AItem.Name.size();
+        if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+          size_t size = 0;
+          for (const std::string& name : AItem) size += name.size();
+          return size;
+        }
+        return 0;
+      },
+      AValue);
+}
+
+std::string Saved(TQUVCustomLogger& ALogger) {
+  rtl::TStringStream stream;
+  ALogger.SaveConfigurationToStream(stream);
+  return stream.DataString();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Loaded, these would listen, connect or write the machine's event log.
+  for (const rtl::TClass* handler :
+       {&TQUVLoggerTCPOutputHandler::StaticClass(), &TQUVLoggerTCPServerOutputHandler::StaticClass(),
+        &TQUVLoggerTCPClientOutputHandler::StaticClass(), &TQUVLoggerBrowserOutputHandler::StaticClass(),
+        &TQUVLoggerEventLogOutputHandler::StaticClass()})
+    rtl::UnRegisterClass(*handler);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  rtl::TStringStream records(AsText(AData, ASize));
+  size_t text = 0;
+  try {
+    while (records.Position() < records.Size()) {
+      const int64_t at = records.Position();
+      const rtti::TComponentRecord record = rtti::ReadComponentRecord(records);
+      FUZZ_CHECK(records.Position() > at);
+      text += record.ClassName.size() + record.Name.size();
+      for (const rtti::TStreamProperty& property : record.Properties) text += property.Path.size() + TextSize(property.Value);
+    }
+  } catch (const rtl::EReadError&) {
+  }
+  // Two bytes of UTF-16 become at most three of UTF-8.
+  FUZZ_CHECK(text * 2 <= ASize * 3);
+
+  TQUVCustomLogger first;
+  first.UnregisterAllOutputHandlers();
+  rtl::TStringStream input(AsText(AData, ASize));
+  try {
+    first.LoadConfigurationFromStream(nullptr, input);
+  } catch (const rtl::EReadError&) {
+  }
+  const std::string saved = Saved(first);
+  TQUVCustomLogger second;
+  second.UnregisterAllOutputHandlers();
+  rtl::TStringStream again(saved);
+  second.LoadConfigurationFromStream(nullptr, again);
+  FUZZ_CHECK(Saved(second) == saved);
+  return 0;
+}
