@@ -14,10 +14,11 @@
 //
 // Memory order (R a reader with a slot, W the writer, "the data" what the lock guards):
 // 1. R stores its entry, then loads FWord; W sets kWriterHolds, then loads every entry. With no
-//    fence between store and load either could miss the other's store; W's ProcessBarrier runs
-//    one on every thread between them, so R sees kWriterHolds and takes its entry back before
-//    it reads the data, or W sees the entry and waits. R's signal fence only keeps the compiler
-//    from moving R's load above its store.
+//    fence between its store and its load, R could miss W's store while W misses R's. W's
+//    ProcessBarrier makes every thread pass a full fence after W's store and before W's loads:
+//    R's load after that fence sees kWriterHolds (R takes its entry back before it reads the
+//    data), and R's store before it is seen by W (W waits). R's signal fence only keeps the
+//    compiler from moving R's load above its store.
 // 2. Every store into an entry is a release and W loads entries with acquire: once W sees an
 //    entry no longer naming the lock (cleared, moved down, or naming a lock R took later), R's
 //    reads of the data happen before W's changes.

@@ -7,10 +7,11 @@
 // shared form (an atomic instruction). Where the system has no such barrier, nothing is claimed.
 //
 // Memory order (H the claiming thread, E a thread ending the bias):
-// 1. H stores FInside = 1, then loads FEnding; E stores FEnding, then loads FInside after its
-//    ProcessBarrier, which runs a fence on H between H's store and load: H sees FEnding and
-//    steps aside before it touches what the bias guards, or E sees H in and waits. H's signal
-//    fences only keep the compiler from moving its loads above its stores.
+// 1. H stores FInside = 1, then loads FEnding; E stores FEnding, then loads FInside. E's
+//    ProcessBarrier between the two makes H pass a full fence: H's load after it sees FEnding
+//    (H steps aside before it touches what the bias guards), and H's store before it is seen by
+//    E (E waits). H's signal fences only keep the compiler from moving its loads above its
+//    stores.
 // 2. H leaves with a release store of FInside = 0 (Out, StepAside) that E's acquire load reads
 //    before E ends the bias: what H did inside happens before what E does after.
 // 3. E then stores kEnded with release; a thread that reads it with acquire (End) is ordered
