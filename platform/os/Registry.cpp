@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/os/DocumentsFolder.h"
 #include "platform/rtl/Streams.h"
@@ -30,47 +34,134 @@ struct TStoredValue {
   std::string Text;
 };
 
+// A damaged or hostile store cannot make the reader build a key it cannot hold, and no write
+// makes a key the reader would refuse.
+constexpr size_t kMaxPathLength = 32 * 1024;
+constexpr size_t kMaxDepth = 512;
+constexpr size_t kNoKey = SIZE_MAX;
+
 struct TStoredKey {
-  std::string Path;  // from the root, components joined by "\", as first created
+  std::string Name;        // its own name; its path joins its parents' names and this by "\"
+  size_t Parent = kNoKey;  // the index of its parent, kNoKey for a key of the root
   std::vector<TStoredValue> Values;
 };
 
-// The keys of one root's file; every key is listed, its parents too.
+// A name's hash under its owner (the parent of a key, the key of a value), ignoring ASCII case.
+size_t NameHash(size_t AOwner, std::string_view AName) {
+  uint64_t hash = 14695981039346656037ull ^ AOwner;  // FNV-1a
+  for (const char c : AName) {
+    hash ^= static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// Calls AVisit with each name of a key path; empty names (doubled or outer "\") are passed over.
+template <class F>
+void ForEachName(std::string_view APath, F AVisit) {
+  size_t start = 0;
+  while (start <= APath.size()) {
+    size_t end = APath.find('\\', start);
+    if (end == std::string_view::npos) end = APath.size();
+    if (end > start) AVisit(APath.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// The cap a key path is over ("512 levels"), or empty when it is within both.
+std::string OverCap(std::string_view APath) {
+  if (APath.size() > kMaxPathLength) return std::to_string(kMaxPathLength) + " bytes";
+  size_t depth = 0;
+  ForEachName(APath, [&](std::string_view) { ++depth; });
+  return depth > kMaxDepth ? std::to_string(kMaxDepth) + " levels" : std::string();
+}
+
+// The keys of one root's file, every parent before its subkeys. A key holds its own name only,
+// so memory follows the file's size, however deep its keys.
 struct TStore {
   std::vector<TStoredKey> Keys;
+  // Every key's index by the NameHash of its parent and name.
+  std::unordered_multimap<size_t, size_t> Children;
 
-  TStoredKey* Find(const std::string& APath) {
-    for (TStoredKey& key : Keys)
-      if (rtl::SameText(key.Path, APath)) return &key;
-    return nullptr;
+  size_t Child(size_t AParent, std::string_view AName) const {
+    const auto [first, last] = Children.equal_range(NameHash(AParent, AName));
+    for (auto it = first; it != last; ++it)
+      if (Keys[it->second].Parent == AParent && rtl::SameText(Keys[it->second].Name, AName)) return it->second;
+    return kNoKey;
   }
-  TStoredKey& Create(const std::string& APath) {
-    if (TStoredKey* key = Find(APath)) return *key;
-    const size_t parent = APath.rfind('\\');
-    if (parent != std::string::npos) Create(APath.substr(0, parent));
-    return Keys.emplace_back(TStoredKey{APath, {}});
+  // The key of a path of at least one name, or kNoKey.
+  size_t Find(std::string_view APath) const {
+    size_t key = kNoKey;
+    bool missing = false;
+    ForEachName(APath, [&](std::string_view AName) {
+      if (!missing && (key = Child(key, AName)) == kNoKey) missing = true;
+    });
+    return missing ? kNoKey : key;
+  }
+  const TStoredKey* KeyAt(std::string_view APath) const {
+    const size_t key = Find(APath);
+    return key == kNoKey ? nullptr : &Keys[key];
+  }
+  // Finds or makes the key with its parents; kNoKey for a path of no name or over a cap.
+  size_t Create(std::string_view APath) {
+    if (!OverCap(APath).empty()) return kNoKey;
+    size_t key = kNoKey;
+    ForEachName(APath, [&](std::string_view AName) {
+      size_t child = Child(key, AName);
+      if (child == kNoKey) {
+        child = Keys.size();
+        Keys.push_back(TStoredKey{std::string(AName), key, {}});
+        Children.emplace(NameHash(key, AName), child);
+      }
+      key = child;
+    });
+    return key;
+  }
+  std::string Path(size_t AKey) const {
+    std::vector<size_t> chain;
+    for (size_t key = AKey; key != kNoKey; key = Keys[key].Parent) chain.push_back(key);
+    std::string path;
+    for (size_t i = chain.size(); i-- > 0;) {
+      path += Keys[chain[i]].Name;
+      if (i > 0) path += '\\';
+    }
+    return path;
+  }
+  // Removes AKey and every key below it.
+  void Delete(size_t AKey) {
+    std::vector<size_t> moved(Keys.size(), kNoKey);
+    std::vector<TStoredKey> kept;
+    for (size_t i = 0; i < Keys.size(); ++i) {
+      const size_t parent = Keys[i].Parent;
+      if (i == AKey || (parent != kNoKey && moved[parent] == kNoKey)) continue;
+      moved[i] = kept.size();
+      kept.push_back(std::move(Keys[i]));
+      kept.back().Parent = parent == kNoKey ? kNoKey : moved[parent];
+    }
+    Keys = std::move(kept);
+    Children.clear();
+    for (size_t i = 0; i < Keys.size(); ++i) Children.emplace(NameHash(Keys[i].Parent, Keys[i].Name), i);
   }
 };
 
-bool IsBelow(const std::string& APath, const std::string& AParent) {
-  return APath.size() > AParent.size() + 1 && APath[AParent.size()] == '\\' &&
-         rtl::SameText(std::string_view(APath).substr(0, AParent.size()), AParent);
-}
-
-TStoredValue* FindValue(TStoredKey& AKey, const std::string& AName) {
-  for (TStoredValue& value : AKey.Values)
+template <class TKey>
+auto* FindValue(TKey& AKey, const std::string& AName) {
+  for (auto& value : AKey.Values)
     if (rtl::SameText(value.Name, AName)) return &value;
-  return nullptr;
+  return decltype(&AKey.Values.front())(nullptr);
 }
 
 // A value replacing one of the same name keeps that one's spelling.
+void StoreValue(TStoredValue& AExisting, TStoredValue AValue) {
+  AValue.Name = std::move(AExisting.Name);
+  AExisting = std::move(AValue);
+}
+
 void StoreValue(TStoredKey& AKey, TStoredValue AValue) {
-  if (TStoredValue* existing = FindValue(AKey, AValue.Name)) {
-    AValue.Name = std::move(existing->Name);
-    *existing = std::move(AValue);
-  } else {
+  if (TStoredValue* existing = FindValue(AKey, AValue.Name))
+    StoreValue(*existing, std::move(AValue));
+  else
     AKey.Values.push_back(std::move(AValue));
-  }
 }
 
 // --- The file's text ---------------------------------------------------------------------------
@@ -123,8 +214,9 @@ std::string EncodedPath(const std::string& APath) {
 
 std::string DecodedPath(std::string_view AText) {
   std::string result;
+  result.reserve(AText.size());
   for (size_t i = 0; i < AText.size(); ++i) {
-    const std::string_view code = AText.substr(i, 3);
+    const std::string_view code = AText[i] == '%' ? AText.substr(i, 3) : std::string_view();
     if (code == "%25") result += '%';
     else if (code == "%0D") result += '\r';
     else if (code == "%0A") result += '\n';
@@ -137,12 +229,19 @@ std::string DecodedPath(std::string_view AText) {
   return result;
 }
 
+// A key is written with its values, or alone when it has neither values nor subkeys; a reader
+// makes a key's parents with it, so the file repeats no parent's path.
 std::string StoreText(const TStore& AStore) {
+  std::vector<bool> hasSubkeys(AStore.Keys.size());
+  for (const TStoredKey& key : AStore.Keys)
+    if (key.Parent != kNoKey) hasSubkeys[key.Parent] = true;
   std::string text;
-  for (const TStoredKey& key : AStore.Keys) {
+  for (size_t i = 0; i < AStore.Keys.size(); ++i) {
+    const TStoredKey& key = AStore.Keys[i];
+    if (key.Values.empty() && hasSubkeys[i]) continue;
     if (!text.empty()) text += "\n";
     text += '[';
-    text += EncodedPath(key.Path);
+    text += EncodedPath(AStore.Path(i));
     text += "]\n";
     for (const TStoredValue& value : key.Values) {
       text += Quoted(value.Name) + "=";
@@ -159,24 +258,35 @@ std::string StoreText(const TStore& AStore) {
   return text;
 }
 
-// Lines that are neither a key nor a value are passed over.
-TStore ParseStore(const std::string& AText) {
+[[noreturn]] void Damaged(const std::string& AFileName, size_t ALine, const std::string& AWhat) {
+  throw ERegistryStoreDamaged("The registry store \"" + AFileName + "\" is damaged: line " + std::to_string(ALine) +
+                              " holds a key path of more than " + AWhat);
+}
+
+// Lines that are neither a key nor a value are passed over; a key line over a cap ends the load.
+TStore ParseStore(const std::string& AText, const std::string& AFileName) {
   TStore store;
-  TStoredKey* current = nullptr;
+  size_t current = kNoKey;
+  // A position in its key's values by their NameHash, so that a key with many values is read in
+  // time linear in them.
+  std::unordered_multimap<size_t, size_t> values;
   size_t start = 0;
-  while (start < AText.size()) {
+  for (size_t lineNumber = 1; start < AText.size(); ++lineNumber) {
     size_t end = AText.find('\n', start);
     if (end == std::string::npos) end = AText.size();
     std::string line = AText.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      current = &store.Create(DecodedPath(std::string_view(line).substr(1, line.size() - 2)));
+      const std::string path = DecodedPath(std::string_view(line).substr(1, line.size() - 2));
+      if (const std::string over = OverCap(path); !over.empty()) Damaged(AFileName, lineNumber, over);
+      // A path of no name (such as "[]") names no key: its values are passed over.
+      current = store.Create(path);
       continue;
     }
     size_t position = 0;
     const std::optional<std::string> name = Unquoted(line, position);
-    if (!current || !name || position >= line.size() || line[position] != '=') continue;
+    if (current == kNoKey || !name || position >= line.size() || line[position] != '=') continue;
     ++position;
     TStoredValue value;
     value.Name = *name;
@@ -190,7 +300,20 @@ TStore ParseStore(const std::string& AText) {
       if (!text) continue;
       value.Text = *text;
     }
-    StoreValue(*current, std::move(value));
+    std::vector<TStoredValue>& keyValues = store.Keys[current].Values;
+    const size_t hash = NameHash(current, value.Name);
+    // An entry of another key whose hash is the same may point here too: a value of this key
+    // with the same name is the one to replace all the same.
+    const auto [first, last] = values.equal_range(hash);
+    const auto same = std::find_if(first, last, [&](const auto& AEntry) {
+      return AEntry.second < keyValues.size() && rtl::SameText(keyValues[AEntry.second].Name, value.Name);
+    });
+    if (same != last) {
+      StoreValue(keyValues[same->second], std::move(value));
+    } else {
+      values.emplace(hash, keyValues.size());
+      keyValues.push_back(std::move(value));
+    }
   }
   return store;
 }
@@ -204,7 +327,7 @@ struct TCachedStore {
   ino_t Inode = 0;
   off_t Size = -1;
   timespec Modified{};
-  TStore Store;
+  std::shared_ptr<const TStore> Store;
 };
 
 std::mutex& CacheGuard() {
@@ -227,27 +350,29 @@ class TLockedStore {
       std::filesystem::create_directories(std::filesystem::path(AFileName).parent_path(), ec);
     }
     const std::string lockName = AFileName + ".lock";
-    FLock = ::open(lockName.c_str(), (AExclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
-    if (FLock < 0 && AExclusive)
+    FLock.Descriptor = ::open(lockName.c_str(), (AExclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
+    if (FLock.Descriptor < 0 && AExclusive)
       throw ERegistryException("Cannot open the registry store \"" + AFileName + "\". " + std::strerror(errno));
     // A store nobody has written yet has no lock file: there is nothing to guard.
-    if (FLock >= 0) {
-      while (::flock(FLock, AExclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    if (FLock.Descriptor >= 0) {
+      while (::flock(FLock.Descriptor, AExclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
       }
     }
     Load();
   }
-  ~TLockedStore() {
-    if (FLock >= 0) ::close(FLock);
-  }
   TLockedStore(const TLockedStore&) = delete;
   TLockedStore& operator=(const TLockedStore&) = delete;
 
-  TStore& Store() { return FStore; }
+  // Reads share the store with the cache; a change works on a copy, made once.
+  const TStore& Store() const { return FChanged ? *FChanged : *FStore; }
+  TStore& Change() {
+    if (!FChanged) FChanged = std::make_unique<TStore>(*FStore);
+    return *FChanged;
+  }
 
   void Save() {
     try {
-      rtl::ReplaceFile(FFileName, StoreText(FStore));
+      rtl::ReplaceFile(FFileName, StoreText(Store()));
     } catch (const rtl::Exception& e) {
       throw ERegistryException("Cannot write the registry store: " + e.Message());
     }
@@ -260,24 +385,36 @@ class TLockedStore {
     struct stat info {};
     if (::stat(FFileName.c_str(), &info) != 0) return;  // an empty store
     const std::lock_guard guard(CacheGuard());
-    TCachedStore& cached = Cache()[FFileName];
-    if (cached.Device != info.st_dev || cached.Inode != info.st_ino || cached.Size != info.st_size ||
-        cached.Modified.tv_sec != info.st_mtim.tv_sec || cached.Modified.tv_nsec != info.st_mtim.tv_nsec) {
-      rtl::TStringStream data;
-      try {
-        data.LoadFromFile(FFileName);
-      } catch (const rtl::Exception& e) {
-        Cache().erase(FFileName);
-        throw ERegistryException("Cannot read the registry store: " + e.Message());
-      }
-      cached = TCachedStore{info.st_dev, info.st_ino, info.st_size, info.st_mtim, ParseStore(data.DataString())};
+    const auto cached = Cache().find(FFileName);
+    if (cached != Cache().end() && cached->second.Device == info.st_dev && cached->second.Inode == info.st_ino &&
+        cached->second.Size == info.st_size && cached->second.Modified.tv_sec == info.st_mtim.tv_sec &&
+        cached->second.Modified.tv_nsec == info.st_mtim.tv_nsec) {
+      FStore = cached->second.Store;
+      return;
     }
-    FStore = cached.Store;
+    if (cached != Cache().end()) Cache().erase(cached);
+    rtl::TStringStream data;
+    try {
+      data.LoadFromFile(FFileName);
+    } catch (const rtl::Exception& e) {
+      throw ERegistryException("Cannot read the registry store: " + e.Message());
+    }
+    FStore = std::make_shared<const TStore>(ParseStore(data.DataString(), FFileName));
+    Cache().emplace(FFileName, TCachedStore{info.st_dev, info.st_ino, info.st_size, info.st_mtim, FStore});
   }
 
+  // Closed, and so unlocked, also when the constructor fails after taking the lock.
+  struct TLockFile {
+    int Descriptor = -1;
+    ~TLockFile() {
+      if (Descriptor >= 0) ::close(Descriptor);
+    }
+  };
+
   std::string FFileName;
-  int FLock = -1;
-  TStore FStore;
+  TLockFile FLock;
+  std::shared_ptr<const TStore> FStore = std::make_shared<const TStore>();
+  std::unique_ptr<TStore> FChanged;
 };
 
 std::string RootName(TRegistryRoot ARoot) {
@@ -306,16 +443,10 @@ void TRegistry::SetRootKey(TRegistryRoot ARoot) {
 
 std::string TRegistry::Resolve(const std::string& AKey) const {
   std::string path = AKey.starts_with('\\') || !FOpen ? std::string() : FPath;
-  size_t start = 0;
-  while (start <= AKey.size()) {
-    size_t end = AKey.find('\\', start);
-    if (end == std::string::npos) end = AKey.size();
-    if (end > start) {
-      if (!path.empty()) path += '\\';
-      path += AKey.substr(start, end - start);
-    }
-    start = end + 1;
-  }
+  ForEachName(AKey, [&](std::string_view AName) {
+    if (!path.empty()) path += '\\';
+    path += AName;
+  });
   return path;
 }
 
@@ -326,14 +457,16 @@ bool TRegistry::OpenKey(const std::string& AKey, bool ACanCreate) {
       CloseKey();
     } else if (ACanCreate) {
       TLockedStore store(FileName(FRoot), true);
-      if (!store.Store().Find(path)) {
-        store.Store().Create(path);
+      if (store.Store().Find(path) == kNoKey) {
+        if (store.Change().Create(path) == kNoKey) return false;
         store.Save();
       }
     } else {
       TLockedStore store(FileName(FRoot), false);
-      if (!store.Store().Find(path)) return false;
+      if (store.Store().Find(path) == kNoKey) return false;
     }
+  } catch (const ERegistryStoreDamaged&) {
+    throw;
   } catch (const ERegistryException&) {
     return false;
   }
@@ -359,24 +492,23 @@ bool TRegistry::KeyExists(const std::string& AKey) {
   const std::string path = Resolve(AKey);
   if (path.empty()) return true;
   TLockedStore store(FileName(FRoot), false);
-  return store.Store().Find(path) != nullptr;
+  return store.Store().Find(path) != kNoKey;
 }
 
 bool TRegistry::ValueExists(const std::string& AName) {
   if (!FOpen) return false;
   TLockedStore store(FileName(FRoot), false);
-  TStoredKey* key = store.Store().Find(FPath);
+  const TStoredKey* key = store.Store().KeyAt(FPath);
   return key && FindValue(*key, AName);
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
   std::vector<std::string> names;
   TLockedStore store(FileName(FRoot), false);
-  for (const TStoredKey& key : store.Store().Keys) {
-    const bool child = FPath.empty() ? key.Path.find('\\') == std::string::npos
-                                     : IsBelow(key.Path, FPath) && key.Path.find('\\', FPath.size() + 1) == std::string::npos;
-    if (child) names.push_back(FPath.empty() ? key.Path : key.Path.substr(FPath.size() + 1));
-  }
+  const size_t parent = FPath.empty() ? kNoKey : store.Store().Find(FPath);
+  if (!FPath.empty() && parent == kNoKey) return names;
+  for (const TStoredKey& key : store.Store().Keys)
+    if (key.Parent == parent) names.push_back(key.Name);
   std::stable_sort(names.begin(), names.end(),
                    [](const std::string& A, const std::string& B) { return rtl::LowerCase(A) < rtl::LowerCase(B); });
   return names;
@@ -387,11 +519,9 @@ bool TRegistry::DeleteKey(const std::string& AKey) {
   const std::string path = Resolve(AKey);
   if (path.empty()) return false;
   TLockedStore store(FileName(FRoot), true);
-  auto& keys = store.Store().Keys;
-  if (!store.Store().Find(path)) return false;
-  std::erase_if(keys, [&](const TStoredKey& AStored) {
-    return rtl::SameText(AStored.Path, path) || IsBelow(AStored.Path, path);
-  });
+  const size_t key = store.Store().Find(path);
+  if (key == kNoKey) return false;
+  store.Change().Delete(key);
   store.Save();
   return true;
 }
@@ -399,9 +529,9 @@ bool TRegistry::DeleteKey(const std::string& AKey) {
 bool TRegistry::DeleteValue(const std::string& AName) {
   RequireWritable();
   TLockedStore store(FileName(FRoot), true);
-  TStoredKey* key = store.Store().Find(FPath);
-  if (!key || !FindValue(*key, AName)) return false;
-  std::erase_if(key->Values, [&](const TStoredValue& AValue) { return rtl::SameText(AValue.Name, AName); });
+  const size_t key = store.Store().Find(FPath);
+  if (key == kNoKey || !FindValue(store.Store().Keys[key], AName)) return false;
+  std::erase_if(store.Change().Keys[key].Values, [&](const TStoredValue& AValue) { return rtl::SameText(AValue.Name, AName); });
   store.Save();
   return true;
 }
@@ -409,7 +539,7 @@ bool TRegistry::DeleteValue(const std::string& AName) {
 int32_t TRegistry::ReadInteger(const std::string& AName) {
   if (!FOpen) InvalidDataType(AName);
   TLockedStore store(FileName(FRoot), false);
-  TStoredKey* key = store.Store().Find(FPath);
+  const TStoredKey* key = store.Store().KeyAt(FPath);
   const TStoredValue* value = key ? FindValue(*key, AName) : nullptr;
   if (!value || !value->IsDword) InvalidDataType(AName);
   return static_cast<int32_t>(value->Dword);
@@ -418,7 +548,7 @@ int32_t TRegistry::ReadInteger(const std::string& AName) {
 std::string TRegistry::ReadString(const std::string& AName) {
   if (!FOpen) return {};
   TLockedStore store(FileName(FRoot), false);
-  TStoredKey* key = store.Store().Find(FPath);
+  const TStoredKey* key = store.Store().KeyAt(FPath);
   const TStoredValue* value = key ? FindValue(*key, AName) : nullptr;
   if (!value) return {};
   if (value->IsDword) InvalidDataType(AName);
@@ -433,14 +563,16 @@ void TRegistry::RequireWritable() const {
 void TRegistry::WriteInteger(const std::string& AName, int32_t AValue) {
   RequireWritable();
   TLockedStore store(FileName(FRoot), true);
-  StoreValue(store.Store().Create(FPath), TStoredValue{AName, true, static_cast<uint32_t>(AValue), {}});
+  TStore& changed = store.Change();
+  StoreValue(changed.Keys[changed.Create(FPath)], TStoredValue{AName, true, static_cast<uint32_t>(AValue), {}});
   store.Save();
 }
 
 void TRegistry::WriteString(const std::string& AName, const std::string& AValue) {
   RequireWritable();
   TLockedStore store(FileName(FRoot), true);
-  StoreValue(store.Store().Create(FPath), TStoredValue{AName, false, 0, AValue});
+  TStore& changed = store.Change();
+  StoreValue(changed.Keys[changed.Create(FPath)], TStoredValue{AName, false, 0, AValue});
   store.Save();
 }
 

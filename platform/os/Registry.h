@@ -12,6 +12,8 @@
 // Every change goes to the file at once: read, changed and replaced whole by a rename, under an
 // exclusive lock of "<file>.lock"; reads take the lock shared and reread the file only when it
 // was replaced. A key path starting with "\" is taken from the root, any other from the open key.
+// A key path holds at most 32 KiB and 512 levels: a file with a longer one is refused with
+// ERegistryStoreDamaged, naming the file and line, and no key beyond them can be created.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 namespace os {
 
 QUV_EXCEPTION(ERegistryException, rtl::Exception)
+// Raised by every operation, OpenKey too, while the store's file holds a key over the caps.
+QUV_EXCEPTION(ERegistryStoreDamaged, ERegistryException)
 
 enum TRegistryRoot : uint8_t { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
 
@@ -37,7 +41,8 @@ class TRegistry {
   static std::string FileName(TRegistryRoot ARoot);
 
   // Opens AKey; with ACanCreate a missing key is created (with its parents). False when the
-  // key is missing and may not be created, or cannot be created.
+  // key is missing and may not be created, or cannot be created (over the caps, or the store
+  // cannot be written).
   bool OpenKey(const std::string& AKey, bool ACanCreate);
   // Opens an existing key for reading; writes then raise ERegistryException.
   bool OpenKeyReadOnly(const std::string& AKey);

@@ -12,12 +12,34 @@
 namespace rtl {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // A line without the blanks around it and without byte-order marks at its start: a reader
 // skips a mark there, so a line kept with one would read differently once saved.
 std::string LineText(std::string_view ALine) {
   std::string line = Trim(ALine);
-  while (line.starts_with("\xEF\xBB\xBF")) line = Trim(std::string_view(line).substr(3));
+  while (line.starts_with(kByteOrderMark)) line = Trim(std::string_view(line).substr(3));
   return line;
+}
+
+bool HasOuterBlanks(std::string_view AText) { return Trim(AText).size() != AText.size(); }
+
+bool IsQuoted(std::string_view AText) { return AText.size() >= 2 && AText.front() == '"' && AText.back() == '"'; }
+
+// Why a line could not carry the key and value in that section so that they read back the
+// same, without moving other keys; empty when it can. Any value can be carried (see GetText).
+std::string_view Uncarried(std::string_view ASection, std::string_view AIdent, std::string_view AValue) {
+  for (std::string_view text : {ASection, AIdent, AValue})
+    if (text.find_first_of("\r\n") != std::string_view::npos) return "the text holds a line break";
+  if (AIdent.empty()) return "the key is empty";
+  // Read as the end of the key, a comment, a section or blanks around the key.
+  if (AIdent.find('=') != std::string_view::npos) return "the key holds \"=\"";
+  if (AIdent.starts_with(';') || AIdent.starts_with('[')) return "the key starts with \";\" or \"[\"";
+  if (AIdent.starts_with(kByteOrderMark)) return "the key starts with a byte-order mark";
+  if (HasOuterBlanks(AIdent)) return "the key has blanks at either end";
+  if (ASection.find(']') != std::string_view::npos) return "the section name holds \"]\"";
+  if (HasOuterBlanks(ASection)) return "the section name has blanks at either end";
+  return {};
 }
 
 }  // namespace
@@ -107,6 +129,7 @@ void TMemIniFile::Parse(std::string_view AText) {
     if (line.front() != ';' && eq != std::string::npos && eq > 0) {
       entry.Key = Trim(std::string_view(line).substr(0, eq));
       entry.Value = Trim(std::string_view(line).substr(eq + 1));
+      if (IsQuoted(entry.Value)) entry.Value = entry.Value.substr(1, entry.Value.size() - 2);
     } else {
       entry.Value = line;
     }
@@ -123,8 +146,14 @@ std::string TMemIniFile::GetText() const {
   for (size_t i = 0; i < FSections.size(); ++i) {
     if (i > 0 || !FPreamble.empty()) text += "\n";
     text += "[" + FSections[i].Name + "]\n";
-    for (const TLine& line : FSections[i].Lines)
-      text += line.Key.empty() ? line.Value + "\n" : line.Key + "=" + line.Value + "\n";
+    for (const TLine& line : FSections[i].Lines) {
+      if (line.Key.empty())
+        text += line.Value + "\n";
+      else if (IsQuoted(line.Value) || HasOuterBlanks(line.Value))
+        text += line.Key + "=\"" + line.Value + "\"\n";
+      else
+        text += line.Key + "=" + line.Value + "\n";
+    }
   }
   return text;
 }
@@ -168,11 +197,9 @@ std::string TMemIniFile::ReadString(std::string_view ASection, std::string_view 
 }
 
 void TMemIniFile::WriteString(std::string_view ASection, std::string_view AIdent, std::string_view AValue) {
-  // A line break would end the line early and turn the rest into a stray key or section.
-  for (std::string_view text : {ASection, AIdent, AValue})
-    if (text.find_first_of("\r\n") != std::string_view::npos)
-      throw EIniFileException("Cannot write \"" + std::string(AIdent) + "\" of section \"" + std::string(ASection) +
-                              "\" to \"" + FileName() + "\": the text holds a line break");
+  if (const std::string_view why = Uncarried(ASection, AIdent, AValue); !why.empty())
+    throw EIniFileException("Cannot write \"" + std::string(AIdent) + "\" of section \"" + std::string(ASection) +
+                            "\" to \"" + FileName() + "\": " + std::string(why));
   BeforeAccess();
   TSection* s = FindSection(ASection);
   if (!s) s = &FSections.emplace_back(TSection{std::string(ASection), {}});

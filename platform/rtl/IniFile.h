@@ -2,9 +2,15 @@
 // INI files: sections of "key=value" lines, kept in file order. Look-ups ignore ASCII case; a
 // written key replaces the value in place, a new key goes at the end of its section. There are
 // no inline comments: everything after the first "=" is the value ("0;4;5", "a=b" stay whole).
-// Lines starting with ";" are kept as they stand. A section, key or value holding a line break
-// is refused with EIniFileException. Files are UTF-8 (a leading byte-order mark is
+// Lines starting with ";" are kept as they stand. Files are UTF-8 (a leading byte-order mark is
 // skipped when read).
+//
+// What a line cannot carry is refused when written, with EIniFileException, before anything
+// changes: a line break anywhere; a key that is empty, holds "=", starts with ";", "[" or a
+// byte-order mark, or has blanks at either end; a section name that holds "]" or has blanks at
+// either end. Values are never refused otherwise: one with blanks at either end, or one that
+// starts and ends with a double quote, is written inside one pair of double quotes, and the
+// reader takes one such pair off every value.
 //
 // TMemIniFile reads the file once when created and writes it on UpdateFile, and when it is
 // released after a change. TIniFile works on the file itself: every access reads the file, every

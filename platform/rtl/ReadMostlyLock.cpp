@@ -1,5 +1,7 @@
 #include "platform/rtl/ReadMostlyLock.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "platform/rtl/Futex.h"
@@ -55,6 +57,18 @@ struct TSlotOwner {
 };
 thread_local TSlotOwner tSlotOwner;
 
+// In a child of fork only the thread that forked goes on: the slots of the others are emptied
+// and free, so that a read they had open, or were taking, keeps no writer waiting there.
+void ForgetOtherThreadsReads() {
+  for (TReaderSlot* slot = gSlots.load(std::memory_order_relaxed); slot; slot = slot->Next) {
+    if (slot == tReaderSlot) continue;
+    for (std::atomic<const TReadMostlyLock*>& entry : slot->Reading) entry.store(nullptr, std::memory_order_relaxed);
+    slot->Depth = 0;
+    slot->Claimed.store(false, std::memory_order_relaxed);
+  }
+}
+[[maybe_unused]] const bool ForkHandlerRegistered = (::pthread_atfork(nullptr, nullptr, ForgetOtherThreadsReads), true);
+
 }  // namespace
 
 void TReadMostlyLock::NoteLeave() {
@@ -92,7 +106,7 @@ void TReadMostlyLock::LockSharedSlowly() {
   }
   for (;;) {
     if (!slot || slot->Depth == slot->kDepth) return CountIn();
-    slot->Reading[slot->Depth++].store(this, std::memory_order_relaxed);
+    slot->Reading[slot->Depth++].store(this, std::memory_order_release);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (!(FWord.load(std::memory_order_acquire) & kWriterHolds)) return;
     BackOff(*slot);

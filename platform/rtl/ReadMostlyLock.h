@@ -11,6 +11,27 @@
 // wait for another thread's reader, so then it lets readers in again until those inside have
 // left, or for 100 ms, and tries again. Not re-entrant.
 // std::shared_lock and std::unique_lock take it.
+//
+// Memory order (R a reader with a slot, W the writer, "the data" what the lock guards):
+// 1. R stores its entry, then loads FWord; W sets kWriterHolds, then loads every entry. With no
+//    fence between its store and its load, R could miss W's store while W misses R's. W's
+//    ProcessBarrier makes every thread pass a full fence after W's store and before W's loads:
+//    R's load after that fence sees kWriterHolds (R takes its entry back before it reads the
+//    data), and R's store before it is seen by W (W waits). R's signal fence only keeps the
+//    compiler from moving R's load above its store.
+// 2. Every store into an entry is a release and W loads entries with acquire: once W sees an
+//    entry no longer naming the lock (cleared, moved down, or naming a lock R took later), R's
+//    reads of the data happen before W's changes.
+// 3. R's acquire load of FWord reads W's releasing unlock, or a read-modify-write after it
+//    (which continues its release sequence): W's changes happen before R's reads.
+// 4. A counted reader's acquiring fetch_add orders after W's unlock in the same way; its
+//    releasing fetch_sub is read by W's acquiring compare-exchange once no reader is counted.
+// 5. No wake-up is lost: W reads FLeaves before it looks at readers and sleeps only while it
+//    still holds that value; a reader changes FLeaves after it has left, whenever it sees
+//    kWriterWaits, which W sets before its barrier (so, as in 1, a reader that leaves after the
+//    barrier sees it).
+// 6. In a child of fork the slots of the threads that are gone are emptied (their reads end
+//    with them); a count such a thread held or was taking stays, and keeps writers waiting.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -39,7 +60,7 @@ class TReadMostlyLock {
   void lock_shared() {
     readmostly::TReaderSlot* const slot = readmostly::tReaderSlot;
     if (slot && slot->Depth < slot->kDepth) [[likely]] {
-      slot->Reading[slot->Depth++].store(this, std::memory_order_relaxed);
+      slot->Reading[slot->Depth++].store(this, std::memory_order_release);
       // The store is seen before the load by a writer's barrier, not by an instruction here.
       std::atomic_signal_fence(std::memory_order_seq_cst);
       if (!(FWord.load(std::memory_order_acquire) & kWriterHolds)) [[likely]]

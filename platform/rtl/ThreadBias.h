@@ -5,6 +5,21 @@
 // rest of a short critical section. Another thread ends the claim for good (End) with one
 // process-wide barrier once the first thread is out; from then on every thread uses the thing's
 // shared form (an atomic instruction). Where the system has no such barrier, nothing is claimed.
+//
+// Memory order (H the claiming thread, E a thread ending the bias):
+// 1. H stores FInside = 1, then loads FEnding; E stores FEnding, then loads FInside. E's
+//    ProcessBarrier between the two makes H pass a full fence: H's load after it sees FEnding
+//    (H steps aside before it touches what the bias guards), and H's store before it is seen by
+//    E (E waits). H's signal fences only keep the compiler from moving its loads above its
+//    stores.
+// 2. H leaves with a release store of FInside = 0 (Out, StepAside) that E's acquire load reads
+//    before E ends the bias: what H did inside happens before what E does after.
+// 3. E then stores kEnded with release; a thread that reads it with acquire (End) is ordered
+//    after H's last time inside, and from then on the shared form orders every thread.
+// 4. No wake-up is lost: E sleeps only while FInside still holds the 1 it read; H's Out after
+//    E's barrier sees FEnding (as in 1) and wakes it.
+// 5. In a child of fork a claim of an earlier generation has no thread to leave, unless its
+//    holder is the thread that forked: E clears FInside itself.
 #include <atomic>
 #include <cstdint>
 

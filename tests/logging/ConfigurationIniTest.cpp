@@ -176,6 +176,32 @@ TEST_F(IniConfiguration, ATextWithALineBreakIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder), {}), 1);  // no file left beside
 }
 
+// Texts with blanks at either end or in double quotes come back whole; a handler name that its
+// section's name cannot carry is refused before anything is written.
+TEST_F(IniConfiguration, TextsComeBackWholeAndNamesTheSectionCannotCarryAreRefused) {
+  for (const std::string text : {" lead", "  two", "trail ", "\"quoted\"", "\" \""}) {
+    TQUVCustomLogger logger;
+    logger.OutputFormats()->SetValueFormat(text);
+    logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {text});
+    logger.SaveConfigurationToFile(File());
+    TQUVCustomLogger loaded;
+    loaded.UnregisterAllOutputHandlers();
+    loaded.LoadConfigurationFromFile(nullptr, File());
+    EXPECT_EQ(loaded.OutputFormats()->ValueFormat(), text);
+    ASSERT_EQ(loaded.ManagedOutputHandlers().size(), 2u) << text;
+    auto* file = dynamic_cast<TQUVLoggerTextOutputHandler*>(loaded.ManagedOutputHandlers()[1]);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->FileName(), text);
+  }
+  const std::string before = ReadFile(File());
+  for (const char* name : {"a]b", "trail "}) {
+    TQUVCustomLogger broken;
+    broken.ManagedOutputHandlers()[0]->SetName(name);
+    EXPECT_THROW(broken.SaveConfigurationToFile(File()), rtl::EIniFileException) << name;
+    EXPECT_EQ(ReadFile(File()), before);
+  }
+}
+
 TEST_F(IniConfiguration, TCPHandlersLoadWhileNothingAnswersOrThePortIsTaken) {
   TTestListener taken;
   const uint16_t freePort = TTestListener().Port();

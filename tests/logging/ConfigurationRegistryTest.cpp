@@ -108,6 +108,20 @@ TEST_F(RegistryConfiguration, AKeyThatCannotBeCreatedFailsTheSave) {
   EXPECT_THROW(logger.ManagedOutputHandlers()[0]->SaveConfigurationToRegistry("\\SOFTWARE\\K"), ERegistryException);
 }
 
+// A damaged store ends a load or a save with its error and is left as it is.
+TEST_F(RegistryConfiguration, ADamagedStoreFailsTheLoadAndTheSave) {
+  TQUVCustomLogger logger;
+  logger.SaveConfigurationToRegistry("K");
+  const auto store = FFolder / "HKEY_CURRENT_USER.reg";
+  const std::string damaged = ReadFile(store) + "[" + std::string(100 * 1000, '\\') + "]\n";
+  WriteFile(store, damaged);
+  TQUVCustomLogger loaded;
+  EXPECT_THROW(loaded.LoadConfigurationFromRegistry(nullptr, "K"), os::ERegistryStoreDamaged);
+  EXPECT_EQ(loaded.ManagedOutputHandlers().size(), 1u);
+  EXPECT_THROW(logger.SaveConfigurationToRegistry("K"), os::ERegistryStoreDamaged);
+  EXPECT_EQ(ReadFile(store), damaged);
+}
+
 TEST_F(RegistryConfiguration, AHandlerSavesAndLoadsItsOwnKey) {
   TQUVLoggerTextOutputHandler handler("/tmp/own.log");
   handler.SetName("N");

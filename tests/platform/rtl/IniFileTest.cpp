@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -170,5 +171,74 @@ TEST_F(IniFileTest, ByteOrderMarksAtTheStartMeanTheSameAfterASaveAndAReload) {
     EXPECT_EQ(ini.ReadSections(), Strings{"S"});
     EXPECT_EQ(ini.ReadString("S", "K", "none"), "V");
     EXPECT_EQ(ini.GetText(), saved);
+  }
+}
+
+// A key or section name a line cannot carry is refused before anything changes; every value
+// reads back as written, and a write changes no other key, value or section.
+TEST_F(IniFileTest, WhatALineCannotCarryIsRefusedAndEveryValueComesBack) {
+  const std::string fixture = "[General]\nA=1\nQ=\"\"\n\n[Other]\nB= two \n";
+  const struct {
+    std::string Section, Key, Value;
+    bool Refused;
+  } cases[] = {
+      {"General", "", "v", true},
+      {"General", "eq=key", "v", true},
+      {"General", "[sec]", "v", true},
+      {"General", "[k", "v]", true},
+      {"General", ";comment", "v", true},
+      {"General", " lead", "v", true},
+      {"General", "trail\t", "v", true},
+      {"General", "\xEF\xBB\xBFmark", "v", true},
+      {"sec]", "K", "v", true},
+      {"a]b", "K", "v", true},
+      {" Other", "K", "v", true},
+      {"General", "K", "line\nbreak", true},
+      {"General", "FileName", " lead", false},
+      {"General", "ValueFormat", "  two", false},
+      {"General", "A", "trail ", false},
+      {"General", "K", "\t", false},
+      {"General", "K", "\"quoted\"", false},
+      {"General", "K", "\"", false},
+      {"General", "K", "\"\"", false},
+      {"General", "K", "\" in \"", false},
+      {"General", "K", "", false},
+      {"General", "K", "[not a section]", false},
+      {"General", "K", "; no comment", false},
+      {"General", "k;]", "a=b", false},
+      {"[nested", "K", "v", false},
+      {"", "K", "v", false},
+  };
+  using TContent = std::vector<std::pair<std::string, Strings>>;
+  const auto content = [](TMemIniFile& AIni) {
+    TContent sections;
+    for (const std::string& section : AIni.ReadSections()) sections.emplace_back(section, AIni.ReadSectionValues(section));
+    return sections;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("[" + c.Section + "] \"" + c.Key + "\" = \"" + c.Value + "\"");
+    WriteFile(FName, fixture);
+    TContent expected;
+    {
+      TMemIniFile ini(FName);
+      expected = content(ini);
+      EXPECT_EQ(expected, (TContent{{"General", {"A=1", "Q="}}, {"Other", {"B=two"}}}));
+      if (c.Refused) {
+        EXPECT_THROW(ini.WriteString(c.Section, c.Key, c.Value), EIniFileException);
+        EXPECT_FALSE(ini.Modified());
+        continue;
+      }
+      ini.WriteString(c.Section, c.Key, c.Value);
+      ini.UpdateFile();
+    }
+    auto section = std::find_if(expected.begin(), expected.end(), [&](const auto& AEntry) { return AEntry.first == c.Section; });
+    if (section == expected.end()) section = expected.insert(expected.end(), {c.Section, {}});
+    auto line = std::find_if(section->second.begin(), section->second.end(),
+                             [&](const std::string& ALine) { return ALine.starts_with(c.Key + "="); });
+    if (line == section->second.end()) line = section->second.insert(section->second.end(), "");
+    *line = c.Key + "=" + c.Value;
+    TMemIniFile back(FName);
+    EXPECT_EQ(back.ReadString(c.Section, c.Key, "missing"), c.Value);
+    EXPECT_EQ(content(back), expected);
   }
 }

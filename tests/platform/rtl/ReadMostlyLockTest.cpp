@@ -138,3 +138,24 @@ TEST(ReadMostlyLock, ThreadsReadWhileTheyEnd) {
   EXPECT_TRUE(SetSoon(written));
   writer.join();
 }
+
+// A child forked while another thread reads the lock can write it: that thread is not there.
+TEST(ReadMostlyLock, AChildOfForkWritesALockAnotherThreadWasReading) {
+  TReadMostlyLock lock;
+  std::atomic<bool> reading{false}, release{false};
+  std::thread reader([&] {
+    const std::shared_lock read(lock);
+    reading = true;
+    while (!release.load()) std::this_thread::yield();
+  });
+  ASSERT_TRUE(SetSoon(reading));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    lock.lock();
+    lock.unlock();
+    ::_exit(0);
+  }
+  release = true;
+  reader.join();
+  EXPECT_EQ(ExitStatusSoon(child), 0);
+}

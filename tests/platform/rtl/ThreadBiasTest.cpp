@@ -1,33 +1,14 @@
 #include "platform/rtl/ThreadBias.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "tests/platform/rtl/ThreadStates.h"
 
 using namespace rtl;
-
-namespace {
-
-// The exit status of the child APid within 5 s; -1 (and the child killed) otherwise.
-int ExitStatusSoon(pid_t APid) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (::waitpid(APid, &status, WNOHANG) == APid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::yield();
-  }
-  ::kill(APid, SIGKILL);
-  ::waitpid(APid, &status, 0);
-  return -1;
-}
-
-}  // namespace
 
 // A child forked while the bias's thread is in ends the bias at once: that thread is not there.
 TEST(ThreadBias, AChildOfForkEndsABiasWhoseThreadWasIn) {

@@ -1,9 +1,11 @@
 #pragma once
-// Bounded waits on another thread's state, for the tests of locks.
+// Bounded waits on another thread's state, or a child process's, for the tests of locks.
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -30,3 +32,15 @@ inline bool SetSoon(const std::atomic<bool>& AFlag) {
   return AFlag.load();
 }
 
+// The exit status of the child APid within 5 s; -1 (and the child killed) otherwise.
+inline int ExitStatusSoon(pid_t APid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(APid, &status, WNOHANG) == APid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::yield();
+  }
+  ::kill(APid, SIGKILL);
+  ::waitpid(APid, &status, 0);
+  return -1;
+}

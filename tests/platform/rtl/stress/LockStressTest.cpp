@@ -1,0 +1,235 @@
+// Readers, writers, threads that end and fork against the read-mostly lock and the thread bias
+// at once, for a bounded time. Every check holds whatever the scheduling. What the locks guard
+// is plain data, so that ThreadSanitizer (./run test builds this suite under it too) reports
+// any access they fail to order.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/rtl/CriticalSection.h"
+#include "platform/rtl/ProcessBarrier.h"
+#include "platform/rtl/ReadMostlyLock.h"
+#include "platform/rtl/ThreadBias.h"
+#include "tests/platform/rtl/ThreadStates.h"
+
+using namespace rtl;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// How long the threads go on after their first few rounds.
+constexpr auto kRunTime = std::chrono::milliseconds(1500);
+// How long a thread may wait for another that the locks must let on.
+constexpr auto kBound = std::chrono::seconds(20);
+
+// More than a thread's slot holds: reads nested deeper are counted in their lock.
+constexpr int kLocks = 6;
+
+// Two counts a writer raises one after the other: a reader never sees them differ.
+struct TGuarded {
+  uint64_t First = 0, Second = 0;
+};
+
+// Static: threads read them while their thread-local objects go, and children of fork use them.
+TReadMostlyLock gLocks[kLocks];
+TGuarded gGuarded[kLocks];
+TThreadBias gForkBias;
+std::atomic<int> gTorn{0};
+
+uint32_t Next(uint32_t& ASeed) {
+  ASeed ^= ASeed << 13;
+  ASeed ^= ASeed >> 17;
+  ASeed ^= ASeed << 5;
+  return ASeed;
+}
+
+void Check(int AFrom, int ATo) {
+  for (int i = AFrom; i < ATo; ++i)
+    if (gGuarded[i].First != gGuarded[i].Second) ++gTorn;
+}
+
+// Reads a run of the locks nested in order, then leaves them innermost first, or outermost
+// first (out of order), reading what the others guard again after each.
+void NestedRead(uint32_t& ASeed) {
+  const int first = int(Next(ASeed) % kLocks);
+  const int last = first + int(Next(ASeed) % (kLocks - first));
+  for (int i = first; i <= last; ++i) gLocks[i].lock_shared();
+  Check(first, last + 1);
+  if (Next(ASeed) % 2) {
+    for (int i = first; i <= last; ++i) {
+      gLocks[i].unlock_shared();
+      Check(i + 1, last + 1);
+    }
+  } else {
+    for (int i = last; i >= first; --i) {
+      gLocks[i].unlock_shared();
+      Check(first, i);
+    }
+  }
+}
+
+void Write(int ALock, bool AYield) {
+  const std::unique_lock write(gLocks[ALock]);
+  ++gGuarded[ALock].First;
+  if (AYield) std::this_thread::yield();
+  ++gGuarded[ALock].Second;
+}
+
+// Waits for ACondition within kBound.
+bool Soon(const std::function<bool()>& ACondition) {
+  const auto until = TClock::now() + kBound;
+  while (!ACondition())
+    if (TClock::now() >= until) return false;
+    else std::this_thread::yield();
+  return true;
+}
+
+// A thread that ends reads once more while its thread-local objects go, as a host that logs
+// from a destructor does; its slot is gone by then, so the read is counted.
+struct TReadAtExit {
+  ~TReadAtExit() {
+    const std::shared_lock read(gLocks[kLocks - 1]);
+    Check(kLocks - 1, kLocks);
+  }
+};
+
+// In a child of fork, with the thread that forked holding gLocks[0]: the lock serves readers
+// and a writer, and the bias claimed by another thread ends without waiting for it.
+int InChild() {
+  int status = 0;
+  gLocks[0].unlock();
+  {
+    const std::shared_lock read(gLocks[0]);
+    if (gGuarded[0].First != gGuarded[0].Second) status |= 1;
+  }
+  // Without the barrier readers count themselves, and a count a gone thread was taking stays.
+  if (HasProcessBarrier()) Write(0, false);
+  if (gForkBias.In() || !gForkBias.End() || gForkBias.In()) status |= 2;
+  return status;
+}
+
+}  // namespace
+
+TEST(LockStress, ReadersWritersEndingThreadsAndForkAtOnce) {
+  const auto until = TClock::now() + kRunTime;
+  std::atomic<bool> stop{false};  // a bounded wait failed: the others end too
+  std::atomic<int> stuck{0}, forkFailures{0}, forks{0};
+  // At least AMinimum rounds, then until the time is up.
+  const auto going = [&](int ARound, int AMinimum) {
+    return !stop && (ARound < AMinimum || TClock::now() < until);
+  };
+  const auto giveUp = [&] {
+    ++stuck;
+    stop = true;
+  };
+  std::atomic<uint64_t> writes[kLocks] = {};
+  std::vector<std::thread> threads;
+
+  for (uint32_t r = 1; r <= 2; ++r)
+    threads.emplace_back([&, seed = r * 2654435761u]() mutable {
+      for (int round = 0; going(round, 200); ++round) NestedRead(seed);
+    });
+  for (uint32_t w = 1; w <= 2; ++w)
+    threads.emplace_back([&, seed = w * 40503u]() mutable {
+      for (int round = 0; going(round, 100); ++round) {
+        const int lock = int(Next(seed) % kLocks);
+        Write(lock, Next(seed) % 4 == 0);
+        ++writes[lock];
+      }
+    });
+
+  // A reader that waits for another thread's reader of the same lock, while writers want it.
+  std::atomic<int> stage{0};
+  threads.emplace_back([&] {
+    for (int round = 0; going(round, 20); ++round) {
+      const std::shared_lock read(gLocks[1]);
+      stage = 2 * round + 1;
+      if (!Soon([&] { return stage == 2 * round + 2; })) giveUp();
+    }
+    stage = -1;
+  });
+  threads.emplace_back([&] {
+    for (int round = 0;; ++round) {
+      if (!Soon([&] { return stage == 2 * round + 1 || stage == -1; })) giveUp();
+      if (stage == -1 || stop) break;
+      const std::shared_lock read(gLocks[1]);
+      stage = 2 * round + 2;
+    }
+  });
+
+  // Threads that read and end, one after another, their slots going to the next.
+  threads.emplace_back([&] {
+    for (int round = 0; going(round, 10); ++round)
+      std::thread([seed = uint32_t(round + 7)]() mutable {
+        thread_local TReadAtExit atExit;
+        (void)&atExit;
+        for (int i = 0; i < 3; ++i) NestedRead(seed);
+      }).join();
+  });
+
+  // Critical sections biased to one thread, each entered once by another while the first
+  // goes in and out: the bias ends, and no entry is lost.
+  constexpr int kSections = 16, kEnters = 5000;
+  TCriticalSection sections[kSections];
+  uint64_t entered[kSections] = {};
+  std::atomic<int> current{-1};
+  threads.emplace_back([&] {
+    for (int s = 0; s < kSections; ++s) {
+      current = s;
+      for (int i = 0; i < kEnters; ++i) {
+        const TCriticalSectionGuard guard(sections[s]);
+        ++entered[s];
+      }
+    }
+  });
+  threads.emplace_back([&] {
+    for (int s = 0; s < kSections; ++s) {
+      if (!Soon([&] { return current >= s; })) return giveUp();
+      const TCriticalSectionGuard guard(sections[s]);
+      ++entered[s];
+    }
+  });
+
+  // Fork while all that goes on, and while another thread goes in and out of a bias it claimed.
+  std::atomic<bool> claimed{false}, forksDone{false};
+  threads.emplace_back([&] {
+    claimed = gForkBias.In();
+    if (claimed) gForkBias.Out();
+    claimed = true;
+    while (!forksDone)
+      if (gForkBias.In()) gForkBias.Out();
+  });
+  threads.emplace_back([&, seed = 99u]() mutable {
+    if (!Soon([&] { return claimed.load(); })) giveUp();
+    for (; forks < 10 && going(forks, 3); ++forks) {
+      gLocks[0].lock();
+      const pid_t child = ::fork();
+      if (child == 0) ::_exit(InChild());
+      gLocks[0].unlock();
+      if (child < 0 || ExitStatusSoon(child) != 0) ++forkFailures;
+      for (int i = 0; i < 50; ++i) NestedRead(seed);
+    }
+    forksDone = true;
+  });
+
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(gTorn.load(), 0);
+  EXPECT_EQ(stuck.load(), 0);
+  EXPECT_EQ(forkFailures.load(), 0);
+  EXPECT_GE(forks.load(), 3);
+  for (int i = 0; i < kLocks; ++i) {
+    const std::unique_lock write(gLocks[i]);
+    EXPECT_EQ(gGuarded[i].First, writes[i].load()) << i;
+    EXPECT_EQ(gGuarded[i].Second, writes[i].load()) << i;
+  }
+  for (int s = 0; s < kSections; ++s) EXPECT_EQ(entered[s], uint64_t(kEnters) + 1) << s;
+}
