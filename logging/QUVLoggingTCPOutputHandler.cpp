@@ -80,11 +80,9 @@ void TQUVLoggerTCPServer::LogOutput(const TQUVLoggerOutputInformation& AOutputIn
   // Encoded once for all peers.
   FRecord.clear();
   TCodec::WriteOutputInformation(FRecord, AOutputInformation);
-  for (net::TConnectionContext* peer : peers) {
-    // A peer that does not keep up is closed, which ends its thread; it leaves the list once
-    // the list is unlocked.
-    if (!peer->SendQueue().Push(FRecord.data(), FRecord.size())) peer->Connection().Shutdown();
-  }
+  // A peer that does not keep up is closed, which ends its thread; it leaves the list once the
+  // list is unlocked.
+  QueueForPeers(peers, FRecord.data(), FRecord.size());
   // A rare long record does not keep its memory.
   if (FRecord.capacity() > KeptRecordCapacity) rtl::TBytes().swap(FRecord);
 }

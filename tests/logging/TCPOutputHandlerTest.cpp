@@ -194,6 +194,54 @@ TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
   EXPECT_TRUE(Closed(*stalled));
 }
 
+TEST_F(TCPHandler, WhenAllQueuesTogetherPassTheirBoundThePeerWithTheLongestQueueIsClosed) {
+  TQUVLoggerTCPServer& server = *FHandler->Server();
+  EXPECT_EQ(server.SendQueueLimit(), size_t(64) << 20);
+  EXPECT_EQ(server.SendQueueTotalLimit(), size_t(256) << 20);
+  // Lower bounds here, and no send time-out: only the bound over all peers closes one.
+  constexpr size_t kTotal = size_t(32) << 20;
+  server.SetSendQueueTotalLimit(kTotal);
+  server.SetSendTimeout(0);
+  auto first = Connect();  // stalls from the start
+  auto reader = Connect();
+  TCounter received;
+  auto reading = std::async(std::launch::async, [&] {
+    std::vector<std::string> ids;
+    try {
+      for (;;) {
+        TQUVLoggerOutputInformation info;
+        TCodec::ReadOutputInformation(*reader, info);
+        ids.push_back(info.ID);
+        received.Add();
+        if (info.ValueOutput == "[Value: last]") break;
+      }
+    } catch (const EConnectionClosed&) {
+    }
+    return ids;
+  });
+  // The reader takes each record before the next comes, so only the stalled peers fall behind.
+  const std::string big(256 * 1024, 'x');
+  int logged = 0;
+  auto log = [&] {
+    EXPECT_NO_THROW(FLogger.Info(big));
+    ++logged;
+    ASSERT_TRUE(received.WaitFor(logged));
+  };
+  // Three quarters of the bound wait for the first stalled peer before a second one comes.
+  while (size_t(logged) * big.size() < kTotal * 3 / 4) log();
+  EXPECT_EQ(FDisconnected.Value(), 0) << "no peer passed its own limit";
+  auto second = Connect();
+  while (FDisconnected.Value() == 0 && logged < 400) log();
+  ASSERT_TRUE(FDisconnected.WaitFor(1));
+  EXPECT_TRUE(Closed(*first));
+  EXPECT_EQ(server.ConnectionCount(), 2u) << "the second stalled peer and the reader stay";
+  FLogger.Info("last");
+
+  if (reading.wait_for(Bound) != std::future_status::ready) reader->Shutdown();
+  EXPECT_EQ(reading.get().size(), size_t(logged + 1));
+  EXPECT_EQ(FDisconnected.Value(), 1);
+}
+
 TEST_F(TCPHandler, PeerSendingWhatIsNoRecordIsDroppedWithAClearError) {
   std::mutex lock;
   std::vector<std::string> errors;
