@@ -101,8 +101,9 @@ void TQUVLoggerTCPClient::DoOnConnected() {
   // The socket's own test: a Disconnect shuts it down, and it asks the system only when no
   // byte is waiting.
   const std::shared_ptr<net::TSocket> connection = Connection();
+  // One record for all: its texts keep their room from one record to the next.
+  TQUVLoggerOutputInformation record;
   while (connection->Connected()) {
-    TQUVLoggerOutputInformation record;
     TCodec::ReadOutputInformation(*connection, record);
     DoReceivedOutputInformation(record);
   }

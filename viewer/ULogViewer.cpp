@@ -527,20 +527,22 @@ void TForm112::AddRecordRow(const viewer::TReceivedRecord& ARecord) {
 
   TQUVFMXTreeViewNode* row = QUVFMXTreeView1->AddNode(p);
   ++FRowCount;
-  row->SetText(kDateTimeColumn, ARecord.TimeStampOutput);
-  row->SetText(kProcessIDColumn, ARecord.ProcessIDOutput);
-  row->SetText(kThreadIDColumn, ARecord.ThreadIDOutput);
+  using T = viewer::TReceivedRecord;
+  // Each text is made once and moves into the row.
+  row->SetText(kDateTimeColumn, std::string(ARecord.Text(T::TimeStamp)));
+  row->SetText(kProcessIDColumn, std::string(ARecord.Text(T::ProcessID)));
+  row->SetText(kThreadIDColumn, std::string(ARecord.Text(T::ThreadID)));
   const std::string level = TQUVLoggerLogLevelHelper::ToString(ARecord.LogLevel);
   row->SetCollapsedIconName(kLevelColumn, false, level);
   row->SetExpandedIconName(kLevelColumn, false, level);
-  row->SetText(kNameColumn, ARecord.NameOutput);
+  row->SetText(kNameColumn, std::string(ARecord.Text(T::Name)));
 
-  std::string value = ARecord.ValueOutput;
+  std::string value(ARecord.Text(T::Value));
   const std::string picture = TQUVLoggerUtils::ExtractPicture(value);
   if (!picture.empty()) {
     std::unique_ptr<rtl::TMemoryStream> bytes;
     try {
-      if (rtl::UpperCase(ARecord.Format).find("HEX") != std::string::npos) {
+      if (rtl::UpperCase(std::string(ARecord.Text(T::Format))).find("HEX") != std::string::npos) {
         bytes = TQUVLoggerUtils::HexStringToByteStream(picture, 2);
       } else {
         bytes = std::make_unique<rtl::TMemoryStream>();
@@ -559,13 +561,13 @@ void TForm112::AddRecordRow(const viewer::TReceivedRecord& ARecord) {
       throw;
     }
     // A repeated id (a restarted host) gets a name of its own, so the row shows its own picture.
-    const std::string name = FreePictureName(ARecord.ID);
+    const std::string name = FreePictureName(std::string(ARecord.Text(T::ID)));
     item->SetName(name);
     FPictureNames.insert(rtl::UpperCase(name));
     value = rtl::ReplaceStr(value, "#BEGINPIC#" + picture + "#ENDPIC#", "<img src=\"" + name + "\"/>");
   }
-  row->SetText(kValueColumn, value);
-  row->SetText(kTypeColumn, ARecord.TypeOutput);
+  row->SetText(kValueColumn, std::move(value));
+  row->SetText(kTypeColumn, std::string(ARecord.Text(T::Type)));
   prevn = row;
   FPreviousLevel = FParentLevel + 1;
 }

@@ -9,6 +9,7 @@
 // inside one update bracket of the tree, for at most about 10 ms, then queues the next.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -173,7 +174,7 @@ class TForm112 : public fmx::TForm {
 
   std::mutex FLock;
   // The records taken from FReceived, shown from FBatchNext on.
-  std::vector<viewer::TReceivedRecord> FBatch;
+  std::deque<viewer::TReceivedRecord> FBatch;
   size_t FBatchNext = 0;
 
   bool FFillingAddress = false;

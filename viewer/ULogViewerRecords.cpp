@@ -1,34 +1,20 @@
 #include "viewer/ULogViewerRecords.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace viewer {
 
-namespace {
-// Heap bytes of a text beyond the object itself: none while it fits in place.
-size_t HeapBytes(const std::string& AText) {
-  return AText.capacity() > std::string().capacity() ? AText.capacity() + 1 : 0;
-}
-}  // namespace
-
 TReceivedRecord::TReceivedRecord(const TQUVLoggerOutputInformation& ARecord)
-    : LogLevel(ARecord.LogLevel),
-      Indent(ARecord.Indent),
-      TimeStampOutput(ARecord.TimeStampOutput),
-      ProcessIDOutput(ARecord.ProcessIDOutput),
-      ThreadIDOutput(ARecord.ThreadIDOutput),
-      NameOutput(ARecord.NameOutput),
-      ValueOutput(ARecord.ValueOutput),
-      TypeOutput(ARecord.TypeOutput),
-      Format(ARecord.Format),
-      ID(ARecord.ID) {}
-
-size_t TReceivedRecord::Bytes() const {
-  size_t bytes = sizeof(TReceivedRecord);
-  for (const std::string* text :
-       {&TimeStampOutput, &ProcessIDOutput, &ThreadIDOutput, &NameOutput, &ValueOutput, &TypeOutput, &Format, &ID})
-    bytes += HeapBytes(*text);
-  return bytes;
+    : LogLevel(ARecord.LogLevel), Indent(ARecord.Indent) {
+  const std::string* texts[TextCount] = {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.ThreadIDOutput,
+                                         &ARecord.NameOutput,      &ARecord.ValueOutput,     &ARecord.TypeOutput,
+                                         &ARecord.Format,          &ARecord.ID};
+  uint32_t end = 0;
+  for (int i = 0; i < TextCount; ++i) FEnds[i] = end += uint32_t(texts[i]->size());
+  FTexts = std::make_unique_for_overwrite<char[]>(end);
+  char* at = FTexts.get();
+  for (const std::string* text : texts) at = std::copy(text->begin(), text->end(), at);
 }
 
 void TReceivedRecords::Open() {
@@ -66,7 +52,7 @@ bool TReceivedRecords::Add(TReceivedRecord&& ARecord, bool& ATell) {
   return true;
 }
 
-void TReceivedRecords::TakeAll(std::vector<TReceivedRecord>& ABatch) {
+void TReceivedRecords::TakeAll(std::deque<TReceivedRecord>& ABatch) {
   bool wake;
   {
     const std::lock_guard lock(FLock);

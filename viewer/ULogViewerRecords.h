@@ -9,23 +9,37 @@
 // receives and wakes a worker that waits for room.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "logging/QUVLoggingUtils.h"
 
 namespace viewer {
 
-// What a row takes of a received record.
-struct TReceivedRecord {
+// What a row takes of a received record, its texts in one block: the worker copies a record
+// with one allocation, so that it reads as fast as a host writes.
+class TReceivedRecord {
+ public:
+  enum TText : uint8_t { TimeStamp, ProcessID, ThreadID, Name, Value, Type, Format, ID, TextCount };
+
   explicit TReceivedRecord(const TQUVLoggerOutputInformation& ARecord);
+  std::string_view Text(TText AText) const {
+    const uint32_t from = AText == 0 ? 0 : FEnds[AText - 1];
+    return {FTexts.get() + from, FEnds[AText] - from};
+  }
   // The memory the record holds.
-  size_t Bytes() const;
+  size_t Bytes() const { return sizeof(TReceivedRecord) + FEnds[TextCount - 1]; }
 
   TQUVLoggerLogLevel LogLevel;
   int32_t Indent;
-  std::string TimeStampOutput, ProcessIDOutput, ThreadIDOutput, NameOutput, ValueOutput, TypeOutput, Format, ID;
+
+ private:
+  uint32_t FEnds[TextCount];
+  std::unique_ptr<char[]> FTexts;
 };
 
 class TReceivedRecords {
@@ -43,7 +57,7 @@ class TReceivedRecords {
   // once until it has settled.
   bool Add(TReceivedRecord&& ARecord, bool& ATell);
   // Main thread: every waiting record, in order, into the empty ABatch.
-  void TakeAll(std::vector<TReceivedRecord>& ABatch);
+  void TakeAll(std::deque<TReceivedRecord>& ABatch);
   // Main thread, done with what it took: true when nothing waits, and the next record tells it
   // again; false when records wait, to be taken.
   bool Settle();
@@ -57,7 +71,7 @@ class TReceivedRecords {
  private:
   std::mutex FLock;
   std::condition_variable FRoom;
-  std::vector<TReceivedRecord> FRecords;
+  std::deque<TReceivedRecord> FRecords;
   size_t FBytes = 0;
   size_t FCapacity = DefaultCapacity;
   bool FOpen = false;

@@ -291,7 +291,7 @@ TEST_F(ViewerTest, TheWorkerWaitsWhileTheListIsFullAndEverythingArrivesInOrder) 
     EXPECT_EQ(expected, 1000 + total);
 
     // A close wakes a worker that waits for room.
-    for (int i = 0; i < total; ++i) Server.LogOutput(record(i));
+    for (int i = 2000; i < 2000 + total; ++i) Server.LogOutput(record(i));
     ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == c.Held; }));
     form.CloseClient();
     EXPECT_TRUE(Eventually([&] { return !form.Connecting(); }));
