@@ -44,6 +44,25 @@ bool Closed(TSocket& APeer) {
   }
 }
 
+// A peer that reads every record until the one whose value is "last" (or the end), counting
+// them in AReceived; the ids it read.
+std::future<std::vector<std::string>> ReadUntilLast(TSocket& APeer, TCounter& AReceived) {
+  return std::async(std::launch::async, [&APeer, &AReceived] {
+    std::vector<std::string> ids;
+    try {
+      for (;;) {
+        TQUVLoggerOutputInformation info;
+        TCodec::ReadOutputInformation(APeer, info);
+        ids.push_back(info.ID);
+        AReceived.Add();
+        if (info.ValueOutput == "[Value: last]") break;
+      }
+    } catch (const EConnectionClosed&) {
+    }
+    return ids;
+  });
+}
+
 // Peak resident memory since construction, above the resident memory then.
 class TPeakGrowth {
  public:
@@ -158,20 +177,7 @@ TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
   auto stalled = Connect();
   auto reader = Connect();
   TCounter received;
-  auto reading = std::async(std::launch::async, [&] {
-    std::vector<std::string> ids;
-    try {
-      for (;;) {
-        TQUVLoggerOutputInformation info;
-        TCodec::ReadOutputInformation(*reader, info);
-        ids.push_back(info.ID);
-        received.Add();
-        if (info.ValueOutput == "[Value: last]") break;
-      }
-    } catch (const EConnectionClosed&) {
-    }
-    return ids;
-  });
+  auto reading = ReadUntilLast(*reader, received);
 
   // Large records fill the stalled peer's buffers quickly; each call returns normally. The
   // reader takes each record before the next comes, so on a busy machine it is not the one
@@ -205,20 +211,7 @@ TEST_F(TCPHandler, WhenAllQueuesTogetherPassTheirBoundThePeerWithTheLongestQueue
   auto first = Connect();  // stalls from the start
   auto reader = Connect();
   TCounter received;
-  auto reading = std::async(std::launch::async, [&] {
-    std::vector<std::string> ids;
-    try {
-      for (;;) {
-        TQUVLoggerOutputInformation info;
-        TCodec::ReadOutputInformation(*reader, info);
-        ids.push_back(info.ID);
-        received.Add();
-        if (info.ValueOutput == "[Value: last]") break;
-      }
-    } catch (const EConnectionClosed&) {
-    }
-    return ids;
-  });
+  auto reading = ReadUntilLast(*reader, received);
   // The reader takes each record before the next comes, so only the stalled peers fall behind.
   const std::string big(256 * 1024, 'x');
   int logged = 0;
