@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -66,9 +67,12 @@ class TReadingPage {
     FSocket->Shutdown();
     FReading.wait();
   }
-  // Waits, spinning, until ACount messages have been read in all.
+  // Waits, spinning, until ACount messages have been read in all; the page closed before
+  // raises.
   void WaitFor(int64_t ACount) const {
     while (FReceived.load(std::memory_order_acquire) < ACount) {
+      if (FReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        throw std::runtime_error("the page was closed");
     }
   }
 
@@ -100,6 +104,10 @@ void TableRowOnly(benchmark::State& AState) {
 
 void OnePage(benchmark::State& AState) {
   TQUVLoggerBrowserOutputHandler handler(nullptr, 0);
+  // A run logs faster than the page reads; what waits must fit, so that the run measures
+  // messages delivered rather than a page closed.
+  handler.Server()->SetSendQueueLimit(512 * 1024 * 1024);
+  handler.Server()->SetSendQueueTotalLimit(512 * 1024 * 1024);
   TReadingPage page(handler.BoundPort());
   while (handler.PageCount() == 0) {
   }

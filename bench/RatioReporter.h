@@ -23,6 +23,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> TimePerEntry;
   std::map<std::string, std::vector<double>> RoundTimes;
+  std::map<std::string, std::string> Units;  // of the times above, by benchmark
   // While rounds run, runs are kept and not shown; ShowRounds prints them once at the end.
   bool CollectRounds = false;
 
@@ -35,6 +36,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& AReports) override {
     for (const Run& run : AReports) {
       const std::string name = NameOf(run);
+      Units[name] = benchmark::GetTimeUnitString(run.time_unit);
       if (CollectRounds) {
         if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
           RoundTimes[name].push_back(run.GetAdjustedRealTime());
@@ -52,8 +54,9 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     std::printf("%-34s %12s %12s %12s %7s\n", "Benchmark (time per entry)", "median", "lowest", "highest", "rounds");
     for (const auto& [name, times] : RoundTimes) {
       const auto [low, high] = std::minmax_element(times.begin(), times.end());
-      std::printf("%-34s %9.1f ns %9.1f ns %9.1f ns %7zu\n", name.c_str(), TimePerEntry[name], *low, *high,
-                  times.size());
+      const char* unit = Units[name].c_str();
+      std::printf("%-34s %9.1f %s %9.1f %s %9.1f %s %7zu\n", name.c_str(), TimePerEntry[name], unit, *low, unit, *high,
+                  unit, times.size());
     }
   }
 

@@ -22,8 +22,9 @@ function(quv_add_shared_library name)
   # the compiler may also inline them.
   target_link_options(${name} PRIVATE "LINKER:-Bsymbolic-functions")
   target_compile_options(${name} PRIVATE -fno-semantic-interposition)
-  # Installed side by side, the libraries find each other.
-  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # Installed side by side, the libraries find each other; a host links the major version's name.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN" VERSION ${PROJECT_VERSION}
+                                           SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
 
 # Targets that a host links; installed and exported as the QUVLogging package.
@@ -32,6 +33,63 @@ function(quv_export_target target)
   set_property(GLOBAL APPEND PROPERTY QUV_EXPORTED_TARGETS ${target})
   target_include_directories(${target} INTERFACE
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quvlogging>)
+  # The headers need C++20; a host that asks for less gets it raised.
+  target_compile_features(${target} INTERFACE cxx_std_20)
+endfunction()
+
+# quv_export_package(<target> <description>): an exported target that is one of the packages,
+# with a pkg-config file of its own.
+set_property(GLOBAL PROPERTY QUV_PACKAGES "")
+function(quv_export_package target description)
+  quv_export_target(${target})
+  set_property(GLOBAL APPEND PROPERTY QUV_PACKAGES ${target})
+  set_property(TARGET ${target} PROPERTY QUV_DESCRIPTION "${description}")
+endfunction()
+
+# The pkg-config file of a package: its library and the shared libraries it links publicly,
+# except those of the packages it requires.
+function(quv_install_pkg_config package)
+  get_property(packages GLOBAL PROPERTY QUV_PACKAGES)
+  set(libs "-l${package}")
+  set(requires "")
+  get_target_property(pending ${package} INTERFACE_LINK_LIBRARIES)
+  set(seen ${package})
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(type ${item} TYPE)
+    if(item IN_LIST packages)
+      list(APPEND requires ${item})
+    elseif(type STREQUAL "SHARED_LIBRARY")
+      string(APPEND libs " -l${item}")
+      get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+      if(more)
+        list(APPEND pending ${more})
+      endif()
+    endif()
+  endwhile()
+  list(JOIN requires " " requires)
+  get_target_property(description ${package} QUV_DESCRIPTION)
+  # Relative to the file's own folder, so that the prefix may move.
+  set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  file(RELATIVE_PATH prefix /${pc_dir} /)
+  string(REGEX REPLACE "/$" "" prefix "${prefix}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/${package}.pc CONTENT [[
+prefix=${pcfiledir}/@prefix@
+libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
+includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@/quvlogging
+
+Name: @package@
+Description: @description@
+Version: @PROJECT_VERSION@
+Requires: @requires@
+Libs: -L${libdir} @libs@
+Cflags: -I${includedir}
+]] @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${package}.pc DESTINATION ${pc_dir})
 endfunction()
 
 # quv_install_headers(<dir relative to the source root> <headers...>)
@@ -59,6 +117,10 @@ function(quv_install_package)
   install(FILES ${PROJECT_BINARY_DIR}/QUVLoggingConfig.cmake
     ${PROJECT_BINARY_DIR}/QUVLoggingConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QUVLogging)
+  get_property(packages GLOBAL PROPERTY QUV_PACKAGES)
+  foreach(package ${packages})
+    quv_install_pkg_config(${package})
+  endforeach()
 endfunction()
 
 # quv_add_benchmark(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program

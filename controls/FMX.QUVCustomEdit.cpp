@@ -231,6 +231,7 @@ std::string TQUVFMXCustomEditEx::SelText() const {
 
 void TQUVFMXCustomEditEx::SelectAll() {
   if (!FInputSupport) return;
+  FTouchSelection = false;  // made anew, even where it matches a touch one
   FSelStart = 0;
   FSelLength = TextLength();
   FTextService.SetCaretPosition(TextLength());
@@ -241,6 +242,7 @@ void TQUVFMXCustomEditEx::SelectAll() {
 
 void TQUVFMXCustomEditEx::SelectWord() {
   const TTextRange word = Layout().WordAt(CaretPosition());
+  FTouchSelection = false;  // made anew, even where it matches a touch one
   FSelStart = word.Pos;
   FSelLength = word.Length;
   if (word.Length > 0) FTextService.SetCaretPosition(word.End());

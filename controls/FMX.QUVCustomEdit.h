@@ -272,6 +272,10 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   void FreeEditParts();
   void DeleteSelectionChecked();
   void MakeSelectionPoints(fmx::TFmxObject* ALeftPart);
+  // A desktop style shows selection handles only while touch is in use: they and their bars
+  // show while the current selection is one a touch made (a double tap or a handle drag).
+  void MarkTouchSelection();
+  bool HasTouchSelection();
   void UpdateSelectionPoints();
   void TrackSelectionPoint(bool ALeft, float X);
   void PaintSelectionBars(fmx::TCanvas& ACanvas, float AOpacity);
@@ -311,6 +315,8 @@ class TQUVFMXCustomEditEx : public fmx::TStyledControl, public fmx::ITextInput {
   fmx::TControl* FButtonsLayout = nullptr;
   fmx::TSelectionPoint* FLeftSelPt = nullptr;
   fmx::TSelectionPoint* FRightSelPt = nullptr;
+  bool FTouchSelection = false;
+  int FTouchSelStart = 0, FTouchSelLength = 0;  // the selection the touch made
   bool FSaveReadOnly = false;
   fmx::TRectF FSpellHighlightRect;
   fmx::TBrush FSpellFill{fmx::TBrushKind::Solid, 0xFFFF0000};

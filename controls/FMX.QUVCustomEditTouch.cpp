@@ -1,6 +1,7 @@
 // The single-line edit's gestures and touch selection handles. Nothing recognises touch
 // here: gestures come in through the form's Gesture, and the handles are dragged with the
-// mouse. There is no magnifier on this platform, so none is shown.
+// mouse; they show only for a selection a touch made. There is no magnifier on this
+// platform, so none is shown.
 #include "controls/FMX.QUVCustomEdit.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ void TQUVFMXCustomEditEx::CMGesture(const TGestureEventInfo& EventInfo, bool& Ha
       return;
     case TInteractiveGesture::DoubleTap:
       SelectWord();
+      MarkTouchSelection();
+      UpdateSelectionPoints();
       Handled = true;
       return;
     default:
@@ -52,9 +55,21 @@ void TQUVFMXCustomEditEx::MakeSelectionPoints(TFmxObject* ALeftPart) {
   FRightSelPt = make(false);
 }
 
+void TQUVFMXCustomEditEx::MarkTouchSelection() {
+  FTouchSelection = true;
+  FTouchSelStart = FSelStart;
+  FTouchSelLength = FSelLength;
+}
+
+bool TQUVFMXCustomEditEx::HasTouchSelection() {
+  // Any other change of the selection ends it for good, even one that comes back to it.
+  if (FSelStart != FTouchSelStart || FSelLength != FTouchSelLength) FTouchSelection = false;
+  return FTouchSelection && HasSelection();
+}
+
 void TQUVFMXCustomEditEx::UpdateSelectionPoints() {
   if (!FLeftSelPt || !FRightSelPt) return;
-  const bool shown = IsFocused() && HasSelection();
+  const bool shown = IsFocused() && HasTouchSelection();
   const TRectF content = ContentRect();
   const float grip = FLeftSelPt->GripSize();
   const float left = GetCharX(SelStart()), right = GetCharX(SelStart() + SelLength());
@@ -77,6 +92,7 @@ void TQUVFMXCustomEditEx::TrackSelectionPoint(bool ALeft, float X) {
     FSelStart = start;
     FSelLength = pos - start;
   }
+  MarkTouchSelection();
   FTextService.SetCaretPosition(pos);
   UpdateFirstVisibleChar();
   UpdateCaretPoint();
@@ -84,7 +100,7 @@ void TQUVFMXCustomEditEx::TrackSelectionPoint(bool ALeft, float X) {
 }
 
 void TQUVFMXCustomEditEx::PaintSelectionBars(TCanvas& C, float AOpacity) {
-  if (!FLeftSelPt || !IsFocused() || !HasSelection()) return;
+  if (!FLeftSelPt || !IsFocused() || !HasTouchSelection()) return;
   TCanvasStateGuard guard(C);
   C.SetFill(TBrush(TBrushKind::Solid, FCaret.DisplayedColor()));
   const float w = FCaret.Width();

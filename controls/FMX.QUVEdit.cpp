@@ -236,7 +236,7 @@ std::string TQUVFMXEdit::FormatValue(const std::string& AValue) const {
   using enum TQUVEditType;
   std::string v = AValue;
   const bool zeroWhenEmpty = FEditType == etNumeric || IsFloatType() || FEditType == etHex;
-  if (v.empty() && !FAllowNumericNullValue && zeroWhenEmpty) v = "0";
+  if (v.empty() && !FAllowNumericNullValue && zeroWhenEmpty) v = '0';
   // An allowed empty value stays empty in the shortest form too.
   if (FPrecisionDisplay == TPrecisionDisplay::pdShortest && IsFloatType()) {
     if (!v.empty()) v = rtl::Format("%g", {EStrToFloat(v)});
@@ -346,7 +346,7 @@ void TQUVFMXEdit::AutoSeparators() {
   for (char c : rest.substr(0, dec))
     if (c >= '0' && c <= '9') digits += c;
   digits.erase(0, std::min(digits.find_first_not_of('0'), digits.empty() ? 0 : digits.size() - 1));
-  if (digits.empty()) digits = "0";
+  if (digits.empty()) digits = '0';
   std::string grouped;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (FAutoThousandSeparator && i > 0 && (digits.size() - i) % 3 == 0)

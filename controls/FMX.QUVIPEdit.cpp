@@ -133,8 +133,10 @@ void TQUVFMXIPEdit::LayoutFields() {
   TRealigningScope block(FBlockUpdate);
   const int n = FNumOctets;
   const float w = n < 1 ? Width() : (Width() - 5.0f * float(n - 2) - 2) / float(n);
-  for (auto* f : FOctets) f->SetVisible(false);
-  for (auto* l : FOctetLbls) l->SetVisible(false);
+  // Only what goes out of use is hidden: hiding a field in use would take its focus, and
+  // with it report a typed change, on a mere resize or font change.
+  for (int i = std::max(n, 0); i < MaxFields; ++i) FOctets[size_t(i)]->SetVisible(false);
+  for (int i = std::max(n - 1, 0); i < MaxFields; ++i) FOctetLbls[size_t(i)]->SetVisible(false);
   float x = 1;
   for (int i = 0; i < n; ++i) {
     TQUVFMXEdit* f = FOctets[size_t(i)];

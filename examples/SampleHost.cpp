@@ -172,7 +172,10 @@ bool SystemLogReachable() {
 std::string FileAddress(const std::string& AFileName) {
   std::string address = "file://";
   for (const std::string& segment : rtl::Split(std::filesystem::absolute(AFileName).string(), "/"))
-    if (!segment.empty()) address += "/" + QUVLoggingHTMLMarkUp::PathSegment(segment);
+    if (!segment.empty()) {
+      address += '/';
+      address += QUVLoggingHTMLMarkUp::PathSegment(segment);
+    }
   return address;
 }
 

@@ -80,6 +80,7 @@ TQUVLoggerHTTPServer* TQUVLoggerBrowserServer::GetHTTPServer() {
   auto server = std::make_unique<TQUVLoggerHTTPServer>(FOwner);
   server->OnDestroyNotification = [this](rtl::TObject* Sender) { DestroyHTTPServer(Sender); };
   server->SetDefaultPort(static_cast<uint16_t>(FDefaultPort.load()));
+  server->SetSendQueueLimit(PageQueueCapacity);
   server->OnConnect = [this](net::TConnectionContext& AContext) { HTTPServerConnect(AContext); };
   server->OnDisconnect = [this](net::TConnectionContext& AContext) { HTTPServerDisconnect(AContext); };
   server->OnCommandGet = [this](net::TConnectionContext& AContext, net::THTTPRequestInfo& ARequest,
@@ -196,12 +197,12 @@ size_t TQUVLoggerBrowserServer::PageCount() const {
 
 template <class TSend>
 void TQUVLoggerBrowserServer::Broadcast(const TSend& ASend) {
-  // Written outside the list's lock, so pages come and go while a slow one is written to.
+  // Queued outside the list's lock, so that pages come and go meanwhile.
   for (const auto& page : Pages()) {
     try {
       ASend(*page);
     } catch (const net::ESocketError&) {
-      // The write has shut the page's socket down; its thread removes it.
+      // The page has been closed; its thread removes it.
     }
   }
 }

@@ -3,11 +3,12 @@
 // opens a WebSocket to the same address, and every entry goes to every open page as a text
 // message holding its HTML mark-up (a preformatted line, or a table row).
 //
-// A page never breaks or blocks the host's logging: a write to a page that fails or takes
-// longer than the send time-out closes that page, the other pages still get the message, and
-// the logging call returns normally. A page of another site (an Origin other than the server's
-// own address) is refused. The WebSocket half (connection, handshake, frames) is in
-// QUVLoggingBrowserOutputHandlerWebSocket.cpp.
+// A page never breaks or blocks the host's logging: each page's messages wait in a queue of its
+// own (PageQueueCapacity bytes), written by a thread of its own, so a logging call never waits
+// on a page. A page whose queue is full, or whose writer cannot hand it bytes within the send
+// time-out, is closed; the other pages still get every message. A page of another site (an
+// Origin other than http:// and the server's own address) is refused. The WebSocket half
+// (connection, handshake, frames) is in QUVLoggingBrowserOutputHandlerWebSocket.cpp.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -115,6 +116,28 @@ class TQUVLoggerBrowserFrame {
   bool FIsMasked = false;
 };
 
+// The frames in the bytes a page sends, each taken whole however the bytes arrive: the start
+// of a frame waits for the rest, and bytes after a frame stay for the next. A frame that breaks
+// the rules (unmasked, a payload above MaxPayloadLength, a control frame above 125 bytes)
+// refuses the stream.
+class TQUVLoggerBrowserFrameReader {
+ public:
+  static constexpr uint64_t MaxPayloadLength = 1024 * 1024;
+  enum TResult { frFrame, frMore, frRefused };
+
+  void Append(const uint8_t* AData, size_t ACount);
+  // The next whole frame into AFrame; frMore while its bytes have not all arrived; frRefused
+  // from a frame that breaks the rules on.
+  TResult Next(std::unique_ptr<TQUVLoggerBrowserFrame>& AFrame);
+  // Bytes waiting: once Next has said frMore, less than the largest frame allowed.
+  size_t Waiting() const { return FBytes.size() - FOffset; }
+
+ private:
+  rtl::TBytes FBytes;  // [FOffset, end) waits
+  size_t FOffset = 0;
+  bool FRefused = false;
+};
+
 // --- Connection ---------------------------------------------------------------------------------------
 
 // The header values of an upgrade request. Key holds the key only when it decodes to 16 bytes.
@@ -138,13 +161,11 @@ class TQUVLoggerBrowserRequest {
 
 // One connection of the HTTP server, from its connect event to its disconnect event; a
 // WebSocket once its handshake is done. Reading runs on the connection's thread; writes come
-// from that thread and from logging threads, one at a time under the connection's write lock.
+// from that thread and from logging threads and go, one at a time under the connection's write
+// lock, into the connection's send queue, whose own thread writes them.
 class TQUVLoggerBrowserConnection : public rtl::TObject {
   QUV_CLASS(TQUVLoggerBrowserConnection, rtl::TObject)
  public:
-  // Largest payload a page may send; a larger frame closes the connection.
-  static constexpr uint64_t MaxPayloadLength = 1024 * 1024;
-
   TQUVLoggerBrowserConnection(TQUVLoggerBrowserOutputHandler* ALoggerOutputHandler,
                               net::TConnectionContext* APeerThread);
   ~TQUVLoggerBrowserConnection() override;
@@ -159,12 +180,12 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
   // 403 (an Origin of another site) or 400 (no valid key, version 13 or "Upgrade: websocket")
   // and leaves the handshake undone; the connection is then to end.
   virtual void Handshake(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo);
-  // One text frame, under the write lock.
+  // Queues one text frame; a full queue closes the connection (net::EConnectionClosed).
   virtual void SendFrame(const std::string& AMessage);
 
   // The first call performs the handshake; later calls handle the bytes that have arrived:
   // every complete frame in order, a partial one kept for the next call. Ends the connection
-  // on a close frame or a frame that breaks the rules (unmasked, too long).
+  // on a close frame or a frame that breaks the rules (TQUVLoggerBrowserFrameReader).
   void Receive(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo);
   // rtl::EAssertionFailed "Handshake not completed!" before the handshake.
   void Send(const std::string& AMessage);
@@ -187,7 +208,7 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
   std::unique_ptr<TQUVLoggerBrowserRequest> FHandshakeRequest;
   std::atomic<bool> FHandshakeResponseSent{false};
   mutable std::recursive_mutex FWriteLock;
-  rtl::TBytes FPending;  // received bytes of a frame not complete yet; the connection's thread's
+  TQUVLoggerBrowserFrameReader FFrames;  // the connection's thread's
 };
 
 // --- HTTP server and server object ------------------------------------------------------------------------
@@ -208,6 +229,9 @@ class TQUVLoggerHTTPServer : public rtl::TComponent, public net::THTTPServer {
 // connection is freed once, after its last user.
 class TQUVLoggerBrowserServer {
  public:
+  // Bytes waiting for one page at most.
+  static constexpr size_t PageQueueCapacity = 4 * 1024 * 1024;
+
   TQUVLoggerBrowserServer(rtl::TComponent* AOwner, TQUVLoggerBrowserOutputHandler* ALoggerOutputHandler,
                           int32_t ADefaultPort);
   // Stops the HTTP server, which ends and frees every connection.
@@ -222,7 +246,8 @@ class TQUVLoggerBrowserServer {
   TQUVLoggerHTTPServer* HTTPServer();
   // The port for the HTTP server; a running one moves to it.
   void SetDefaultPort(int32_t AValue);
-  // Milliseconds a write to one page may take; applies to pages that connect later.
+  // Milliseconds a page's writer may wait for the page to take bytes; applies to pages that
+  // connect later.
   void SetSendTimeout(int AValue) { FSendTimeout.store(AValue); }
   int SendTimeout() const { return FSendTimeout.load(); }
   // The connections past their handshake.
@@ -232,8 +257,8 @@ class TQUVLoggerBrowserServer {
   TQUVLoggerBrowserMessageEvent OnMessageReceived;
   TQUVLoggerBrowserDisconnectEvent OnDisconnect;
 
-  // To every page, in the order they connected; a page whose write fails is closed and left
-  // out, and the call returns normally.
+  // Queued for every page, in the order they connected; a page whose queue is full or has
+  // failed is closed and left out, and the call returns normally.
   virtual void BroadcastMessage(const std::string& AMessage);
   virtual void BroadcastData(const rtl::TBytes& AData);
   // The messages back to back to every page.
@@ -288,7 +313,8 @@ class TQUVLoggerBrowserOutputHandler : public TQUVLoggerBaseOutputHandler {
   void SetPort(int32_t AValue);
   TQUVLoggerHTMLOutputHandlerMode Mode() const { return FMode.load(); }
   void SetMode(TQUVLoggerHTMLOutputHandlerMode AValue) { FMode.store(AValue); }
-  // Milliseconds a write to one page may take before that page is closed.
+  // Milliseconds a page's writer may wait for the page to take bytes before the page is
+  // closed; 0 or less waits without limit.
   int SendTimeout() const;
   void SetSendTimeout(int AValue);
   TQUVLoggerHTTPServer* Server() const;

@@ -56,24 +56,15 @@ bool ParseAuthority(std::string_view AText, int ADefaultPort, TAuthority& AResul
   return AResult.Port <= 65535;
 }
 
-// An Origin of the same host and port as the request's Host; "null", another scheme or
-// anything malformed is another site.
+// An Origin of the server's own scheme (http) and of the same host and port as the request's
+// Host; "null", another scheme or anything malformed is another site.
 bool SameSite(std::string_view AOrigin, std::string_view AHost) {
-  const size_t separator = AOrigin.find("://");
-  if (separator == std::string_view::npos) return false;
-  const std::string scheme = rtl::LowerCase(AOrigin.substr(0, separator));
-  int defaultPort;
-  if (scheme == "http" || scheme == "ws")
-    defaultPort = 80;
-  else if (scheme == "https" || scheme == "wss")
-    defaultPort = 443;
-  else
-    return false;
-  std::string_view authority = AOrigin.substr(separator + 3);
+  constexpr std::string_view kScheme = "http://";
+  if (AOrigin.size() < kScheme.size() || !rtl::SameText(AOrigin.substr(0, kScheme.size()), kScheme)) return false;
+  std::string_view authority = AOrigin.substr(kScheme.size());
   authority = authority.substr(0, authority.find('/'));
-  // The server speaks plain HTTP: a Host without port means 80.
   TAuthority origin, host;
-  return ParseAuthority(authority, defaultPort, origin) && ParseAuthority(rtl::Trim(AHost), 80, host) &&
+  return ParseAuthority(authority, 80, origin) && ParseAuthority(rtl::Trim(AHost), 80, host) &&
          origin.Host == host.Host && origin.Port == host.Port;
 }
 
@@ -172,6 +163,34 @@ void TQUVLoggerBrowserFrame::UnMask(rtl::TBytes& APayload, int32_t AKey) {
   for (size_t i = 0; i < APayload.size(); ++i) APayload[i] ^= mask[i % 4];
 }
 
+void TQUVLoggerBrowserFrameReader::Append(const uint8_t* AData, size_t ACount) {
+  if (!FRefused) FBytes.insert(FBytes.end(), AData, AData + ACount);
+}
+
+TQUVLoggerBrowserFrameReader::TResult TQUVLoggerBrowserFrameReader::Next(std::unique_ptr<TQUVLoggerBrowserFrame>& AFrame) {
+  if (FRefused) return frRefused;
+  const auto more = [this] {
+    FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<ptrdiff_t>(FOffset));
+    FOffset = 0;
+    return frMore;
+  };
+  TQUVLoggerBrowserFrame::THeader header;
+  if (!TQUVLoggerBrowserFrame::ReadHeader(FBytes.data() + FOffset, Waiting(), header)) return more();
+  const bool control = header.Opcode >= fopClose;
+  if (!header.IsMasked || header.PayloadLength > MaxPayloadLength || (control && header.PayloadLength > kMaxControlPayload)) {
+    FRefused = true;
+    rtl::TBytes().swap(FBytes);
+    FOffset = 0;
+    return frRefused;
+  }
+  const size_t size = header.PayloadOffset + static_cast<size_t>(header.PayloadLength);
+  if (Waiting() < size) return more();
+  const auto start = FBytes.begin() + static_cast<ptrdiff_t>(FOffset);
+  AFrame = TQUVLoggerBrowserFrame::FromBuffer(rtl::TBytes(start, start + static_cast<ptrdiff_t>(size)));
+  FOffset += size;
+  return frFrame;
+}
+
 // --- Upgrade request ----------------------------------------------------------------------------
 
 TQUVLoggerBrowserRequest::TQUVLoggerBrowserRequest(const std::vector<net::THTTPHeader>& AHeaderList) {
@@ -232,12 +251,12 @@ void TQUVLoggerBrowserConnection::Handshake(net::THTTPRequestInfo& ARequestInfo,
   AResponseInfo.SetCustomHeader("Sec-WebSocket-Accept", TQUVLoggerUtils::Encode64Bytes(rtl::TBytes(digest.begin(), digest.end())));
   if (const std::string protocol = FirstProtocol(request.Protocol()); !protocol.empty())
     AResponseInfo.SetCustomHeader("Sec-WebSocket-Protocol", protocol);
-  // Set before the response goes out, under the write lock: a broadcast then waits for the
-  // response, and an entry logged once the page has its response reaches it.
+  // Set before the response is queued, under the write lock: a broadcast's frame then follows
+  // the response, and an entry logged once the page has its response reaches it.
   const std::lock_guard lock(FWriteLock);
   if (!FPeerThread) throw net::EConnectionClosed("The page has gone.");
   FHandshakeResponseSent.store(true);
-  net::THTTPServer::WriteHeader(FPeerThread->Connection(), AResponseInfo);
+  net::THTTPServer::WriteHeader(*FPeerThread, AResponseInfo);
 }
 
 void TQUVLoggerBrowserConnection::Receive(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo) {
@@ -250,31 +269,17 @@ void TQUVLoggerBrowserConnection::Receive(net::THTTPRequestInfo& ARequestInfo, n
   net::TSocket& socket = FPeerThread->Connection();
   if (!socket.WaitReadable(0)) return;
   uint8_t buffer[16 * 1024];
-  const size_t count = socket.ReadSome(buffer, sizeof(buffer));
-  FPending.insert(FPending.end(), buffer, buffer + count);
-  size_t offset = 0;
-  while (socket.Connected()) {
-    TQUVLoggerBrowserFrame::THeader header;
-    if (!TQUVLoggerBrowserFrame::ReadHeader(FPending.data() + offset, FPending.size() - offset, header)) break;
-    const bool control = header.Opcode >= fopClose;
-    if (!header.IsMasked || header.PayloadLength > MaxPayloadLength ||
-        (control && header.PayloadLength > kMaxControlPayload)) {
-      socket.Shutdown();
-      break;
+  FFrames.Append(buffer, socket.ReadSome(buffer, sizeof(buffer)));
+  std::unique_ptr<TQUVLoggerBrowserFrame> frame;
+  for (;;) {
+    switch (FFrames.Next(frame)) {
+      case TQUVLoggerBrowserFrameReader::frMore: return;
+      case TQUVLoggerBrowserFrameReader::frRefused: socket.Shutdown(); return;
+      case TQUVLoggerBrowserFrameReader::frFrame:
+        HandleFrame(*frame);
+        if (!socket.Connected()) return;
     }
-    const size_t size = header.PayloadOffset + static_cast<size_t>(header.PayloadLength);
-    if (FPending.size() - offset < size) break;
-    const auto start = FPending.begin() + static_cast<ptrdiff_t>(offset);
-    const std::unique_ptr<TQUVLoggerBrowserFrame> frame =
-        TQUVLoggerBrowserFrame::FromBuffer(rtl::TBytes(start, start + static_cast<ptrdiff_t>(size)));
-    offset += size;
-    HandleFrame(*frame);
   }
-  if (!socket.Connected()) {
-    rtl::TBytes().swap(FPending);
-    return;
-  }
-  FPending.erase(FPending.begin(), FPending.begin() + static_cast<ptrdiff_t>(offset));
 }
 
 void TQUVLoggerBrowserConnection::HandleFrame(const TQUVLoggerBrowserFrame& AFrame) {
@@ -320,8 +325,13 @@ void TQUVLoggerBrowserConnection::WriteFrame(TQUVLoggerBrowserFrameOpcode AOpcod
   const rtl::TBytes buffer = frame.ToBuffer();
   const std::lock_guard lock(FWriteLock);
   if (!FPeerThread) throw net::EConnectionClosed("The page has gone.");
-  // A write that fails or times out shuts the socket down, which ends the connection's thread.
-  FPeerThread->Connection().WriteAll(buffer.data(), buffer.size());
+  // The page's own writer sends it, so that no page makes the caller wait. A page whose queue is
+  // full has fallen behind for good: closing it ends the connection's thread. A write of the
+  // writer that fails or times out shuts the socket down too.
+  if (!FPeerThread->SendQueue().Push(buffer.data(), buffer.size())) {
+    FPeerThread->Connection().Shutdown();
+    throw net::EConnectionClosed("The page does not keep up.");
+  }
 }
 
 void TQUVLoggerBrowserConnection::Disconnect() {

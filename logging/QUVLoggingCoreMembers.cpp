@@ -12,19 +12,19 @@
 // Joins the walk of the call running on this thread through this logger, or starts one.
 class TQUVCustomLogger::TMemberWalkScope {
  public:
-  explicit TMemberWalkScope(TQUVCustomLogger& ALogger) {
-    TMemberWalk* current = FCurrentWalk;
-    if (current && current->Logger == &ALogger) {
-      FWalk = current;
-      return;
-    }
-    // The thread's walk, borrowed: its class list keeps its buffer from call to call, and is
-    // empty again whenever a walk ends.
-    FWalk = &*FOwn.emplace();
+  // The thread's walk is borrowed unless the call's walk goes on: its class list keeps its
+  // buffer from call to call, and is empty again whenever a walk ends. It is borrowed in the
+  // member's initialiser, so that no exception path destroys a spare half made (which g++ 12
+  // takes for a read of uninitialised memory).
+  explicit TMemberWalkScope(TQUVCustomLogger& ALogger)
+      : FWalk(FCurrentWalk), FOwn(FWalk && FWalk->Logger == &ALogger ? TOwn() : TOwn(std::in_place)) {
+    if (!FOwn) return;
+    TMemberWalk* const outer = FWalk;
+    FWalk = &**FOwn;
     FWalk->Logger = &ALogger;
     FWalk->BaseIndent = ALogger.FIndent.load(std::memory_order_relaxed);
     FWalk->Depth = 0;
-    FWalk->Outer = current;
+    FWalk->Outer = outer;
     FCurrentWalk = FWalk;
   }
   ~TMemberWalkScope() {
@@ -36,8 +36,9 @@ class TQUVCustomLogger::TMemberWalkScope {
   TMemberWalk& Walk() const { return *FWalk; }
 
  private:
+  using TOwn = std::optional<rtl::TThreadSpare<TMemberWalk, TMemberWalkScope>>;
   TMemberWalk* FWalk;
-  std::optional<rtl::TThreadSpare<TMemberWalk, TMemberWalkScope>> FOwn;
+  TOwn FOwn;
 };
 
 namespace {

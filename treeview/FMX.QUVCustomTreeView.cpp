@@ -55,6 +55,39 @@ TQUVFMXCustomTreeView::TQUVFMXCustomTreeView(rtl::TComponent* AOwner) : TQUVFMXT
   FScrollBarTimer->SetInterval(1);
   FScrollBarTimer->OnTimer = [this](fmx::TFmxObject* Sender) { ScrollBarChanged(Sender); };
   SetSize(300, 276);
+  // A constructor reaches this class's own InitSample, not a subclass's.
+  if (IsDesignTime()) InitSample();
+}
+
+void TQUVFMXCustomTreeView::InitSample() {
+  struct TSampleCar {
+    const char* Make;
+    TQUVFMXTreeViewNodeTextValues Models[2], Variants[2];
+  };
+  static const TSampleCar kCars[] = {
+      {"Audi",
+       {{"A3", "2014", "45,000"}, {"A4", "2012", "82,000"}},
+       {{"Sport", "2016", "21,000"}, {"Avant", "2013", "67,500"}}},
+      {"BMW",
+       {{"3 Series", "2015", "39,000"}, {"5 Series", "2011", "96,400"}},
+       {{"Estate", "2017", "18,200"}, {"GT", "2014", "54,800"}}},
+  };
+  ChangeInUpdate(true, [&] {
+    ClearColumns();
+    ClearNodes();
+    for (const char* caption : {"Model", "Year", "Miles"}) Columns()->Add()->SetText(caption);
+    for (const TSampleCar& car : kCars) {
+      TQUVFMXTreeViewNode* make = AddNode(nullptr);
+      make->SetText(0, car.Make);
+      make->SetExtended(true);
+      for (int i = 0; i < 2; ++i) {
+        TQUVFMXTreeViewNode* model = AddNode(make);
+        model->SetTextValues(car.Models[i]);
+        AddNode(model)->SetTextValues(car.Variants[i]);
+      }
+    }
+    ExpandAll();
+  });
 }
 
 TQUVFMXCustomTreeView::~TQUVFMXCustomTreeView() {

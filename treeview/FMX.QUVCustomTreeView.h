@@ -248,6 +248,9 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   virtual double GetCacheWidth() { return 1000; }
   virtual double GetCacheHeight() { return 1000; }
   virtual TQUVFMXTreeViewVirtualNode* GetNodeForRow(int ARow);
+  // Columns and expanded nodes that show the control in a designer; the constructor calls it
+  // at design time only.
+  virtual void InitSample();
 
   // The mark-up test of measuring and drawing: "</", "/>" or "<BR>" in any case.
   static bool IsMarkUp(const std::string& AText);
@@ -361,6 +364,35 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   virtual void HandleDialogKey(uint16_t& Key, fmx::TShiftState Shift);
   TQUVFMXTreeViewVirtualNode* UpdateNode() const { return FUpdateNode; }
   int UpdateNodeColumn() const { return FUpdateNodeColumn; }
+
+  // ---- Input, selection and editing events: each fires its event, and every firing goes
+  // through them, so a subclass sees and may answer each one.
+  virtual void DoNodeClick(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void DoNodeDblClick(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void DoBeforeSelectNode(TQUVFMXTreeViewVirtualNode* ANode, bool& ACanSelect);
+  virtual void DoBeforeUnSelectNode(TQUVFMXTreeViewVirtualNode* ANode, bool& ACanUnSelect);
+  virtual void DoBeforeUpdateNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, std::string& AText,
+                                  bool& ACanUpdate);
+  virtual void DoNodeChanged(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void DoAfterUpdateNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
+  virtual void DoBeforeExpandNode(TQUVFMXTreeViewVirtualNode* ANode, bool& ACanExpand);
+  virtual void DoAfterExpandNode(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void DoBeforeCollapseNode(TQUVFMXTreeViewVirtualNode* ANode, bool& ACanCollapse);
+  virtual void DoAfterCollapseNode(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void DoBeforeCheckNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& ACanCheck);
+  virtual void DoAfterCheckNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
+  virtual void DoBeforeUnCheckNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& ACanUnCheck);
+  virtual void DoAfterUnCheckNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
+  virtual void DoNodeAnchorClick(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, const std::string& AAnchor);
+  virtual void DoBeforeOpenInplaceEditor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& ACanOpen);
+  virtual void DoAfterOpenInplaceEditor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                                        fmx::TControl* AInplaceEditor, fmx::TRectF AInplaceEditorRect);
+  virtual void DoCloseInplaceEditor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, fmx::TControl* AInplaceEditor,
+                                    bool ACancelled, bool& ACanClose);
+  virtual void DoGetInplaceEditor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& ATransparent,
+                                  TQUVFMXTreeViewInplaceEditorClass& AInplaceEditorClass);
+  virtual void DoAfterSelectNode(TQUVFMXTreeViewVirtualNode* ANode);
+  virtual void DoAfterUnSelectNode(TQUVFMXTreeViewVirtualNode* ANode);
 
   TQUVFMXTreeViewBeforeNodeEvent OnBeforeExpandNode, OnBeforeCollapseNode, OnBeforeSelectNode,
       OnBeforeUnSelectNode;
@@ -487,8 +519,9 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   void ForgetNode(TQUVFMXTreeViewVirtualNode* ANode);
   // Closes the editor without storing or events (its node went).
   void DropInplaceEditor();
-  void ToggleNodeWithEvents(TQUVFMXTreeViewVirtualNode* ANode, const TQUVFMXTreeViewBeforeNodeEvent& ABefore,
-                            const TQUVFMXTreeViewNodeEvent& AAfter);
+  void ToggleNodeWithEvents(TQUVFMXTreeViewVirtualNode* ANode,
+                            void (TQUVFMXCustomTreeView::*ABefore)(TQUVFMXTreeViewVirtualNode*, bool&),
+                            void (TQUVFMXCustomTreeView::*AAfter)(TQUVFMXTreeViewVirtualNode*));
 
   // References to virtual nodes that painting, input and editing keep.
   TQUVFMXTreeViewVirtualNode* FFocusedNode = nullptr;

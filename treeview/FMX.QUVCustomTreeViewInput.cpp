@@ -124,34 +124,35 @@ int TQUVFMXCustomTreeView::XYToColumnSize(float X, float Y) {
     const double width = GetColWidths(n);
     if (width < 0) continue;
     const double e = r.Left + GetColPos(n) + width;
-    if (X > e - 4 && X < e + 4 && Y > r.Top && Y < r.Bottom) return n;
+    if (PtInRectEx({float(e - 4), r.Top, float(e + 4), r.Bottom}, {X, Y})) return n;
   }
   return -1;
 }
 
 // ---- Node actions
 
-void TQUVFMXCustomTreeView::ToggleNodeWithEvents(TQUVFMXTreeViewVirtualNode* ANode,
-                                                 const TQUVFMXTreeViewBeforeNodeEvent& ABefore,
-                                                 const TQUVFMXTreeViewNodeEvent& AAfter) {
+void TQUVFMXCustomTreeView::ToggleNodeWithEvents(
+    TQUVFMXTreeViewVirtualNode* ANode, void (TQUVFMXCustomTreeView::*ABefore)(TQUVFMXTreeViewVirtualNode*, bool&),
+    void (TQUVFMXCustomTreeView::*AAfter)(TQUVFMXTreeViewVirtualNode*)) {
   bool allow = true;
-  if (ABefore) {
+  {
     TQUVFMXTreeViewFlagGuard block(FBlockUpdateNode);
-    ABefore(this, ANode, allow);
+    (this->*ABefore)(ANode, allow);
   }
   if (!allow) return;
   ToggleNodeInternal(ANode, false);
-  if (AAfter) AAfter(this, ANode);
+  (this->*AAfter)(ANode);
 }
 
 void TQUVFMXCustomTreeView::HandleNodeExpand(TQUVFMXTreeViewVirtualNode* ANode) {
   if (ANode && !ANode->Expanded() && ANode->Children() > 0)
-    ToggleNodeWithEvents(ANode, OnBeforeExpandNode, OnAfterExpandNode);
+    ToggleNodeWithEvents(ANode, &TQUVFMXCustomTreeView::DoBeforeExpandNode, &TQUVFMXCustomTreeView::DoAfterExpandNode);
 }
 
 void TQUVFMXCustomTreeView::HandleNodeCollapse(TQUVFMXTreeViewVirtualNode* ANode) {
   if (ANode && ANode->Expanded() && ANode->Children() > 0)
-    ToggleNodeWithEvents(ANode, OnBeforeCollapseNode, OnAfterCollapseNode);
+    ToggleNodeWithEvents(ANode, &TQUVFMXCustomTreeView::DoBeforeCollapseNode,
+                         &TQUVFMXCustomTreeView::DoAfterCollapseNode);
 }
 
 void TQUVFMXCustomTreeView::HandleNodeToggle(TQUVFMXTreeViewVirtualNode* ANode) {
@@ -168,16 +169,59 @@ void TQUVFMXCustomTreeView::HandleNodeToggleCheck(TQUVFMXTreeViewVirtualNode* AN
     TQUVFMXTreeViewNodeCheckType type = tvntNone;
     DoGetNodeCheckType(ANode, AColumn, type);
     if (type != tvntCheckBox) return;  // a checked radio button stays checked
-    if (OnBeforeUnCheckNode) OnBeforeUnCheckNode(this, ANode, AColumn, allow);
+    DoBeforeUnCheckNode(ANode, AColumn, allow);
     if (!allow) return;
     ToggleCheckNodeInternal(ANode, AColumn, false);
-    if (OnAfterUnCheckNode) OnAfterUnCheckNode(this, ANode, AColumn);
+    DoAfterUnCheckNode(ANode, AColumn);
   } else {
-    if (OnBeforeCheckNode) OnBeforeCheckNode(this, ANode, AColumn, allow);
+    DoBeforeCheckNode(ANode, AColumn, allow);
     if (!allow) return;
     ToggleCheckNodeInternal(ANode, AColumn, false);
-    if (OnAfterCheckNode) OnAfterCheckNode(this, ANode, AColumn);
+    DoAfterCheckNode(ANode, AColumn);
   }
+}
+
+// ---- Node events
+
+void TQUVFMXCustomTreeView::DoNodeDblClick(TQUVFMXTreeViewVirtualNode* ANode) {
+  if (OnNodeDblClick) OnNodeDblClick(this, ANode);
+}
+
+void TQUVFMXCustomTreeView::DoBeforeExpandNode(TQUVFMXTreeViewVirtualNode* ANode, bool& ACanExpand) {
+  if (OnBeforeExpandNode) OnBeforeExpandNode(this, ANode, ACanExpand);
+}
+
+void TQUVFMXCustomTreeView::DoAfterExpandNode(TQUVFMXTreeViewVirtualNode* ANode) {
+  if (OnAfterExpandNode) OnAfterExpandNode(this, ANode);
+}
+
+void TQUVFMXCustomTreeView::DoBeforeCollapseNode(TQUVFMXTreeViewVirtualNode* ANode, bool& ACanCollapse) {
+  if (OnBeforeCollapseNode) OnBeforeCollapseNode(this, ANode, ACanCollapse);
+}
+
+void TQUVFMXCustomTreeView::DoAfterCollapseNode(TQUVFMXTreeViewVirtualNode* ANode) {
+  if (OnAfterCollapseNode) OnAfterCollapseNode(this, ANode);
+}
+
+void TQUVFMXCustomTreeView::DoBeforeCheckNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& ACanCheck) {
+  if (OnBeforeCheckNode) OnBeforeCheckNode(this, ANode, AColumn, ACanCheck);
+}
+
+void TQUVFMXCustomTreeView::DoAfterCheckNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn) {
+  if (OnAfterCheckNode) OnAfterCheckNode(this, ANode, AColumn);
+}
+
+void TQUVFMXCustomTreeView::DoBeforeUnCheckNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& ACanUnCheck) {
+  if (OnBeforeUnCheckNode) OnBeforeUnCheckNode(this, ANode, AColumn, ACanUnCheck);
+}
+
+void TQUVFMXCustomTreeView::DoAfterUnCheckNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn) {
+  if (OnAfterUnCheckNode) OnAfterUnCheckNode(this, ANode, AColumn);
+}
+
+void TQUVFMXCustomTreeView::DoNodeAnchorClick(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                                              const std::string& AAnchor) {
+  if (OnNodeAnchorClick) OnNodeAnchorClick(this, ANode, AColumn, AAnchor);
 }
 
 // ---- Mouse
@@ -270,7 +314,7 @@ void TQUVFMXCustomTreeView::HandleMouseUp(fmx::TMouseButton Button, fmx::TShiftS
     HandleNodeToggleCheck(FDownNode, FDoNodeCheck.AColumn);
   } else if (!FDoNodeAnchor.AAnchor.empty()) {
     const TQUVFMXTreeViewNodeAnchorHit hit = XYToNodeAnchor(FDownNode, X, Y);
-    if (!hit.AAnchor.empty() && OnNodeAnchorClick) OnNodeAnchorClick(this, FDownNode, hit.AColumn, hit.AAnchor);
+    if (!hit.AAnchor.empty()) DoNodeAnchorClick(FDownNode, hit.AColumn, hit.AAnchor);
   } else if (!FDoubleSelection && Interaction()->TouchScrolling()) {
     FTimeStop = GetTickCountX();
     const double dt = double(FTimeStop - FTimeStart);
@@ -343,7 +387,7 @@ void TQUVFMXCustomTreeView::HandleDblClick(float X, float Y) {
     if (enabled && (!extended || (in.ExtendedSelectable() && in.ExtendedEditable())))
       HandleNodeEditing(FDownNode, XYToNodeTextColumn(FDownNode, X, Y));
   }
-  if (FDownNode && OnNodeDblClick) OnNodeDblClick(this, FDownNode);
+  if (FDownNode) DoNodeDblClick(FDownNode);
 }
 
 void TQUVFMXCustomTreeView::HandleMouseWheel(fmx::TShiftState, int WheelDelta, bool& Handled) {

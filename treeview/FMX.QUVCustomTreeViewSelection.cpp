@@ -155,10 +155,10 @@ void TQUVFMXCustomTreeView::HandleSelectNode(TQUVFMXTreeViewVirtualNode* ANode, 
                                              bool AKeepSelection, bool ASuppressNodeClick) {
   auto unselect = [&](TQUVFMXTreeViewVirtualNode* ANodeToGo) {
     bool allow = true;
-    if (ACallEvents && OnBeforeUnSelectNode) OnBeforeUnSelectNode(this, ANodeToGo, allow);
+    if (ACallEvents) DoBeforeUnSelectNode(ANodeToGo, allow);
     if (!allow) return;
     FSelectedNodes.Remove(ANodeToGo);
-    if (ACallEvents && OnAfterUnSelectNode) OnAfterUnSelectNode(this, ANodeToGo);
+    if (ACallEvents) DoAfterUnSelectNode(ANodeToGo);
   };
   if (!AKeepSelection)
     for (int i = FSelectedNodes.Count() - 1; i >= 0; --i)
@@ -169,11 +169,32 @@ void TQUVFMXCustomTreeView::HandleSelectNode(TQUVFMXTreeViewVirtualNode* ANode, 
     return;
   }
   bool allow = true;
-  if (ACallEvents && OnBeforeSelectNode) OnBeforeSelectNode(this, ANode, allow);
+  if (ACallEvents) DoBeforeSelectNode(ANode, allow);
   if (!allow) return;
   FSelectedNodes.Add(ANode);
-  if (ACallEvents && OnAfterSelectNode) OnAfterSelectNode(this, ANode);
-  if (ACallEvents && !ASuppressNodeClick && OnNodeClick) OnNodeClick(this, ANode);
+  if (!ACallEvents) return;
+  DoAfterSelectNode(ANode);
+  if (!ASuppressNodeClick) DoNodeClick(ANode);
+}
+
+void TQUVFMXCustomTreeView::DoNodeClick(TQUVFMXTreeViewVirtualNode* ANode) {
+  if (OnNodeClick) OnNodeClick(this, ANode);
+}
+
+void TQUVFMXCustomTreeView::DoBeforeSelectNode(TQUVFMXTreeViewVirtualNode* ANode, bool& ACanSelect) {
+  if (OnBeforeSelectNode) OnBeforeSelectNode(this, ANode, ACanSelect);
+}
+
+void TQUVFMXCustomTreeView::DoBeforeUnSelectNode(TQUVFMXTreeViewVirtualNode* ANode, bool& ACanUnSelect) {
+  if (OnBeforeUnSelectNode) OnBeforeUnSelectNode(this, ANode, ACanUnSelect);
+}
+
+void TQUVFMXCustomTreeView::DoAfterSelectNode(TQUVFMXTreeViewVirtualNode* ANode) {
+  if (OnAfterSelectNode) OnAfterSelectNode(this, ANode);
+}
+
+void TQUVFMXCustomTreeView::DoAfterUnSelectNode(TQUVFMXTreeViewVirtualNode* ANode) {
+  if (OnAfterUnSelectNode) OnAfterUnSelectNode(this, ANode);
 }
 
 // ---- Focus navigation
@@ -294,10 +315,10 @@ void TQUVFMXCustomTreeView::HandleNodeEditing(TQUVFMXTreeViewVirtualNode* ANode,
     }
   }
   bool allow = true;
-  if (OnBeforeOpenInplaceEditor) OnBeforeOpenInplaceEditor(this, ANode, AColumn, allow);
+  DoBeforeOpenInplaceEditor(ANode, AColumn, allow);
   if (!allow) return;
   bool transparent = true;
-  if (OnGetInplaceEditor) OnGetInplaceEditor(this, ANode, AColumn, transparent, editorClass);
+  DoGetInplaceEditor(ANode, AColumn, transparent, editorClass);
   if (FInplaceEditor) DropInplaceEditor();
   fmx::TControl* editor = editorClass ? editorClass(this) : new fmx::TEdit(this);
   FInplaceEditor = editor;
@@ -328,7 +349,7 @@ void TQUVFMXCustomTreeView::HandleNodeEditing(TQUVFMXTreeViewVirtualNode* ANode,
   if (auto* box = dynamic_cast<fmx::TTextBox*>(editor)) box->GoToTextEnd();
   FInplaceEditorActive = true;
   Repaint();
-  if (OnAfterOpenInplaceEditor) OnAfterOpenInplaceEditor(this, ANode, AColumn, editor, r);
+  DoAfterOpenInplaceEditor(ANode, AColumn, editor, r);
 }
 
 fmx::TRectF TQUVFMXCustomTreeView::GetInplaceEditorRect(TQUVFMXTreeViewVirtualNode* ANode, int AColumn) {
@@ -412,10 +433,10 @@ bool TQUVFMXCustomTreeView::CloseInplaceEditor(bool ACancel) {
       if (fmx::TListBoxItem* item = selected->GetSelected()) value = item->Text();
   }
   bool canClose = true;
-  if (OnCloseInplaceEditor) OnCloseInplaceEditor(this, node, column, editor, ACancel, canClose);
+  DoCloseInplaceEditor(node, column, editor, ACancel, canClose);
   if (canClose) {
     bool canUpdate = true;
-    if (OnBeforeUpdateNode) OnBeforeUpdateNode(this, node, column, value, canUpdate);
+    DoBeforeUpdateNode(node, column, value, canUpdate);
     // The node may have gone in the event.
     if (canUpdate && !ACancel && FUpdateNode == node) {
       if (TQUVFMXTreeViewNode* persistent = node->Node()) {
@@ -428,8 +449,8 @@ bool TQUVFMXCustomTreeView::CloseInplaceEditor(bool ACancel) {
         }
         --FUpdateCount;
       }
-      if (OnAfterUpdateNode) OnAfterUpdateNode(this, node, column);
-      if (OnNodeChanged) OnNodeChanged(this, node);
+      DoAfterUpdateNode(node, column);
+      DoNodeChanged(node);
     }
     DropInplaceEditor();
   }
@@ -488,4 +509,39 @@ void TQUVFMXCustomTreeView::HandleDialogKey(uint16_t& Key, fmx::TShiftState Shif
   if (IsEditing()) FCloseWithDialogKey = false;
   Repaint();
   Key = 0;
+}
+
+// ---- Editor events
+
+void TQUVFMXCustomTreeView::DoBeforeOpenInplaceEditor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                                                      bool& ACanOpen) {
+  if (OnBeforeOpenInplaceEditor) OnBeforeOpenInplaceEditor(this, ANode, AColumn, ACanOpen);
+}
+
+void TQUVFMXCustomTreeView::DoGetInplaceEditor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool& ATransparent,
+                                               TQUVFMXTreeViewInplaceEditorClass& AInplaceEditorClass) {
+  if (OnGetInplaceEditor) OnGetInplaceEditor(this, ANode, AColumn, ATransparent, AInplaceEditorClass);
+}
+
+void TQUVFMXCustomTreeView::DoAfterOpenInplaceEditor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                                                     fmx::TControl* AInplaceEditor, fmx::TRectF AInplaceEditorRect) {
+  if (OnAfterOpenInplaceEditor) OnAfterOpenInplaceEditor(this, ANode, AColumn, AInplaceEditor, AInplaceEditorRect);
+}
+
+void TQUVFMXCustomTreeView::DoCloseInplaceEditor(TQUVFMXTreeViewVirtualNode* ANode, int AColumn,
+                                                 fmx::TControl* AInplaceEditor, bool ACancelled, bool& ACanClose) {
+  if (OnCloseInplaceEditor) OnCloseInplaceEditor(this, ANode, AColumn, AInplaceEditor, ACancelled, ACanClose);
+}
+
+void TQUVFMXCustomTreeView::DoBeforeUpdateNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, std::string& AText,
+                                               bool& ACanUpdate) {
+  if (OnBeforeUpdateNode) OnBeforeUpdateNode(this, ANode, AColumn, AText, ACanUpdate);
+}
+
+void TQUVFMXCustomTreeView::DoAfterUpdateNode(TQUVFMXTreeViewVirtualNode* ANode, int AColumn) {
+  if (OnAfterUpdateNode) OnAfterUpdateNode(this, ANode, AColumn);
+}
+
+void TQUVFMXCustomTreeView::DoNodeChanged(TQUVFMXTreeViewVirtualNode* ANode) {
+  if (OnNodeChanged) OnNodeChanged(this, ANode);
 }

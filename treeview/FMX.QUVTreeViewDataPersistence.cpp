@@ -236,7 +236,10 @@ class TLineApplier {
 
   static std::string Quoted(std::string_view AText) {
     constexpr size_t kShown = 40;
-    return "\"" + std::string(AText.substr(0, kShown)) + (AText.size() > kShown ? "...\"" : "\"");
+    std::string quoted(1, '"');
+    quoted += AText.substr(0, kShown);
+    quoted += AText.size() > kShown ? "...\"" : "\"";
+    return quoted;
   }
 
   int FColumnCount;
@@ -286,8 +289,8 @@ void TQUVFMXTreeViewData::SaveToStream(rtl::TStream* AStream, bool ATextOnly) {
       for (int c = 0; c < columns; ++c) {
         if (c > 0) writer.Write('|');
         const TQUVFMXTreeViewNodeValue* v = valueAt(c);
-        if (!v) {
-          writer.Write(std::string_view(";;;;;;;;;"));
+        if (!v) {  // the fields of a default value: no check box, unchecked
+          writer.Write(std::string_view("0;0;;;;;;;;"));
           continue;
         }
         writer.Write(static_cast<char>('0' + v->CheckType()));

@@ -1,5 +1,6 @@
 // The log viewer program: the usage text for "/?", "HELP" or "/HELP" (in any case), else the
-// main window until it closes.
+// main window until it closes. Without a display it says so in one line and ends with exit
+// code 1.
 #include <string>
 
 #include "platform/fmx/Application.h"
@@ -34,7 +35,8 @@ bool UsageWanted() {
 }  // namespace
 
 int main() {
-  fmx::Application().Initialize();
+  fmx::Application().InitializeOrExit(
+      "LogViewer: no display found (DISPLAY or WAYLAND_DISPLAY must name a running one)");
   if (UsageWanted()) {
     fmx::ShowMessage(UsageText());
     return 0;

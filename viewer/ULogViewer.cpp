@@ -1,5 +1,6 @@
 #include "viewer/ULogViewer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -249,9 +250,10 @@ void TForm112::CreateColumns() {
     double Width;  // 0: the tree's default
     bool Visible;
   };
-  static const TColumnSpec specs[] = {{" ", 30, true},          {"Date / Time", 150, true}, {"Process ID", 0, false},
-                                      {"Thread ID", 0, false},  {"Level", 100, true},       {"Name", 100, true},
-                                      {"Value", 300, true},     {"Type", 100, true}};
+  static const TColumnSpec specs[] = {{" ", ExpandColumnWidth, true}, {"Date / Time", 150, true},
+                                      {"Process ID", 0, false},        {"Thread ID", 0, false},
+                                      {"Level", 100, true},            {"Name", 100, true},
+                                      {"Value", 300, true},            {"Type", 100, true}};
   QUVFMXTreeView1->BeginUpdate();
   for (const TColumnSpec& spec : specs) {
     TQUVFMXTreeViewColumn* column = QUVFMXTreeView1->Columns()->Add();
@@ -527,6 +529,7 @@ void TForm112::AddRecordRow(const viewer::TReceivedRecord& ARecord) {
 
   TQUVFMXTreeViewNode* row = QUVFMXTreeView1->AddNode(p);
   ++FRowCount;
+  if (FParentLevel + 1 > FDeepestLevel) FitExpandColumn(FParentLevel + 1);
   using T = viewer::TReceivedRecord;
   // Each text is made once and moves into the row.
   row->SetText(kDateTimeColumn, std::string(ARecord.Text(T::TimeStamp)));
@@ -580,11 +583,21 @@ void TForm112::ForgetRows() {
   FPreviousLevel = -1;
   FRowCount = 0;
   FDropReported = false;
+  int deepest = 0;
+  for (int i = 0; i < QUVFMXTreeView1->NodeStructureCount(); ++i)
+    deepest = std::max(deepest, QUVFMXTreeView1->GetNodeFromNodeStructure(i)->Level());
+  FitExpandColumn(deepest);
   // The received pictures go with their rows; the level and toolbar pictures stay.
   TQUVFMXBitmapCollection& items = QUVFMXBitmapContainer1->Items();
   while (items.Count() > FixedPictureCount) items.Delete(items.Count() - 1);
   FPictureNames.clear();
   for (int i = 0; i < items.Count(); ++i) FPictureNames.insert(rtl::UpperCase(items.Items(i)->Name()));
+}
+
+void TForm112::FitExpandColumn(int ADeepestLevel) {
+  FDeepestLevel = ADeepestLevel;
+  QUVFMXTreeView1->Columns()->GetItem(0)->SetWidth(
+      ExpandColumnWidth + ADeepestLevel * QUVFMXTreeView1->NodesAppearance()->LevelIndent());
 }
 
 void TForm112::ClearRows() {

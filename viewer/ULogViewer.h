@@ -38,6 +38,8 @@ class TForm112 : public fmx::TForm {
   static constexpr int BatchMilliseconds = 10;
   // The container's first items: level icons and toolbar pictures, kept when rows go.
   static constexpr int FixedPictureCount = 20;
+  // Column 0 (the expand box's) without rows below the top level.
+  static constexpr double ExpandColumnWidth = 30;
 
   explicit TForm112(rtl::TComponent* AOwner);
   ~TForm112() override;
@@ -148,8 +150,11 @@ class TForm112 : public fmx::TForm {
   // The first of AID, AID + " (2)", ... that no picture has yet.
   std::string FreePictureName(const std::string& AID) const;
   // The rows went (Clear, Disconnect, Open): no parent or previous row, level 0, the
-  // received pictures freed.
+  // received pictures freed, column 0 fitted to the rows left.
   void ForgetRows();
+  // Each level draws its expand box one level indent further right: column 0 widens by one
+  // indent per level, down to the deepest row, so every box is clear of the texts.
+  void FitExpandColumn(int ADeepestLevel);
   // Also drops the records waiting to be shown.
   void ClearRows();
   // Exceptions of handlers and closures: one non-modal message window at a time.
@@ -168,6 +173,7 @@ class TForm112 : public fmx::TForm {
   // Levels of p (-1: none) and of prevn, so that no row goes below the tree's depth limit.
   int FParentLevel = -1;
   int FPreviousLevel = -1;
+  int FDeepestLevel = 0;
   int64_t FRowCount = 0;
   int64_t FDroppedRecords = 0;
   bool FDropReported = false;

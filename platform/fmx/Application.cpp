@@ -4,12 +4,19 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Messages.h"
 #include "platform/fmx/QtBridge.h"
+#include "platform/rtl/CommandLine.h"
 #include "platform/rtl/ExceptionHandling.h"
 #include "platform/rtl/MainThreadQueue.h"
 
@@ -20,8 +27,7 @@ namespace {
 // it is never deleted: it lives until the process ends.
 QApplication* GQtApplication = nullptr;
 int GArgc = 1;
-char GArg0[] = "quv";
-char* GArgv[] = {GArg0, nullptr};
+char* GArgv[] = {nullptr, nullptr};
 constinit bool GApplicationExists = false;
 }  // namespace
 
@@ -66,16 +72,64 @@ TApplication& Application() {
 
 bool ApplicationExists() { return GApplicationExists; }
 
+namespace {
+std::string ProgramFileName() {
+  const std::string path = rtl::ParamStr(0);
+  return path.substr(path.rfind('/') + 1);
+}
+}  // namespace
+
+std::string TApplication::Title() const { return FTitle.empty() ? ProgramFileName() : FTitle; }
+
 void EnsureQtApplication() { Application().Initialize(); }
 
 void TApplication::Initialize() {
   if (QCoreApplication::instance()) return;
+  // Qt names the application (its windows' class, an untitled window) after the first
+  // argument, which it keeps as long as the process runs.
+  static std::string* const kProgramName = new std::string(ProgramFileName());
+  GArgv[0] = kProgramName->data();
   // A widgets application: standard controls paint through its QStyle, dialogs are Qt's.
   GQtApplication = new QApplication(GArgc, GArgv);
   QGuiApplication::setQuitOnLastWindowClosed(false);
   // A closure handed to the main thread wakes the event loop, which then runs the queue.
   QCoreApplication* app = GQtApplication;
   rtl::SetWakeMainThread([app] { QMetaObject::invokeMethod(app, &RunQueuedClosures, Qt::QueuedConnection); });
+}
+
+namespace {
+
+// While InitializeOrExit makes the application: the line to write when the platform cannot
+// start, and the platform's own messages held back meanwhile (of a start that fails they are
+// noise; of one that works they go out afterwards).
+struct TPlatformStart {
+  std::string NoDisplayLine;
+  std::vector<std::tuple<QtMsgType, QByteArray, QString>> Held;
+};
+TPlatformStart* GPlatformStart = nullptr;
+
+void PlatformStartMessage(QtMsgType AType, const QMessageLogContext& AContext, const QString& AMessage) {
+  // Qt ends the start of a platform that cannot start with a fatal message, then aborts.
+  if (AType == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", GPlatformStart->NoDisplayLine.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  GPlatformStart->Held.emplace_back(AType, QByteArray(AContext.category ? AContext.category : ""), AMessage);
+}
+
+}  // namespace
+
+void TApplication::InitializeOrExit(const std::string& ANoDisplayLine) {
+  if (QCoreApplication::instance()) return;
+  TPlatformStart start{ANoDisplayLine, {}};
+  GPlatformStart = &start;
+  const QtMessageHandler previous = qInstallMessageHandler(PlatformStartMessage);
+  Initialize();
+  qInstallMessageHandler(previous);
+  GPlatformStart = nullptr;
+  for (const auto& [type, category, message] : start.Held)
+    qt_message_output(type, QMessageLogContext(nullptr, 0, nullptr, category.constData()), message);
 }
 
 void TApplication::Run() {

@@ -23,6 +23,10 @@ class TApplication : public rtl::TComponent {
 
   // Brings up the platform; every other operation does so itself when needed.
   void Initialize();
+  // Initialize for a program that cannot go on without a display: when the platform cannot
+  // start (no display to reach), writes ANoDisplayLine to the standard error stream and ends
+  // the process with exit code 1, where the UI library would abort with messages of its own.
+  void InitializeOrExit(const std::string& ANoDisplayLine);
   // Shows the main form and handles events until Terminate (closing the main form
   // terminates).
   void Run();
@@ -35,7 +39,8 @@ class TApplication : public rtl::TComponent {
 
   TCustomForm* MainForm() const { return FMainForm; }
   void SetMainForm(TCustomForm* AForm);
-  const std::string& Title() const { return FTitle; }
+  // The title the program's message boxes carry: the one set, else the program file's name.
+  std::string Title() const;
   void SetTitle(const std::string& AValue) { FTitle = AValue; }
 
   // Called from a catch block for an exception that an event handler let through: passes it

@@ -44,8 +44,9 @@ class TQtDialogAnswer : public TDialogAnswer {
   std::string Kind() const override { return FKind; }
   std::string Text() const override {
     if (auto* m = qobject_cast<QMessageBox*>(&FDialog)) return FromQString(m->text());
-    return FromQString(FDialog.windowTitle());
+    return Title();
   }
+  std::string Title() const override { return FromQString(FDialog.windowTitle()); }
   void ChooseFile(const std::string& AFileName) override {
     FDialog.setProperty(kChosenFile, ToQString(AFileName));
     FDialog.done(QDialog::Accepted);

@@ -32,6 +32,8 @@ class TDialogAnswer {
   virtual std::string Kind() const = 0;
   // The message of a message box, the title of a file dialog.
   virtual std::string Text() const = 0;
+  // The dialog window's title.
+  virtual std::string Title() const = 0;
   // File dialogs: choose AFileName and accept.
   virtual void ChooseFile(const std::string& AFileName) = 0;
   // Message boxes: press that button; file dialogs: mbOK accepts, anything else cancels.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/PlatformServices.h"
@@ -33,14 +34,11 @@ void TSpinBox::SetMax(int64_t AValue) {
 }
 
 void TSpinBox::SetValue(int64_t AValue) {
-  AValue = std::clamp(AValue, FMin, FMax);
+  FValue = std::clamp(AValue, FMin, FMax);
   FTyping = false;
-  if (AValue == FValue) {
-    ShowValue();
-    return;
-  }
-  FValue = AValue;
   ShowValue();
+  if (FValue == FReported) return;
+  FReported = FValue;
   if (OnChange) OnChange(this);
 }
 
@@ -52,15 +50,28 @@ void TSpinBox::ShowValue() {
   if (OnChangeTracking) OnChangeTracking(this);
 }
 
-void TSpinBox::Commit() {
-  if (!FTyping) return;
-  int64_t v = FValue;
+std::optional<int64_t> TSpinBox::TypedNumber() const {
+  int64_t v = 0;
   const char* end = FText.data() + FText.size();
   auto [ptr, ec] = std::from_chars(FText.data(), end, v);
-  if (ec != std::errc() || ptr != end) v = FValue;  // not a number: the old value stays
-  FTyping = false;
-  SetValue(v);
-  ShowValue();
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return v;
+}
+
+void TSpinBox::Type(std::string AText) {
+  FTyping = true;
+  FText = std::move(AText);
+  // The value follows a typed number within the limits at once; other text waits for the commit.
+  if (std::optional<int64_t> v = TypedNumber(); v && *v >= FMin && *v <= FMax) FValue = *v;
+  Repaint();
+  if (OnChangeTracking) OnChangeTracking(this);
+}
+
+void TSpinBox::Commit() {
+  if (!FTyping) return;
+  // A number out of the limits is clamped; text that is no number brings back the value from
+  // before the typing (the one last reported).
+  SetValue(TypedNumber().value_or(FReported));
 }
 
 void TSpinBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
@@ -70,23 +81,14 @@ void TSpinBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     case vk::Down: Commit(); SetValue(FValue - 1); Key = 0; return;
     case vk::Return: Commit(); Key = 0; return;
     case vk::Back:
-      if (!FText.empty()) {
-        FTyping = true;
-        FText.pop_back();
-        Repaint();
-        if (OnChangeTracking) OnChangeTracking(this);
-      }
+      if (!FText.empty()) Type(FText.substr(0, FText.size() - 1));
       Key = 0;
       return;
     default: break;
   }
   if (Key == 0 && ((KeyChar >= U'0' && KeyChar <= U'9') || (KeyChar == U'-' && FMin < 0))) {
-    if (!FTyping) FText.clear();
-    FTyping = true;
-    FText += char(KeyChar);
+    Type((FTyping ? FText : std::string()) + char(KeyChar));
     KeyChar = 0;
-    Repaint();
-    if (OnChangeTracking) OnChangeTracking(this);
   }
 }
 

@@ -1,9 +1,14 @@
 #pragma once
-// TSpinBox: an integer between Min and Max, changed by typing (digits and a minus sign; Enter
-// or leaving takes the typed text), the Up and Down keys, the wheel and the two arrow buttons
-// at the right. OnChangeTracking fires on every change of the shown value, also while typing;
-// OnChange when the value itself changes.
+// TSpinBox: an integer between Min and Max, changed by typing (digits and a minus sign), the
+// Up and Down keys, the wheel and the two arrow buttons at the right. While typing, the value
+// follows the typed text whenever it is a number within the limits; Enter or leaving commits
+// the text (a number out of the limits is clamped, other text brings back the value from
+// before the typing).
+// OnChangeTracking fires on every change of the shown text, with the value already following
+// it; OnChange when the value differs from the one it last reported: at once for a change in
+// code, an arrow or the wheel, at the commit for typing.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/fmx/Shapes.h"
@@ -37,10 +42,15 @@ class TSpinBox : public TStyledControl {
   void DoExit() override;
 
  private:
+  // The typed text as a number, when it is one.
+  std::optional<int64_t> TypedNumber() const;
+  // The shown text as typed.
+  void Type(std::string AText);
   void Commit();
   void ShowValue();
   static constexpr float kButtonWidth = 16;
   int64_t FMin = 0, FMax = 100, FValue = 0;
+  int64_t FReported = 0;  // the value OnChange last reported
   std::string FText = "0";
   bool FTyping = false;
   TTextSettings FTextSettings;

@@ -72,6 +72,13 @@ TRectF TTextLayout::TextRect() const {
 
 void TTextLayout::RenderLayout(TCanvas& ACanvas) const {
   TCanvasStateGuard guard(ACanvas);
+  // A text that does not fit (untrimmed, or taller than the box) is cut at the box.
+  auto span = [](float AStart, float ASize) {
+    return ASize >= MaxLayoutSize ? std::pair(float(-kFarOut), float(kFarOut)) : std::pair(AStart, AStart + ASize);
+  };
+  const auto [left, right] = span(FTopLeft.X, FMaxSize.Width);
+  const auto [top, bottom] = span(FTopLeft.Y, FMaxSize.Height);
+  ACanvas.IntersectClipRect(TRectF(left, top, right, bottom));
   ACanvas.SetFont(FFont);
   ACanvas.SetFill(TBrush(TBrushKind::Solid, FColor));
   ACanvas.FillText(TRectF(FTopLeft, FMaxSize.Width, FMaxSize.Height), FText, FWordWrap, FOpacity,

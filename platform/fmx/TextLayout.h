@@ -67,7 +67,8 @@ class TTextLayout {
   TRectF TextRect() const;
   float TextWidth() const { return TextRect().Width(); }
   float TextHeight() const { return TextRect().Height(); }
-  // Draws the text on ACanvas in Color at Opacity; the canvas's fill and font are kept.
+  // Draws the text on ACanvas in Color at Opacity, nothing outside (TopLeft, MaxSize); a
+  // dimension left at MaxLayoutSize is unbounded. The canvas's fill, font and clip are kept.
   void RenderLayout(TCanvas& ACanvas) const;
 
   // ---- Caret work (untrimmed layout; one Qt layout is kept while text, font and wrap

@@ -18,55 +18,22 @@ int Remaining(TClock::time_point ADeadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Reads one head line by line, a byte at a time from the socket's own buffer, so that the bytes
-// after the head (a WebSocket frame, the next request) stay there for whoever reads next.
-// Idle: nothing came within AIdleTimeout; Refused: the head broke a limit.
-THeadResult ReadHead(TSocket& ASocket, int AIdleTimeout, int AHeadTimeout, std::vector<std::string>& ALines) {
+// Reads one head a byte at a time from the socket's own buffer, so that the bytes after the
+// head (a WebSocket frame, the next request) stay there for whoever reads next. Idle: nothing
+// came within AIdleTimeout; Refused: the head broke a limit.
+THeadResult ReadHead(TSocket& ASocket, int AIdleTimeout, int AHeadTimeout, THTTPHeadReader& AHead) {
   if (!ASocket.WaitReadable(AIdleTimeout)) return THeadResult::Idle;
   const auto deadline = TClock::now() + std::chrono::milliseconds(AHeadTimeout);
-  std::string line;
-  size_t size = 0;
   for (;;) {
     if (ASocket.BufferedCount() == 0 && !ASocket.WaitReadable(Remaining(deadline))) return THeadResult::Refused;
     char c;
     ASocket.ReadSome(&c, 1);
-    if (++size > THTTPServer::MaxHeadSize) return THeadResult::Refused;
-    if (c != '\n') {
-      line += c;
-      continue;
+    switch (AHead.Add(c)) {
+      case THTTPHeadReader::hrComplete: return THeadResult::Complete;
+      case THTTPHeadReader::hrRefused: return THeadResult::Refused;
+      case THTTPHeadReader::hrMore: break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // Blank lines before a request line are allowed (RFC 9112, 2.2).
-    if (line.empty() && ALines.empty()) continue;
-    if (line.empty()) return THeadResult::Complete;
-    if (ALines.size() == THTTPServer::MaxHeadLines) return THeadResult::Refused;
-    ALines.push_back(std::move(line));
-    line.clear();
   }
-}
-
-bool ParseHead(const std::vector<std::string>& ALines, THTTPRequestInfo& ARequest) {
-  const std::vector<std::string> parts = rtl::Split(ALines[0], " ");
-  if (parts.size() != 3 || parts[0].empty() || !parts[2].starts_with("HTTP/")) return false;
-  ARequest.Command = parts[0];
-  ARequest.URI = parts[1];
-  ARequest.Version = parts[2];
-  std::string_view target = ARequest.URI;
-  // The absolute form names scheme and authority before the path.
-  if (const size_t scheme = target.find("://"); scheme != std::string_view::npos && target.find('/') > scheme) {
-    target.remove_prefix(scheme + 3);
-    const size_t path = target.find_first_of("/?");
-    target.remove_prefix(path == std::string_view::npos ? target.size() : path);
-  }
-  const size_t query = target.find('?');
-  ARequest.Document = std::string(target.substr(0, query));
-  if (query != std::string_view::npos) ARequest.QueryParams = std::string(target.substr(query + 1));
-  for (size_t i = 1; i < ALines.size(); ++i) {
-    const size_t colon = ALines[i].find(':');
-    if (colon == 0 || colon == std::string::npos || ALines[i][0] == ' ' || ALines[i][0] == '\t') return false;
-    ARequest.RawHeaders.push_back({ALines[i].substr(0, colon), rtl::Trim(std::string_view(ALines[i]).substr(colon + 1))});
-  }
-  return true;
 }
 
 // Whether the connection may carry another request after this one.
@@ -112,6 +79,46 @@ void WriteResponse(TSocket& ASocket, THTTPResponseInfo& AResponse) {
 }
 
 }  // namespace
+
+THTTPHeadReader::TState THTTPHeadReader::Add(char AByte) {
+  if (++FSize > MaxSize) return hrRefused;
+  if (AByte != '\n') {
+    FLine += AByte;
+    return hrMore;
+  }
+  if (!FLine.empty() && FLine.back() == '\r') FLine.pop_back();
+  // Blank lines before a request line are allowed (RFC 9112, 2.2).
+  if (FLine.empty()) return FLines.empty() ? hrMore : hrComplete;
+  if (FLines.size() == MaxLines) return hrRefused;
+  FLines.push_back(std::move(FLine));
+  FLine.clear();
+  return hrMore;
+}
+
+bool THTTPHeadReader::Parse(THTTPRequestInfo& ARequest) const {
+  if (FLines.empty()) return false;
+  const std::vector<std::string> parts = rtl::Split(FLines[0], " ");
+  if (parts.size() != 3 || parts[0].empty() || !parts[2].starts_with("HTTP/")) return false;
+  ARequest.Command = parts[0];
+  ARequest.URI = parts[1];
+  ARequest.Version = parts[2];
+  std::string_view target = ARequest.URI;
+  // The absolute form names scheme and authority before the path.
+  if (const size_t scheme = target.find("://"); scheme != std::string_view::npos && target.find('/') > scheme) {
+    target.remove_prefix(scheme + 3);
+    const size_t path = target.find_first_of("/?");
+    target.remove_prefix(path == std::string_view::npos ? target.size() : path);
+  }
+  const size_t query = target.find('?');
+  ARequest.Document = std::string(target.substr(0, query));
+  if (query != std::string_view::npos) ARequest.QueryParams = std::string(target.substr(query + 1));
+  for (size_t i = 1; i < FLines.size(); ++i) {
+    const size_t colon = FLines[i].find(':');
+    if (colon == 0 || colon == std::string::npos || FLines[i][0] == ' ' || FLines[i][0] == '\t') return false;
+    ARequest.RawHeaders.push_back({FLines[i].substr(0, colon), rtl::Trim(std::string_view(FLines[i]).substr(colon + 1))});
+  }
+  return true;
+}
 
 std::string THTTPRequestInfo::Header(std::string_view AName) const {
   for (const THTTPHeader& header : RawHeaders)
@@ -170,9 +177,15 @@ std::string THTTPServer::StatusText(int AResponseNo) {
   }
 }
 
-void THTTPServer::WriteHeader(TSocket& AConnection, THTTPResponseInfo& AResponse) {
-  AConnection.WriteAll(HeadText(AResponse, std::nullopt));
+void THTTPServer::WriteHeader(TConnectionContext& AContext, THTTPResponseInfo& AResponse) {
+  const std::string head = HeadText(AResponse, std::nullopt);
+  if (!AContext.SendQueue().Push(head.data(), head.size())) throw EConnectionClosed("The connection has ended.");
   AResponse.HeaderWritten = true;
+}
+
+void THTTPServer::SetHeadSince(const TConnectionContext& AContext, TClock::time_point ASince) {
+  const std::lock_guard lock(FHeadsMutex);
+  FHeadSince[&AContext] = ASince;
 }
 
 bool THTTPServer::DoExecute(TConnectionContext& AContext) {
@@ -181,12 +194,13 @@ bool THTTPServer::DoExecute(TConnectionContext& AContext) {
   // one that sends half a head.
   int idleTimeout = HeadTimeout();
   for (;;) {
-    std::vector<std::string> lines;
-    const THeadResult head = ReadHead(socket, idleTimeout, HeadTimeout(), lines);
+    THTTPHeadReader reader;
+    const THeadResult head = ReadHead(socket, idleTimeout, HeadTimeout(), reader);
+    SetHeadSince(AContext, Served);
     if (head == THeadResult::Idle) return false;
     THTTPRequestInfo request;
     THTTPResponseInfo response;
-    if (head == THeadResult::Refused || !ParseHead(lines, request)) {
+    if (head == THeadResult::Refused || !reader.Parse(request)) {
       response.SetError(400);
       response.CloseConnection = true;
       WriteResponse(socket, response);
@@ -204,8 +218,34 @@ bool THTTPServer::DoExecute(TConnectionContext& AContext) {
     if (response.HeaderWritten) return false;
     WriteResponse(socket, response);
     if (response.CloseConnection) return false;
+    SetHeadSince(AContext, TClock::now());
     idleTimeout = KeepAliveTimeout();
   }
+}
+
+void THTTPServer::DoDisconnect(TConnectionContext& AContext) {
+  {
+    const std::lock_guard lock(FHeadsMutex);
+    FHeadSince.erase(&AContext);
+  }
+  TTCPServer::DoDisconnect(AContext);
+}
+
+TConnectionContext* THTTPServer::ConnectionToReplace(const std::vector<TConnectionContext*>& AContexts) {
+  const std::lock_guard lock(FHeadsMutex);
+  TConnectionContext* longest = nullptr;
+  TClock::time_point earliest = Served;
+  for (TConnectionContext* context : AContexts) {
+    const auto found = FHeadSince.find(context);
+    const TClock::time_point since = found == FHeadSince.end() ? context->Accepted() : found->second;
+    if (since < earliest) {
+      earliest = since;
+      longest = context;
+    }
+  }
+  // Closed now: it goes on standing in the list for a moment, not to be taken twice.
+  if (longest) FHeadSince[longest] = Served;
+  return longest;
 }
 
 void THTTPServer::DoCommandGet(TConnectionContext& AContext, THTTPRequestInfo& ARequest, THTTPResponseInfo& AResponse) {

@@ -2,16 +2,22 @@
 // A small HTTP/1.1 server on TTCPServer: each connection reads one request head after another
 // (keep-alive), hands each to OnCommandGet with a response to fill, and writes that response.
 //
-// Outside input is bounded: a head above MaxHeadSize bytes or MaxHeadLines lines, or one not
+// Outside input is bounded: a head above 16 KiB or 100 lines (THTTPHeadReader), or one not
 // complete within the head time-out, ends its connection (with 400 where it can still be
 // sent); a connection idle between requests for the keep-alive time-out ends. A request with a
-// body is answered and its connection ends, so no body is ever read.
+// body is answered and its connection ends, so no body is ever read. A new connection that
+// finds the cap reached takes the place of the one that has waited longest for a complete
+// head, so that peers holding half-sent heads cannot keep requests out; a connection whose
+// request is being served (a WebSocket among them) keeps its place.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/TCPServer.h"
@@ -38,6 +44,26 @@ class THTTPRequestInfo {
   bool HasHeader(std::string_view AName) const;
   // Whether the comma-separated list of that header holds AToken, ignoring case.
   bool HeaderHasToken(std::string_view AName, std::string_view AToken) const;
+};
+
+// One request head, fed a byte at a time: its lines up to the blank line that ends it, within
+// MaxSize bytes and MaxLines lines.
+class THTTPHeadReader {
+ public:
+  static constexpr size_t MaxSize = 16 * 1024;
+  static constexpr size_t MaxLines = 100;
+  enum TState { hrMore, hrComplete, hrRefused };
+
+  // hrRefused once the head breaks a limit; no byte may follow hrComplete or hrRefused.
+  TState Add(char AByte);
+  // The request of a complete head; false when there is none or its request line or a header
+  // is malformed.
+  bool Parse(THTTPRequestInfo& ARequest) const;
+
+ private:
+  std::vector<std::string> FLines;
+  std::string FLine;
+  size_t FSize = 0;
 };
 
 class THTTPResponseInfo {
@@ -69,8 +95,6 @@ class THTTPServer : public TTCPServer {
  public:
   using TCommandEvent = std::function<void(TConnectionContext&, THTTPRequestInfo&, THTTPResponseInfo&)>;
 
-  static constexpr size_t MaxHeadSize = 16 * 1024;
-  static constexpr size_t MaxHeadLines = 100;
   static constexpr int DefaultHeadTimeout = 10000;       // milliseconds
   static constexpr int DefaultKeepAliveTimeout = 30000;  // milliseconds
 
@@ -85,8 +109,10 @@ class THTTPServer : public TTCPServer {
   void SetKeepAliveTimeout(int AMilliseconds) { FKeepAliveTimeout.store(AMilliseconds); }
   int KeepAliveTimeout() const { return FKeepAliveTimeout.load(); }
 
-  // Writes the status line and headers of AResponse now, with no body and no content length.
-  static void WriteHeader(TSocket& AConnection, THTTPResponseInfo& AResponse);
+  // Queues the status line and headers of AResponse, with no body and no content length, on
+  // the connection's send queue, ahead of what the command queues after them. EConnectionClosed
+  // when the queue refuses them.
+  static void WriteHeader(TConnectionContext& AContext, THTTPResponseInfo& AResponse);
   // The standard reason text of a status code.
   static std::string StatusText(int AResponseNo);
 
@@ -95,10 +121,22 @@ class THTTPServer : public TTCPServer {
   bool DoExecute(TConnectionContext& AContext) override;
   virtual void DoCommandGet(TConnectionContext& AContext, THTTPRequestInfo& ARequest,
                             THTTPResponseInfo& AResponse);
+  void DoDisconnect(TConnectionContext& AContext) override;
+  // The connection that has waited longest for a complete head.
+  TConnectionContext* ConnectionToReplace(const std::vector<TConnectionContext*>& AContexts) override;
 
  private:
+  using TClock = std::chrono::steady_clock;
+  // Served: not waiting for a head.
+  static constexpr TClock::time_point Served = TClock::time_point::max();
+  void SetHeadSince(const TConnectionContext& AContext, TClock::time_point ASince);
+
   std::atomic<int> FHeadTimeout{DefaultHeadTimeout};
   std::atomic<int> FKeepAliveTimeout{DefaultKeepAliveTimeout};
+  // Since when each connection waits for its next head, or Served; one not listed waits for its
+  // first head since it was accepted. Locked after the server's list, never before it.
+  std::mutex FHeadsMutex;
+  std::unordered_map<const TConnectionContext*, TClock::time_point> FHeadSince;
 };
 
 }  // namespace net

@@ -162,7 +162,12 @@ void TTCPServer::AcceptLoop() {
     {
       const std::lock_guard lock(FContextsMutex);
       const size_t cap = FMaxConnections.load();
-      if (cap != 0 && FContexts.size() >= cap) continue;  // the socket closes the connection
+      if (cap != 0 && FContexts.size() >= cap) {
+        TConnectionContext* replaced = ConnectionToReplace(FContexts);
+        if (!replaced) continue;  // the socket closes the connection
+        // Its thread ends and takes it out of the list.
+        replaced->Connection().Shutdown();
+      }
     }
     std::unique_ptr<TConnectionContext> context;
     try {
@@ -246,5 +251,7 @@ bool TTCPServer::DoExecute(TConnectionContext& AContext) {
 void TTCPServer::DoDisconnect(TConnectionContext& AContext) {
   if (OnDisconnect) OnDisconnect(AContext);
 }
+
+TConnectionContext* TTCPServer::ConnectionToReplace(const std::vector<TConnectionContext*>&) { return nullptr; }
 
 }  // namespace net

@@ -8,7 +8,11 @@
 // connection only: EConnectionClosed is its normal end, any other exception goes to
 // OnException first. Stop (or destruction) closes the listener, shuts
 // every connection down, which ends their blocked reads, and joins every thread.
+//
+// A connection that finds the cap reached is closed, unless ConnectionToReplace names one to
+// close in its place.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -37,6 +41,8 @@ class TConnectionContext {
       : FConnection(std::move(AConnection)), FSendQueue(*FConnection, ASendQueueLimit, AQueuedTotal) {}
 
   TSocket& Connection() const { return *FConnection; }
+  // When the server accepted the connection.
+  std::chrono::steady_clock::time_point Accepted() const { return FAccepted; }
   // Writes through it never wait on the peer.
   TSendQueue& SendQueue() { return FSendQueue; }
   // Not owned by the context: whoever stores an object frees it, usually in OnDisconnect.
@@ -47,6 +53,7 @@ class TConnectionContext {
   std::unique_ptr<TSocket> FConnection;
   TSendQueue FSendQueue;  // after the socket: it goes first
   rtl::TObject* FData = nullptr;
+  const std::chrono::steady_clock::time_point FAccepted = std::chrono::steady_clock::now();
 };
 
 class TTCPServer {
@@ -93,7 +100,8 @@ class TTCPServer {
   // Port to listen on; 0 lets the system choose one, which BoundPort tells.
   void SetDefaultPort(uint16_t APort) { FDefaultPort.store(APort); }
   uint16_t DefaultPort() const { return FDefaultPort.load(); }
-  // A connection beyond this number is closed as soon as it is accepted; 0 means no cap.
+  // A connection beyond this number is closed as soon as it is accepted (or takes the place of
+  // the one ConnectionToReplace names); 0 means no cap.
   void SetMaxConnections(size_t AValue) { FMaxConnections.store(AValue); }
   size_t MaxConnections() const { return FMaxConnections.load(); }
   // Bytes each connection's send queue holds at most; applies to peers that connect later.
@@ -126,6 +134,10 @@ class TTCPServer {
   // returns whether the connection goes on.
   virtual bool DoExecute(TConnectionContext& AContext);
   virtual void DoDisconnect(TConnectionContext& AContext);
+  // When a new connection finds the cap reached: the connection the server closes to take the
+  // new one, or nullptr to close the new one (the default). Called on the acceptor thread with
+  // the list locked.
+  virtual TConnectionContext* ConnectionToReplace(const std::vector<TConnectionContext*>& AContexts);
 
  private:
   void AcceptLoop();

@@ -141,7 +141,9 @@ std::string StoreText(const TStore& AStore) {
   std::string text;
   for (const TStoredKey& key : AStore.Keys) {
     if (!text.empty()) text += "\n";
-    text += "[" + EncodedPath(key.Path) + "]\n";
+    text += '[';
+    text += EncodedPath(key.Path);
+    text += "]\n";
     for (const TStoredValue& value : key.Values) {
       text += Quoted(value.Name) + "=";
       if (value.IsDword) {
@@ -176,7 +178,8 @@ TStore ParseStore(const std::string& AText) {
     const std::optional<std::string> name = Unquoted(line, position);
     if (!current || !name || position >= line.size() || line[position] != '=') continue;
     ++position;
-    TStoredValue value{*name};
+    TStoredValue value;
+    value.Name = *name;
     if (line.compare(position, 6, "dword:") == 0) {
       const std::string digits = line.substr(position + 6);
       if (digits.size() != 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;

@@ -3,6 +3,8 @@
 // "font" style parts, and the spell-check operations on the word at the caret.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/FMX.QUVCustomEdit.h"
 #include "controls/FMX.QUVEdit.h"
 #include "controls/FMX.QUVIPEdit.h"
@@ -235,50 +237,112 @@ TEST_F(EditPartsTest, GesturesMoveTheCaretAndTakeTheWord) {
   EXPECT_TRUE(panned);
 }
 
-TEST_F(EditPartsTest, SelectionHandlesFollowTheSelectionAndKeepOneCharacter) {
+TEST_F(EditPartsTest, SelectionHandlesFollowATouchSelectionAndKeepOneCharacter) {
   TSelectionPoint* left = Edit->LeftSelectionPoint();
   TSelectionPoint* right = Edit->RightSelectionPoint();
   ASSERT_NE(left, nullptr);
   ASSERT_NE(right, nullptr);
   EXPECT_EQ(left->GripSize(), kGrip);
-  Edit->SetText("abcdef");
+  Edit->SetText("ab cdef");
   Focus();
   EXPECT_FALSE(left->Visible());
   EXPECT_FALSE(right->Visible());
-  Edit->SetSelStart(1);
-  Edit->SetSelLength(3);
+  Edit->SetCaretPosition(5);
+  Form.Gesture({TInteractiveGesture::DoubleTap, Edit->LocalToAbsolute({Edit->GetCharX(5), 11}), {}});
+  ASSERT_EQ(Edit->SelText(), "cdef");
   ASSERT_TRUE(left->Visible());
   ASSERT_TRUE(right->Visible());
-  EXPECT_EQ(left->Position(), TPointF(Edit->GetCharX(1), Edit->LineTop() - 2 * kGrip));
-  EXPECT_EQ(right->Position(), TPointF(Edit->GetCharX(4), Edit->LineTop() + Edit->LineHeight() + 2 * kGrip));
+  EXPECT_EQ(left->Position(), TPointF(Edit->GetCharX(3), Edit->LineTop() - 2 * kGrip));
+  EXPECT_EQ(right->Position(), TPointF(Edit->GetCharX(7), Edit->LineTop() + Edit->LineHeight() + 2 * kGrip));
   // The bars at both ends in the caret's colour.
   {
     auto b = Paint();
     const int y = int(10 + Edit->LineTop() + Edit->LineHeight() / 2);
-    EXPECT_TRUE(RedAround(*b, 10 + Edit->GetCharX(1), y));
-    EXPECT_TRUE(RedAround(*b, 10 + Edit->GetCharX(4), y));
+    EXPECT_TRUE(RedAround(*b, 10 + Edit->GetCharX(3), y));
+    EXPECT_TRUE(RedAround(*b, 10 + Edit->GetCharX(7), y));
   }
   // Dragging the right handle far left keeps one character.
   const TPointF grip = right->LocalToAbsolute({0, 0});
   Form.MouseDown(TMouseButton::mbLeft, {ssLeft}, grip.X, grip.Y);
   EXPECT_EQ(Edit->SelectionMode(), TQUVFMXSelectionMode::smTextSelection);
-  Form.MouseMove({ssLeft}, grip.X - Edit->GetCharX(4), grip.Y);
-  EXPECT_EQ(Edit->SelStart(), 1);
+  Form.MouseMove({ssLeft}, grip.X - Edit->GetCharX(7), grip.Y);
+  EXPECT_EQ(Edit->SelStart(), 3);
   EXPECT_EQ(Edit->SelLength(), 1);
-  Form.MouseUp(TMouseButton::mbLeft, {}, grip.X - Edit->GetCharX(4), grip.Y);
+  Form.MouseUp(TMouseButton::mbLeft, {}, grip.X - Edit->GetCharX(7), grip.Y);
   EXPECT_EQ(Edit->SelectionMode(), TQUVFMXSelectionMode::smNone);
   EXPECT_TRUE(Edit->IsFocused());
-  // The left handle, dragged to the start, takes the selection from there to its end.
+  // The left handle, dragged to the start, takes the selection from there to its end; a
+  // handle drag is touch too, so the handles stay.
   const TPointF leftGrip = left->LocalToAbsolute({0, 0});
   Form.MouseDown(TMouseButton::mbLeft, {ssLeft}, leftGrip.X, leftGrip.Y);
   Form.MouseMove({ssLeft}, 10 + Edit->GetCharX(0), leftGrip.Y);
   Form.MouseUp(TMouseButton::mbLeft, {}, 10 + Edit->GetCharX(0), leftGrip.Y);
   EXPECT_EQ(Edit->SelStart(), 0);
-  EXPECT_EQ(Edit->SelLength(), 2);
+  EXPECT_EQ(Edit->SelLength(), 4);
+  EXPECT_TRUE(left->Visible());
+  EXPECT_TRUE(right->Visible());
+  EXPECT_EQ(right->Position().X, Edit->GetCharX(4));
   // Without the focus the handles hide.
   Form.SetFocused(nullptr);
   EXPECT_FALSE(left->Visible());
   EXPECT_FALSE(right->Visible());
+}
+
+TEST_F(EditPartsTest, ASelectionNotMadeByTouchShowsNoHandlesOrBars) {
+  TSelectionPoint* left = Edit->LeftSelectionPoint();
+  TSelectionPoint* right = Edit->RightSelectionPoint();
+  ASSERT_NE(left, nullptr);
+  const auto x = [&](int APos) { return 10 + Edit->GetCharX(APos); };
+  const auto doubleTap = [&] {  // on the last word
+    const int pos = int(Edit->Text().size()) - 1;
+    Edit->SetCaretPosition(pos);
+    Form.Gesture({TInteractiveGesture::DoubleTap, Edit->LocalToAbsolute({Edit->GetCharX(pos), 11}), {}});
+    ASSERT_TRUE(right->Visible());
+  };
+  const auto mouseDrag = [&] {
+    Form.MouseDown(TMouseButton::mbLeft, {ssLeft}, x(0), 21);
+    Form.MouseMove({ssLeft}, x(4), 21);
+    Form.MouseUp(TMouseButton::mbLeft, {}, x(4), 21);
+  };
+  const auto doublePress = [&] {
+    Form.MouseDown(TMouseButton::mbLeft, {ssLeft, ssDouble}, x(5), 21);
+    Form.MouseUp(TMouseButton::mbLeft, {}, x(5), 21);
+  };
+  const auto doubleClick = [&] {
+    Form.MouseDown(TMouseButton::mbLeft, {ssLeft}, x(5), 21);
+    Form.MouseUp(TMouseButton::mbLeft, {}, x(5), 21);
+    doublePress();
+  };
+  struct {
+    const char* How;
+    std::function<void()> Select;
+    const char* Text = "ab cdef";
+  } cases[] = {
+      {"mouse drag", mouseDrag},
+      {"mouse double click", doubleClick},
+      {"Shift+Right", [&] { for (int i = 0; i < 3; ++i) Press(vk::Right, {ssShift}); }},
+      {"Ctrl+A", [&] { Press(vk::KeyA, {ssCtrl}); }},
+      {"program", [&] { Edit->SetSelStart(1); Edit->SetSelLength(3); }},
+      {"entering", [&] { Form.SetFocused(nullptr); Edit->SetFocus(); }},
+      // After a touch selection, the next one made otherwise takes the handles away, also
+      // when it is the same word.
+      {"double tap, then a double press on the same word", [&] { doubleTap(); doublePress(); }},
+      {"double tap, then Shift+Left", [&] { doubleTap(); Press(vk::Left, {ssShift}); }},
+      {"double tap, then Ctrl+A", [&] { doubleTap(); Press(vk::KeyA, {ssCtrl}); }},
+      {"double tap on the only word, then Ctrl+A", [&] { doubleTap(); Press(vk::KeyA, {ssCtrl}); }, "cdef"},
+  };
+  for (const auto& c : cases) {
+    Edit->SetText(c.Text);
+    Focus();
+    c.Select();
+    ASSERT_TRUE(Edit->HasSelection()) << c.How;
+    EXPECT_FALSE(left->Visible()) << c.How;
+    EXPECT_FALSE(right->Visible()) << c.How;
+    auto b = Paint();
+    const int y = int(10 + Edit->LineTop() + Edit->LineHeight() / 2);
+    EXPECT_FALSE(RedAround(*b, x(Edit->SelStart()), y)) << c.How;
+    EXPECT_FALSE(RedAround(*b, x(Edit->SelStart() + Edit->SelLength()), y)) << c.How;
+  }
 }
 
 TEST_F(EditPartsTest, CaretColourAndFontFromTheStyle) {

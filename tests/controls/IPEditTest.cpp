@@ -74,7 +74,7 @@ TEST_F(IPEditTest, FillByType) {
       {TQUVFMXIPAddressType::IPv4, "999.1..2", {"999", "1", "0", "2"}, "999.1.0.2"},
       {TQUVFMXIPAddressType::IPv4, ".5", {"0", "0", "0", "0"}, "0.0.0.0"},
       {TQUVFMXIPAddressType::IPv4, "localhost", {"0", "0", "0", "0"}, "0.0.0.0"},
-      // "::" stands for the missing zero groups (the Part's fill showed another address).
+      // "::" stands for the missing zero groups, as the standard notation has it.
       {TQUVFMXIPAddressType::IPv6, "fe80::1",
        {"FE80", "0000", "0000", "0000", "0000", "0000", "0000", "0001"},
        "FE80:0000:0000:0000:0000:0000:0000:0001"},
@@ -141,15 +141,30 @@ TEST_F(IPEditTest, TypingMovesAcrossTheFields) {
   EXPECT_TRUE(IP->Field(2)->IsFocused());
 }
 
-TEST_F(IPEditTest, ResizeAndFontKeepTypedDigits) {
+TEST_F(IPEditTest, ResizeAndFontKeepTypedDigitsAndRaiseNoChange) {
+  int changes = 0;
+  IP->OnChange = [&](TFmxObject*) { ++changes; };
   IP->Field(1)->SetFocus();
   Type("42");
+  ASSERT_EQ(changes, 0);  // reported when the field is left
   IP->SetWidth(200);
+  IP->SetSize(210, 24);
   IP->Font().SetSize(14);
-  IP->SetFontColor(TAlphaColors::Red);
-  EXPECT_EQ(IP->IPAddress(), "0.42.0.0");
   EXPECT_EQ(IP->Field(1)->Font().Size(), 14);
-  EXPECT_EQ(IP->Field(1)->Width(), (200.0f - 12) / 4);
+  TFont font;
+  font.SetSize(9);
+  IP->SetFont(font);
+  IP->SetFontColor(TAlphaColors::Red);
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(IP->Field(1)->IsFocused());
+  EXPECT_EQ(IP->IPAddress(), "0.42.0.0");
+  EXPECT_EQ(IP->Field(1)->Font().Size(), 9);
+  EXPECT_EQ(IP->Field(1)->FontColor(), TAlphaColors::Red);
+  EXPECT_EQ(IP->Field(1)->Width(), (210.0f - 12) / 4);
+  EXPECT_EQ(IP->Field(1)->Height(), 24);
+  // The typed change is still reported once, when the field is left.
+  IP->Field(2)->SetFocus();
+  EXPECT_EQ(changes, 1);
 }
 
 TEST_F(IPEditTest, OnChangeAndHostsTheFieldsCannotShow) {

@@ -147,28 +147,41 @@ TEST_F(BrowserHandler, ClearReachesOnlyPagesPastTheirHandshake) {
   EXPECT_EQ(late.ReadMessage(), TQUVLoggerUtils::GetHTMLFormattedMessage(Entry("seen"), ohmPlain, true, false, true));
 }
 
-TEST_F(BrowserHandler, AStalledPageIsDroppedWhileAnotherGetsEveryEntry) {
+TEST_F(BrowserHandler, LoggingGoesOnWhileEveryStalledPagesWriterIsBlockedAndAReadingPageGetsEveryEntry) {
   Make(ohmPlain);
-  FHandler->SetSendTimeout(1000);
-  TClient stalled(Port()), reader(Port());
-  // A small window (no autotuning) keeps the stalled page from taking much before it stalls.
-  const int window = 4096;
-  ::setsockopt(stalled.Socket().Descriptor(), SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
-  stalled.Open(false);
+  // Without a send time-out a stalled page's writer waits for as long as the page does not
+  // read: only its queue filling up closes it.
+  FHandler->SetSendTimeout(0);
+  std::vector<std::unique_ptr<TClient>> stalled;
+  for (int i = 0; i < 4; ++i) {
+    stalled.push_back(std::make_unique<TClient>(Port()));
+    // A small window (no autotuning) makes the writer block after a few bytes.
+    const int window = 4096;
+    ::setsockopt(stalled.back()->Socket().Descriptor(), SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
+    stalled.back()->Open(false);
+  }
+  TClient reader(Port());
   reader.Open(false);
-  constexpr int kEntries = 24;
+  // Entries until the stalled pages' queues have filled up and closed them, which their
+  // socket buffers put off by a few MiB. The reader takes each entry before the next is
+  // logged, so that its own queue never fills, however slowly it is scheduled.
   const std::string value(512 * 1024, 'v');
-  auto received = std::async(std::launch::async, [&reader] {
-    int count = 0;
-    for (; count < kEntries; ++count) reader.ReadMessage();
-    return count;
-  });
   auto logged = std::async(std::launch::async, [&] {
-    for (int i = 0; i < kEntries; ++i) FHandler->Log(Entry(value));
+    for (int i = 0; i < 200 && FHandler->PageCount() > 1; ++i) {
+      const TQUVLoggerOutputInformation entry = Entry(value + std::to_string(i));
+      FHandler->Log(entry);
+      if (reader.ReadMessage() != TQUVLoggerUtils::GetHTMLFormattedMessage(entry, ohmPlain, true, false, i % 2 == 1))
+        return false;
+    }
+    return true;
   });
-  ASSERT_EQ(logged.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  EXPECT_EQ(received.get(), kEntries);
-  // The stalled page has been closed and has left the list.
+  const bool returned = logged.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  // Frees a logging call that waits on a page, so that a failure ends.
+  if (!returned)
+    for (auto& page : stalled) page->Socket().Shutdown();
+  ASSERT_TRUE(returned) << "a logging call waited on a stalled page";
+  EXPECT_TRUE(logged.get()) << "the reading page missed an entry";
+  // The stalled pages have been closed and have left the list; the reader stays.
   EXPECT_TRUE(BrowserTest::Eventually([this] { return FHandler->PageCount() == 1; }));
 }
 

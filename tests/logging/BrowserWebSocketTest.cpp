@@ -110,6 +110,7 @@ TEST_F(BrowserSocket, AnUpgradeRequestOfAnotherSiteOrMalformedIsRefusedAndEnds) 
     std::string Name, Headers;
     int Status;
   };
+  const std::string own = "127.0.0.1:" + port;
   const std::vector<TCase> cases = {
       {"no origin", "Host: 127.0.0.1:" + port + "\r\n" + key + rest, 101},
       {"same origin", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:" + port + "\r\n" + key + rest, 101},
@@ -118,6 +119,12 @@ TEST_F(BrowserSocket, AnUpgradeRequestOfAnotherSiteOrMalformedIsRefusedAndEnds) 
       {"other port", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:1\r\n" + key + rest, 403},
       {"other host", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://evil.test:" + port + "\r\n" + key + rest, 403},
       {"other scheme's port", "Host: example.test\r\nOrigin: https://example.test\r\n" + key + rest, 403},
+      {"scheme in other case", "Host: " + own + "\r\nOrigin: HTTP://" + own + "\r\n" + key + rest, 101},
+      // The server speaks http: another scheme is another site, even with its own host and port.
+      {"https", "Host: " + own + "\r\nOrigin: https://" + own + "\r\n" + key + rest, 403},
+      {"ws", "Host: " + own + "\r\nOrigin: ws://" + own + "\r\n" + key + rest, 403},
+      {"wss", "Host: " + own + "\r\nOrigin: wss://" + own + "\r\n" + key + rest, 403},
+      {"file", "Host: " + own + "\r\nOrigin: file://" + own + "\r\n" + key + rest, 403},
       {"null", "Host: 127.0.0.1:" + port + "\r\nOrigin: null\r\n" + key + rest, 403},
       {"no key", "Host: 127.0.0.1:" + port + "\r\n" + rest, 400},
       {"bad key", "Host: 127.0.0.1:" + port + "\r\nSec-WebSocket-Key: c2hvcnQ=\r\n" + rest, 400},

@@ -55,6 +55,39 @@ TEST(TreeViewAppearance, ANewControlHasItsDocumentedLook) {
   EXPECT_NE(rtl::GetClass("TQUVFMXTreeView"), nullptr);
 }
 
+TEST(TreeViewAppearance, OnlyAtDesignTimeTheControlShowsASample) {
+  fmx::TForm form(nullptr);
+  auto* plain = new TQUVFMXTreeView(&form);
+  EXPECT_EQ(plain->Columns()->Count(), 0);
+  EXPECT_EQ(plain->Nodes()->Count(), 0);
+
+  form.SetDesigning(true);
+  auto* sample = new TQUVFMXTreeView(&form);
+  ASSERT_TRUE(sample->IsDesignTime());
+  ASSERT_EQ(sample->Columns()->Count(), 3);
+  EXPECT_EQ(sample->Columns()->GetItem(0)->Text(), "Model");
+  EXPECT_EQ(sample->Columns()->GetItem(1)->Text(), "Year");
+  EXPECT_EQ(sample->Columns()->GetItem(2)->Text(), "Miles");
+  // Two extended roots with children and grandchildren whose texts fill the columns, all
+  // expanded, so every node has a row.
+  ASSERT_EQ(sample->Nodes()->Count(), 2);
+  int grandchildren = 0;
+  for (int r = 0; r < 2; ++r) {
+    TQUVFMXTreeViewNode* root = sample->Nodes()->GetItem(r);
+    EXPECT_TRUE(root->Extended());
+    EXPECT_FALSE(root->GetText(0).empty());
+    ASSERT_GT(root->NodeCount(), 1);
+    for (int c = 0; c < root->NodeCount(); ++c) {
+      TQUVFMXTreeViewNode* child = root->Nodes()->GetItem(c);
+      grandchildren += child->NodeCount();
+      for (TQUVFMXTreeViewNode* n : {child, child->NodeCount() > 0 ? child->Nodes()->GetItem(0) : child})
+        for (int column = 0; column < 3; ++column) EXPECT_FALSE(n->GetText(column).empty()) << r << c << column;
+    }
+  }
+  EXPECT_GT(grandchildren, 0);
+  EXPECT_EQ(sample->VisibleNodeCount(), sample->NodeStructureCount());
+}
+
 TEST(TreeViewAppearance, SettersRebuildOrOnlyRepaintAsDocumented) {
   TTreeOnForm f({100});
   TLayoutTreeView& t = *f.Tree;

@@ -286,6 +286,27 @@ TEST(TreeViewMouse, TheTopHeaderEdgeSizesAColumn) {
   EXPECT_EQ(f.Tree->XYToColumnSize(edge, f.Cell(f.Shown(0), 0).Y), -1);
 }
 
+TEST(TreeViewMouse, TheSizingGripHoldsItsLeftAndTopEdgesButNotItsRightAndBottom) {
+  TInputTree f(3);
+  const fmx::TRectF top = f.Tree->GetColumnsTopRect();
+  const float edge = top.Left + 100, y = (top.Top + top.Bottom) / 2;
+  struct {
+    float X, Y;
+    int Column;
+  } cases[] = {
+      {edge - 4, y, 0},      {edge - 4.01f, y, -1},         {edge + 3.99f, y, 0},  {edge + 4, y, -1},
+      {edge, top.Top, 0},    {edge, top.Bottom - 0.01f, 0}, {edge, top.Bottom, -1},
+      {edge + 96, y, 1},     {edge + 100 - 4, top.Top, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(f.Tree->XYToColumnSize(c.X, c.Y), c.Column) << c.X << "," << c.Y;
+  // The press at the grip's corner starts the sizing.
+  f.Tree->Interaction()->SetColumnSizing(true);
+  f.Press({edge - 4, top.Top});
+  f.Move({edge + 16, top.Top});
+  f.Release({edge + 16, top.Top});
+  EXPECT_EQ(f.Tree->GetColWidths(0), 120);
+}
+
 TEST(TreeViewMouse, ADoubleClickOnAnEdgeAutoSizesTheColumn) {
   TInputTree f(3);
   const fmx::TRectF top = f.Tree->GetColumnsTopRect();

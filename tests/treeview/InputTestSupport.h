@@ -20,7 +20,7 @@ struct TInputTree : TTreeOnForm {
   std::shared_ptr<TFixedMouse> Mouse = std::make_shared<TFixedMouse>();
 
   // ARows root nodes "r<i>" over three columns of 100.
-  explicit TInputTree(int ARows = 0) : TTreeOnForm({100, 100, 100}) {
+  explicit TInputTree(int ARows = 0, TMakeTree AMake = MakeLayoutTree) : TTreeOnForm({100, 100, 100}, AMake) {
     fmx::TPlatformServices::Current().AddPlatformService<fmx::IFMXMouseService>(Mouse);
     Tree->SetBounds(0, 0, 300, 200);
     Tree->SetClock([this] { return Now; });

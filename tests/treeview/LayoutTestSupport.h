@@ -41,12 +41,17 @@ class TLayoutTreeView : public TQUVFMXTreeView {
   void SetScrollMode(TQUVFMXTreeViewScrollMode AValue) { FScrollMode = AValue; }
 };
 
+// Makes the tree view on the form (which owns it); a test's own subclass comes in here.
+using TMakeTree = TLayoutTreeView* (*)(fmx::TForm* AForm);
+inline TLayoutTreeView* MakeLayoutTree(fmx::TForm* AForm) { return new TLayoutTreeView(AForm); }
+
 // A form holding one tree view with columns of the given widths and stretching off.
 struct TTreeOnForm {
   fmx::TForm Form{nullptr};
-  TLayoutTreeView* Tree = new TLayoutTreeView(&Form);  // owned by the form
+  TLayoutTreeView* Tree;
 
-  explicit TTreeOnForm(std::initializer_list<double> AWidths = {}) {
+  explicit TTreeOnForm(std::initializer_list<double> AWidths = {}, TMakeTree AMake = MakeLayoutTree)
+      : Tree(AMake(&Form)) {
     Tree->SetParent(&Form);
     Tree->BeginUpdate();
     Tree->ColumnsAppearance()->SetStretch(false);

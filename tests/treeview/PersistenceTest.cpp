@@ -111,6 +111,11 @@ TEST_F(Persistence, SavesTheExactBytes) {
             "Root;R2#0;0;;;;;;;;|0;0;;;;;;;;#0#-1\r\n"
             "\tChild;C2#1;-1;;;;;;;;|0;0;;;;;;;;#0#-1\r\n");
   EXPECT_EQ(Save(*tree, true), "Root;R2\r\n\tChild;C2\r\n");
+  // A node with a value in column 0 only: the other column still has all ten fields.
+  tree = MakeTree(2);
+  tree->AddNode(nullptr)->SetText(0, "A");
+  ASSERT_EQ(tree->Nodes()->GetItem(0)->Values()->Count(), 1);
+  EXPECT_EQ(Save(*tree), "A;#0;0;;;;;;;;|0;0;;;;;;;;#0#-1\r\n");
 
   // A checked radio cell, the icon names in their fields, the flags, a picture, a cell
   // without a value; the children of a collapsed node in node order.
@@ -138,10 +143,10 @@ TEST_F(Persistence, SavesTheExactBytes) {
   rtl::TBytesStream png;
   a1->GetCollapsedIcon(0, true)->SaveToStream(&png);
   EXPECT_EQ(Save(*tree),
-            "a;;#0;0;es;el;cs;cl;;;;|2;-1;;;;;;;;|;;;;;;;;;#-1#0\r\n"
-            "\ta1;;#0;0;;;;;;;;" + Hex(png.Bytes()) + "|;;;;;;;;;|;;;;;;;;;#0#-1\r\n"
+            "a;;#0;0;es;el;cs;cl;;;;|2;-1;;;;;;;;|0;0;;;;;;;;#-1#0\r\n"
+            "\ta1;;#0;0;;;;;;;;" + Hex(png.Bytes()) + "|0;0;;;;;;;;|0;0;;;;;;;;#0#-1\r\n"
             "\t\t;;a11#0;0;;;;;;;;|0;0;;;;;;;;|0;0;;;;;;;;#0#-1\r\n"
-            "b;;#0;0;;;;;;;;|;;;;;;;;;|;;;;;;;;;#0#-1\r\n");
+            "b;;#0;0;;;;;;;;|0;0;;;;;;;;|0;0;;;;;;;;#0#-1\r\n");
   EXPECT_EQ(Save(*tree, true), "a;;\r\n\ta1;;\r\n\t\t;;a11\r\nb;;\r\n");
 }
 

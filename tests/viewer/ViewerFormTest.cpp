@@ -197,6 +197,29 @@ TEST_F(ViewerTest, TheColumnBoxesShowAndHideTheirColumnsAndValueSwitchesStretchi
   EXPECT_EQ(form.QUVFMXTreeView1->ColumnsAppearance()->StretchColumn(), 4);
 }
 
+TEST_F(ViewerTest, APortTypedAndCommittedWithReturnIsTheOneConnectedTo) {
+  TTestForm& form = Open();
+  ASSERT_NE(Port(), "8887");
+  form.TabControl1->SetActiveTab(form.TabItem2);
+  Click(form, form.SpinBox1);
+  ASSERT_TRUE(form.SpinBox1->IsFocused());
+  for (char digit : Port()) {
+    uint16_t key = uint16_t(digit);
+    char32_t none = 0;
+    form.KeyDown(key, none, {});
+    uint16_t noKey = 0;
+    char32_t typed = char32_t(digit);
+    form.KeyDown(noKey, typed, {});
+  }
+  uint16_t enter = fmx::vk::Return;
+  char32_t none = 0;
+  form.KeyDown(enter, none, {});
+  form.TabControl1->SetActiveTab(form.TabItem1);
+  Click(form, form.QUVFMXToolBarButton1);
+  EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 1; }));
+  EXPECT_EQ(form.Port(), Server.BoundPort());
+}
+
 TEST_F(ViewerTest, OneConnectionAtATime) {
   TTestForm& form = OpenConnected();
   form.Connect();

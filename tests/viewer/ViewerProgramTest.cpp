@@ -40,9 +40,11 @@ TEST_F(ProgramTest, HelpShowsTheUsageTextAndNoWindow) {
       {"/?"}, {"help"}, {"HeLp"}, {"/HELP"}, {"/help"}, {"/h10.0.0.5", "/?x"}, {"helper"}};
   for (const std::vector<std::string>& args : cases) {
     Messages.clear();
+    MessageTitles.clear();
     EXPECT_EQ(Run(args), 0);
     ASSERT_EQ(Messages.size(), 1u) << args[0];
     EXPECT_EQ(Messages[0], usage);
+    EXPECT_EQ(MessageTitles[0], "LogViewer") << "the program's name";
     EXPECT_EQ(fmx::Application().MainForm(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(ConfigFile())) << "a form ran and saved its settings";
   }

@@ -1,7 +1,10 @@
 // Received records become rows: nesting by indentation, columns, level icons, pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fmx/Bitmap.h"
@@ -204,6 +207,83 @@ TEST_F(ViewerTest, OddRowsThatAreNotSelectedAreShaded) {
   TPainted selected = Paint(form);
   EXPECT_NE(at(selected, 1), "FFF5F5F5");
   EXPECT_NE(at(selected, 1), "FFFFFFFF");
+}
+
+// Whether two rows' pixels are the same between AX1 and AX2 (window x), line by line from each
+// row's top.
+bool SamePixels(const TPainted& P, int ARow1, int ARow2, float AX1, float AX2) {
+  const fmx::TRectF a = P.Row(ARow1), b = P.Row(ARow2);
+  for (int dy = 0; dy < int(a.Height()); ++dy)
+    for (int x = int(AX1); x < int(AX2); ++x)
+      if (P.Window->Pixel(x, int(a.Top) + dy) != P.Window->Pixel(x, int(b.Top) + dy)) return false;
+  return true;
+}
+
+TEST_F(ViewerTest, ALongTextIsCutAtItsCellAndLeavesTheNextCellAlone) {
+  const std::string longText = "a text far too long for its cell, " + std::string(200, 'W') + " end]";
+  struct TCase {
+    int Column;
+    std::string TQUVLoggerOutputInformation::*Field;
+  } cases[] = {{6, &TQUVLoggerOutputInformation::ValueOutput}, {5, &TQUVLoggerOutputInformation::NameOutput}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Column);
+    TTestForm& form = OpenConnected();
+    // Rows 2 and 4 are alike (even rows, not the first), except for the long text in row 4.
+    std::vector<TQUVLoggerOutputInformation> records(5, Record("n"));
+    records[4].*c.Field = longText;
+    ASSERT_TRUE(SendAndWait(records, 5));
+    TPainted painted = Paint(form);
+    const auto [left, right] = painted.Column(c.Column);
+    EXPECT_FALSE(SamePixels(painted, 2, 4, right - 8, right)) << "the long text reaches its cell's end";
+    const auto [nextLeft, nextRight] = painted.Column(c.Column + 1);
+    EXPECT_TRUE(SamePixels(painted, 2, 4, nextLeft, nextRight)) << "the next cell is untouched";
+    Form.reset();
+  }
+}
+
+TEST_F(ViewerTest, EveryLevelShowsItsExpandBoxClearOfTheTexts) {
+  TTestForm& form = OpenConnected();
+  // Levels 0 to 4, each row the parent of the next, then a top-level row.
+  std::vector<TQUVLoggerOutputInformation> records;
+  for (int level : {0, 1, 2, 3, 4, 0}) records.push_back(Record(std::to_string(level), level));
+  ASSERT_TRUE(SendAndWait(records, 6));
+  form.QUVFMXToolBarButton5Click(nullptr);  // Expand All
+  EXPECT_EQ(form.QUVFMXTreeView1->Columns()->GetItem(0)->Width(), 30 + 20 * 4) << "one indent per level";
+  TPainted painted = Paint(form);
+  const float column1 = painted.Column(1).first;
+  // The first and last x in column 0 of a row that hold anything but the row's shades (past
+  // the row's half-covered left edge).
+  auto box = [&](int ARow) {
+    std::pair<int, int> span{INT32_MAX, -1};
+    const fmx::TRectF r = painted.Row(ARow);
+    for (int y = int(r.Top) + 1; y < int(r.Bottom) - 1; ++y)
+      for (int x = int(r.Left) + 1; x < int(column1); ++x)
+        if (const fmx::TAlphaColor c = painted.Window->Pixel(x, y); c != 0xFFFFFFFF && c != 0xFFF5F5F5)
+          span = {std::min(span.first, x), std::max(span.second, x)};
+    return span;
+  };
+  const int first = box(0).first;
+  for (int level = 0; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    const auto [left, right] = box(level);
+    ASSERT_LE(left, right) << "a box in column 0";
+    EXPECT_LE(right - left, 15);
+    EXPECT_EQ(left - first, 20 * level) << "one indent further right per level";
+  }
+  for (int row : {4, 5}) EXPECT_EQ(box(row).second, -1) << row << ": no children, no box";
+  // A box leaves the Date / Time cell as in a row without one, of the same shade.
+  for (int level = 1; level <= 3; ++level)
+    EXPECT_TRUE(SamePixels(painted, level, level % 2 ? 5 : 4, column1, column1 + 150)) << level;
+
+  // Column 0 follows the rows present: none after Clear, the opened ones after Open.
+  auto width = [&] { return form.QUVFMXTreeView1->Columns()->GetItem(0)->Width(); };
+  const std::string saved = File("levels.tcplog");
+  form.QUVFMXTreeView1->SaveToFile(saved, false);
+  form.QUVFMXToolBarButton3Click(nullptr);
+  EXPECT_EQ(width(), 30);
+  FilesToChoose = {saved};
+  form.QUVFMXToolBarButton6Click(nullptr);
+  EXPECT_EQ(width(), 30 + 20 * 4);
 }
 
 TEST_F(ViewerTest, NoRowGoesBelowTheDeepestLevelAndAtTheRowLimitRecordsAreDropped) {

@@ -115,7 +115,7 @@ class ViewerTest : public ::testing::Test {
 
   // What the dialogs get: file names to choose, and the messages shown.
   std::vector<std::string> FilesToChoose;
-  std::vector<std::string> Messages;
+  std::vector<std::string> Messages, MessageTitles;
 
   TQUVLoggerTCPServer Server{nullptr};
   std::unique_ptr<TTestForm> Form;
@@ -124,6 +124,7 @@ class ViewerTest : public ::testing::Test {
   void Answer(fmx::TDialogAnswer& A) {
     if (A.Kind() == "message") {
       Messages.push_back(A.Text());
+      MessageTitles.push_back(A.Title());
       A.Press(fmx::mbOK);
     } else if (!FilesToChoose.empty()) {
       A.ChooseFile(FilesToChoose.front());

@@ -1,6 +1,6 @@
 // The edits in a real window on an X server of this suite's own (Xvfb): an address edit
-// typed into by the window's key events, the edit's menu opened by a right click, and an
-// edit's button and selection handles used with the mouse.
+// typed into by the window's key events, the edit's menu opened by a right click, an edit's
+// button used with the mouse, and its selection handles, shown for a touch selection only.
 // QUV_SCREENSHOT_DIR, when set, receives the window's picture for a person to look at.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -92,7 +94,7 @@ TEST_F(EditWindowTest, RightClickOpensTheMenuWindow) {
   form.Hide();
 }
 
-TEST_F(EditWindowTest, ButtonAndSelectionHandlesByTheMouse) {
+TEST_F(EditWindowTest, ButtonByTheMouseAndSelectionHandlesByTouch) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 260, 80);
   auto* edit = new TQUVFMXCustomEdit(&form);
@@ -121,14 +123,31 @@ TEST_F(EditWindowTest, ButtonAndSelectionHandlesByTheMouse) {
   };
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20 + 200 - 11, 31));
   EXPECT_EQ(clicks, 1);
-  // A double click takes "beta"; the handles stand at its ends.
+  // A double click takes "beta", without handles: the mouse is in use.
   const QPoint beta(int(20 + edit->GetCharX(8)), 31);
   QTest::mouseDClick(window, Qt::LeftButton, {}, beta);
   ASSERT_EQ(edit->SelText(), "beta");
+  TSelectionPoint* left = edit->LeftSelectionPoint();
   TSelectionPoint* right = edit->RightSelectionPoint();
   ASSERT_NE(right, nullptr);
+  EXPECT_FALSE(left->Visible());
+  EXPECT_FALSE(right->Visible());
+  settled("editmouseselection.png");
+  const QImage mouseSelection = last;
+  // A double tap on it (the form gets gestures as the platform recognises them): the handles
+  // stand at its ends.
+  form.Gesture({TInteractiveGesture::DoubleTap, edit->LocalToAbsolute({edit->GetCharX(8), 11}), {}});
+  ASSERT_EQ(edit->SelText(), "beta");
+  ASSERT_TRUE(left->Visible());
   ASSERT_TRUE(right->Visible());
   settled("edithandles.png");
+  // The handles are the only difference, and they lie around the selection's ends.
+  for (int y = 0; y < last.height(); ++y)
+    for (int x = 0; x < last.width(); ++x)
+      if (last.pixel(x, y) != mouseSelection.pixel(x, y)) {
+        const float d = std::min(std::abs(x - (20 + edit->GetCharX(6))), std::abs(x - (20 + edit->GetCharX(10))));
+        ASSERT_LE(d, 12) << x << "," << y;
+      }
   // The right handle dragged to the end of "gamma".
   const TPointF grip = right->LocalToAbsolute({0, 0});
   const QPoint from(int(grip.X), int(grip.Y)), to(int(20 + edit->GetCharX(16)), int(grip.Y));

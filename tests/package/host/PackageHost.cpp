@@ -1,4 +1,6 @@
 // A host that knows the library only through its installed package.
+#include <cstdio>
+
 #include "logging/QUVLoggingCore.h"
 #include "uiloggers/FMX.QUVLogging.h"
 #include "uiloggers/VCL.QUVLogging.h"
@@ -8,5 +10,6 @@ int main() {
   logger.Info(42);
   FMX::QUVLogging::QUVLogger()->Info(43);
   VCL::QUVLogging::QUVLogger()->Info(44);
+  std::printf("Version %s\n", logger.Version().c_str());
   return 0;
 }

@@ -338,6 +338,52 @@ TEST_F(CanvasTest, TrimmedTextInkEndsAtTheBox) {
   EXPECT_FALSE(inkOutside);
 }
 
+TEST(TextLayoutRenderTest, NothingIsDrawnOutsideTheMaximumSize) {
+  const TRectF box(20, 10, 50, 24);
+  struct TCase {
+    const char* Text;
+    TTextAlign Align;
+    TTextTrimming Trimming;
+    bool WordWrap;
+    bool OpenWidth;  // the width left at MaxLayoutSize: no bound there
+  } cases[] = {
+      {"WWWWWWWW", TTextAlign::Leading, TTextTrimming::None, false, false},
+      {"WWWWWWWW", TTextAlign::Center, TTextTrimming::None, false, false},
+      {"WWWWWWWW", TTextAlign::Trailing, TTextTrimming::None, false, false},
+      {"WWWWWWWW", TTextAlign::Leading, TTextTrimming::Character, false, false},
+      {"WW WW WW WW", TTextAlign::Leading, TTextTrimming::None, true, false},  // lines below the box
+      {"WWWWWWWW", TTextAlign::Leading, TTextTrimming::None, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + (c.OpenWidth ? " open" : ""));
+    TBitmap b(80, 50);
+    b.Clear(TAlphaColors::White);
+    ASSERT_TRUE(b.Canvas().BeginScene());
+    TTextLayout l;
+    l.SetText(c.Text);
+    l.Font().SetSize(12);
+    l.SetTopLeft(box.TopLeft());
+    l.SetMaxSize({c.OpenWidth ? TTextLayout::MaxLayoutSize : box.Width(), box.Height()});
+    l.SetHorizontalAlign(c.Align);
+    l.SetTrimming(c.Trimming);
+    l.SetWordWrap(c.WordWrap);
+    l.RenderLayout(b.Canvas());
+    b.Canvas().EndScene();
+    bool inside = false, outside = false, right = false;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        if (b.Pixel(x, y) == TAlphaColors::White) continue;
+        const bool in = box.Contains(TPointF(float(x) + 0.5f, float(y) + 0.5f));
+        inside |= in;
+        outside |= !in;
+        right |= x >= int(box.Right) && y >= int(box.Top) && y < int(box.Bottom);
+      }
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(outside, c.OpenWidth);
+    EXPECT_EQ(right, c.OpenWidth);
+  }
+}
+
 TEST(CanvasSceneTest, AnEmptyBitmapCannotBePainted) {
   TBitmap empty;
   EXPECT_FALSE(empty.Canvas().BeginScene());

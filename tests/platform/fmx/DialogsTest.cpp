@@ -8,6 +8,7 @@
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Dialogs.h"
 #include "platform/fmx/Forms.h"
+#include "platform/rtl/CommandLine.h"
 
 namespace fmx {
 namespace {
@@ -63,6 +64,29 @@ TEST_F(DialogsTest, ModalAndNonModalMessageBoxes) {
   EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return result != mrNone; }, 5000));
   EXPECT_EQ(result, mrNo);
   EXPECT_EQ(seen, "Connect again?");
+}
+
+TEST_F(DialogsTest, MessageBoxesCarryTheProgramsTitle) {
+  const std::string self = rtl::ParamStr(0);
+  struct TCase {
+    const char* Title;
+    const char* Program;
+    const char* Shown;
+  } cases[] = {{"", "/opt/tools/Swatches", "Swatches"}, {"", "Swatches", "Swatches"},
+               {"Log Tool", "/opt/tools/Swatches", "Log Tool"}};
+  std::string seen;
+  SetDialogAnswerHook([&](TDialogAnswer& A) {
+    seen = A.Title();
+    A.Press(mbOK);
+  });
+  for (const TCase& c : cases) {
+    rtl::SetParams({c.Program});
+    Application().SetTitle(c.Title);
+    ShowMessage("Saved.");
+    EXPECT_EQ(seen, c.Shown) << c.Program;
+  }
+  Application().SetTitle("");
+  rtl::SetParams({self});
 }
 
 TEST_F(DialogsTest, FreeingTheOwnerEndsTheDialogsLoop) {

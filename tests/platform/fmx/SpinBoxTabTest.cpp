@@ -2,6 +2,9 @@
 // (active tab, content shown only for it, invisible tabs, a press on a tab).
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "platform/fmx/Canvas.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/SpinBox.h"
@@ -28,19 +31,33 @@ TEST(SpinBoxTest, TypingArrowsWheelButtonsAndLimits) {
   form.AddObject(spin);
   spin->SetMax(65535);
   spin->SetValue(8887);
-  int changes = 0, tracking = 0;
-  spin->OnChange = [&](TFmxObject*) { ++changes; };
-  spin->OnChangeTracking = [&](TFmxObject*) { ++tracking; };
+  // The value each event saw.
+  std::vector<int64_t> changes, tracked;
+  spin->OnChange = [&](TFmxObject*) { changes.push_back(spin->Value()); };
+  spin->OnChangeTracking = [&](TFmxObject*) { tracked.push_back(spin->Value()); };
   spin->SetFocus();
 
+  // Typing: the value follows each number within the limits; the commit reports it once.
   Key(form, '1', U'1');
   Key(form, '2', U'2');
   EXPECT_EQ(spin->Text(), "12");
-  EXPECT_EQ(spin->Value(), 8887);  // not taken yet
-  EXPECT_EQ(tracking, 2);
+  EXPECT_EQ(tracked, (std::vector<int64_t>{1, 12}));
+  EXPECT_TRUE(changes.empty());
   Key(form, vk::Return);
   EXPECT_EQ(spin->Value(), 12);
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes, (std::vector<int64_t>{12}));
+  EXPECT_EQ(tracked.size(), 2u) << "the text did not change";
+
+  // Past the limits the value stays at the last number within them; the commit clamps.
+  tracked.clear();
+  for (char32_t c : std::u32string_view(U"70000")) Key(form, uint16_t(c), c);
+  EXPECT_EQ(tracked, (std::vector<int64_t>{7, 70, 700, 7000, 7000}));
+  spin->ResetFocus();  // leaving commits too
+  EXPECT_EQ(spin->Value(), 65535);
+  EXPECT_EQ(spin->Text(), "65535");
+  EXPECT_EQ(changes, (std::vector<int64_t>{12, 65535}));
+  spin->SetFocus();
+  spin->SetValue(12);
 
   Key(form, vk::Up);
   EXPECT_EQ(spin->Value(), 13);

@@ -1,9 +1,11 @@
-// The small HTTP/1.1 server: requests as its command event sees them, keep-alive, and heads
-// that are too large, too long or too slow, which end their connection.
+// The small HTTP/1.1 server: requests as its command event sees them, keep-alive, heads that
+// are too large, too long or too slow, which end their connection, and half-sent heads that
+// fill the cap, whose places new connections take.
 #include "platform/net/HTTPServer.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,63 @@ TEST_F(HTTPServer, AnIdleConnectionEndsAfterTheKeepAliveTimeOut) {
   auto old = Connect();
   old->WriteAll("GET /old HTTP/1.0\r\n\r\n");
   EXPECT_NE(ReadToClose(*old).find("Connection: close\r\n"), std::string::npos);
+}
+
+// Whether the server closes the connection, within the bound, without sending a byte.
+bool ClosedWithoutAnswer(TSocket& ASocket) {
+  if (!ASocket.WaitReadable(10000)) return false;
+  try {
+    char c;
+    ASocket.ReadSome(&c, 1);
+    return false;
+  } catch (const net::EConnectionClosed&) {
+    return true;
+  }
+}
+
+TEST(HTTPServerCap, RequestsAreAnsweredWhileHalfSentHeadsFillTheCap) {
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  TCounter holding;
+  net::THTTPServer server;
+  server.SetBindAddress("127.0.0.1");
+  // No held head times out during the test: only a new connection can take its place.
+  server.SetHeadTimeout(600000);
+  server.OnCommandGet = [&](net::TConnectionContext&, THTTPRequestInfo& ARequest, THTTPResponseInfo& AResponse) {
+    if (ARequest.Document == "/hold") {
+      holding.Add();
+      released.wait_for(Bound);
+    }
+    AResponse.ContentText = ARequest.Document;
+  };
+  server.Start();
+  const auto connect = [&server] { return TSocket::Connect("127.0.0.1", server.BoundPort(), 5000); };
+  ASSERT_EQ(server.MaxConnections(), 100u);
+
+  // A connection whose request is being served keeps its place.
+  auto served = connect();
+  served->WriteAll("GET /hold HTTP/1.1\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(holding.WaitFor(1));
+  // 99 heads fill the cap; each of the other 201 takes the place of the oldest head.
+  std::vector<std::unique_ptr<TSocket>> heads;
+  for (int i = 0; i < 300; ++i) {
+    heads.push_back(connect());
+    heads.back()->WriteAll("GET / HTTP/1.1\r\nHost: h\r\n");
+  }
+  // The last head is in once the head it replaced has been closed.
+  ASSERT_TRUE(ClosedWithoutAnswer(*heads[200]));
+  for (int i = 0; i < 3; ++i) {
+    auto request = connect();
+    const std::string page = "/page" + std::to_string(i);
+    request->WriteAll("GET " + page + " HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const std::string answer = ReadToClose(*request);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n") && answer.ends_with("\r\n\r\n" + page)) << answer;
+  }
+  // The oldest heads went first; the three requests took at most three places more.
+  for (int i = 0; i < 200; ++i) EXPECT_TRUE(ClosedWithoutAnswer(*heads[i])) << "head " << i;
+  for (int i = 204; i < 300; ++i) EXPECT_FALSE(heads[i]->WaitReadable(0)) << "head " << i;
+  release.set_value();
+  EXPECT_TRUE(ReadToClose(*served).ends_with("\r\n\r\n/hold")) << "the served connection was closed";
 }
 
 TEST(SHA1, GivesTheKnownDigest) {

@@ -82,8 +82,9 @@ class LogViewerWindow : public ::testing::Test {
 };
 
 // Where the form's parts are in the window (client coordinates): the rows below the column
-// header, from the tree's left edge; the visible columns of 30, 150, the stretched Level, 100,
-// 300 and 100 pixels; the toolbar's 32-pixel buttons.
+// header, from the tree's left edge; the visible columns of 30 (and 20 more per level of the
+// deepest row), 150, the stretched Level, 100, 300 and 100 pixels; the toolbar's 32-pixel
+// buttons.
 constexpr int kRowsTop = 103, kRowsBottom = 424;
 constexpr int kLevelLeft = 186, kLevelRight = 375, kValueLeft = 475, kValueRight = 775;
 constexpr int kExpandColumnX = 30;
