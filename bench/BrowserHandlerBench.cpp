@@ -106,7 +106,8 @@ void OnePage(benchmark::State& AState) {
   TQUVLoggerBrowserOutputHandler handler(nullptr, 0);
   // A run logs faster than the page reads; what waits must fit, so that the run measures
   // messages delivered rather than a page closed.
-  handler.Server()->SetSendQueueCapacity(512 * 1024 * 1024);
+  handler.Server()->SetSendQueueLimit(512 * 1024 * 1024);
+  handler.Server()->SetSendQueueTotalLimit(512 * 1024 * 1024);
   TReadingPage page(handler.BoundPort());
   while (handler.PageCount() == 0) {
   }

@@ -162,7 +162,8 @@ struct THandlerWithReader {
   THandlerWithReader() {
     // A run logs faster than the reader takes records; what waits must fit, so that the run
     // measures records delivered rather than a reader dropped.
-    Handler.Server()->SetSendQueueCapacity(512 * 1024 * 1024);
+    Handler.Server()->SetSendQueueLimit(512 * 1024 * 1024);
+    Handler.Server()->SetSendQueueTotalLimit(512 * 1024 * 1024);
     std::promise<void> accepted;
     Handler.Server()->OnConnect = [&](net::TConnectionContext&) { accepted.set_value(); };
     Reader = std::make_unique<TReader>(Handler.Server()->BoundPort());

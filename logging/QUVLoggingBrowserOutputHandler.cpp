@@ -80,7 +80,7 @@ TQUVLoggerHTTPServer* TQUVLoggerBrowserServer::GetHTTPServer() {
   auto server = std::make_unique<TQUVLoggerHTTPServer>(FOwner);
   server->OnDestroyNotification = [this](rtl::TObject* Sender) { DestroyHTTPServer(Sender); };
   server->SetDefaultPort(static_cast<uint16_t>(FDefaultPort.load()));
-  server->SetSendQueueCapacity(PageQueueCapacity);
+  server->SetSendQueueLimit(PageQueueCapacity);
   server->OnConnect = [this](net::TConnectionContext& AContext) { HTTPServerConnect(AContext); };
   server->OnDisconnect = [this](net::TConnectionContext& AContext) { HTTPServerDisconnect(AContext); };
   server->OnCommandGet = [this](net::TConnectionContext& AContext, net::THTTPRequestInfo& ARequest,

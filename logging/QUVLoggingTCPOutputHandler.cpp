@@ -80,11 +80,9 @@ void TQUVLoggerTCPServer::LogOutput(const TQUVLoggerOutputInformation& AOutputIn
   // Encoded once for all peers.
   FRecord.clear();
   TCodec::WriteOutputInformation(FRecord, AOutputInformation);
-  for (net::TConnectionContext* peer : peers) {
-    // A peer that does not keep up is closed, which ends its thread; it leaves the list once
-    // the list is unlocked.
-    if (!peer->SendQueue().Push(FRecord.data(), FRecord.size())) peer->Connection().Shutdown();
-  }
+  // A peer that does not keep up is closed, which ends its thread; it leaves the list once the
+  // list is unlocked.
+  QueueForPeers(peers, FRecord.data(), FRecord.size());
   // A rare long record does not keep its memory.
   if (FRecord.capacity() > KeptRecordCapacity) rtl::TBytes().swap(FRecord);
 }
@@ -103,8 +101,9 @@ void TQUVLoggerTCPClient::DoOnConnected() {
   // The socket's own test: a Disconnect shuts it down, and it asks the system only when no
   // byte is waiting.
   const std::shared_ptr<net::TSocket> connection = Connection();
+  // One record for all: its texts keep their room from one record to the next.
+  TQUVLoggerOutputInformation record;
   while (connection->Connected()) {
-    TQUVLoggerOutputInformation record;
     TCodec::ReadOutputInformation(*connection, record);
     DoReceivedOutputInformation(record);
   }

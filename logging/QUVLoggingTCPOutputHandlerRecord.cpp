@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "platform/net/ByteOrder.h"
 #include "platform/rtl/Strings.h"
@@ -71,7 +72,10 @@ TQUVLoggerOutputs TextToOutputs(std::string_view AText) {
   for (size_t from = 0;;) {
     const size_t end = std::min(AText.find(';', from), AText.size());
     const std::string_view item = AText.substr(from, end - from);
-    const auto ordinal = rtl::TryStrToInt(item);
+    // A single digit, as every item a host writes is, needs no general conversion.
+    const auto ordinal = item.size() == 1 && item[0] >= '0' && item[0] <= '9'
+                             ? std::optional<int>(item[0] - '0')
+                             : rtl::TryStrToInt(item);
     if (!ordinal)
       throw EQUVLoggerTCPRecordError("Bad TCP record: the Outputs item " + Excerpt(item) +
                                      " is not a number.");
@@ -90,13 +94,28 @@ class TStringReader {
   TStringReader(net::TSocket& ASocket, size_t ACap, bool AKeep)
       : FSocket(ASocket), FLeft(ACap), FKeep(AKeep) {}
 
-  std::string Read() { return Read(FKeep); }
+  std::string Read() {
+    std::string text;
+    Read(text, FKeep);
+    return text;
+  }
+  // Into AText, whose room serves again: a reader that keeps its record allocates nothing for
+  // texts that fit.
+  void ReadInto(std::string& AText) { Read(AText, FKeep); }
   // Read whether or not the texts are kept (the Outputs text is needed to check it).
   std::string Read(bool AKeep) {
+    std::string text;
+    Read(text, AKeep);
+    return text;
+  }
+
+ private:
+  void Read(std::string& AText, bool AKeep) {
+    AText.clear();
     uint32_t raw;
     FSocket.ReadExactly(&raw, sizeof(raw));
     const auto count = static_cast<int32_t>(net::NetworkToHost32(raw));
-    if (count <= 0) return {};
+    if (count <= 0) return;
     const auto size = static_cast<size_t>(count);
     if (count > TCodec::MaxStringSize)
       throw EQUVLoggerTCPRecordError("Bad TCP record: a string of " + std::to_string(count) +
@@ -107,21 +126,20 @@ class TStringReader {
                                      " bytes takes the record's strings past the limit of " +
                                      std::to_string(TCodec::MaxRecordSize) + " bytes.");
     FLeft -= size;
-    return AKeep ? Take(size) : (Skip(size), std::string());
+    if (AKeep)
+      Take(size, AText);
+    else
+      Skip(size);
   }
-
- private:
   // Memory is reserved once, and it becomes resident only as the bytes arrive.
-  std::string Take(size_t ASize) {
-    std::string text;
-    text.reserve(ASize);
+  void Take(size_t ASize, std::string& AText) {
+    AText.reserve(ASize);
     for (size_t read = 0; read < ASize;) {
       const size_t step = std::min(ReadStep, ASize - read);
-      text.resize(read + step);
-      FSocket.ReadExactly(text.data() + read, step);
+      AText.resize(read + step);
+      FSocket.ReadExactly(AText.data() + read, step);
       read += step;
     }
-    return text;
   }
   void Skip(size_t ASize) {
     uint8_t scratch[16 * 1024];
@@ -145,22 +163,22 @@ void ReadRecord(net::TSocket& ASocket, TQUVLoggerOutputInformation& AInfo, bool 
   AInfo.Indent = TCodec::ReadInteger(ASocket);
   AInfo.ValueNames.clear();
   AInfo.OutputParameters = TQUVLoggerOutputParameters::Default();
-  AInfo.ProcessIDOutput = strings.Read();
-  AInfo.ThreadIDOutput = strings.Read();
-  AInfo.TimeStampOutput = strings.Read();
-  AInfo.ValueOutput = strings.Read();
-  AInfo.TypeOutput = strings.Read();
-  AInfo.NameOutput = strings.Read();
-  AInfo.LogLevelOutput = strings.Read();
-  AInfo.MemoryUsageOutput = strings.Read();
+  strings.ReadInto(AInfo.ProcessIDOutput);
+  strings.ReadInto(AInfo.ThreadIDOutput);
+  strings.ReadInto(AInfo.TimeStampOutput);
+  strings.ReadInto(AInfo.ValueOutput);
+  strings.ReadInto(AInfo.TypeOutput);
+  strings.ReadInto(AInfo.NameOutput);
+  strings.ReadInto(AInfo.LogLevelOutput);
+  strings.ReadInto(AInfo.MemoryUsageOutput);
   AInfo.TimeStamp = TCodec::ReadDateTime(ASocket);
   AInfo.ProcessID = static_cast<uint32_t>(TCodec::ReadInteger(ASocket));
   AInfo.ThreadID = static_cast<uint32_t>(TCodec::ReadInteger(ASocket));
   AInfo.MemoryUsage = static_cast<uint32_t>(TCodec::ReadInteger(ASocket));
-  AInfo.Format = strings.Read();
+  strings.ReadInto(AInfo.Format);
   AInfo.Outputs = TextToOutputs(strings.Read(true));
-  AInfo.ID = strings.Read();
-  AInfo.Host = strings.Read();
+  strings.ReadInto(AInfo.ID);
+  strings.ReadInto(AInfo.Host);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "treeview/FMX.QUVTreeViewDataItems.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "controls/FMX.QUVBitmapContainer.h"
 #include "platform/rtl/Strings.h"
@@ -97,6 +98,12 @@ void TQUVFMXTreeViewNodeValue::UpdateNodeValue(TQUVFMXTreeViewData* ATreeView, T
 void TQUVFMXTreeViewNodeValue::SetText(const std::string& AValue) {
   if (FText == AValue) return;
   FText = AValue;
+  UpdateNodeValue();
+}
+
+void TQUVFMXTreeViewNodeValue::SetText(std::string&& AValue) {
+  if (FText == AValue) return;
+  FText = std::move(AValue);
   UpdateNodeValue();
 }
 
@@ -386,6 +393,9 @@ std::string TQUVFMXTreeViewNode::GetText(int AColumn) {
 }
 void TQUVFMXTreeViewNode::SetText(int AColumn, const std::string& AValue) {
   if (TQUVFMXTreeViewNodeValue* v = GetValueForColumn(AColumn)) v->SetText(AValue);
+}
+void TQUVFMXTreeViewNode::SetText(int AColumn, std::string&& AValue) {
+  if (TQUVFMXTreeViewNodeValue* v = GetValueForColumn(AColumn)) v->SetText(std::move(AValue));
 }
 std::string TQUVFMXTreeViewNode::GetStrippedHTMLText(int AColumn) { return HTMLStrip(GetText(AColumn)); }
 TQUVFMXTreeViewNodeCheckType TQUVFMXTreeViewNode::GetCheckType(int AColumn) {

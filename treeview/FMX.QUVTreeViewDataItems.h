@@ -58,6 +58,7 @@ class TQUVFMXTreeViewNodeValue : public rtl::TCollectionItem {
   void SetTag(intptr_t AValue) { Extras().Tag = AValue; }
   const std::string& Text() const { return FText; }
   void SetText(const std::string& AValue);
+  void SetText(std::string&& AValue);
   bool Checked() const { return FChecked; }
   void SetChecked(bool AValue);
   TQUVFMXTreeViewNodeCheckType CheckType() const { return FCheckType; }
@@ -163,6 +164,8 @@ class TQUVFMXTreeViewNode : public rtl::TCollectionItem {
   void SetChecked(int AColumn, bool AValue);
   std::string GetText(int AColumn);
   void SetText(int AColumn, const std::string& AValue);
+  // Takes the text over.
+  void SetText(int AColumn, std::string&& AValue);
   std::string GetStrippedHTMLText(int AColumn);
   TQUVFMXTreeViewNodeCheckType GetCheckType(int AColumn);
   void SetCheckType(int AColumn, TQUVFMXTreeViewNodeCheckType AValue);

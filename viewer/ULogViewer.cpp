@@ -381,20 +381,16 @@ bool TForm112::Connecting() {
   return t != nullptr;
 }
 
-size_t TForm112::WaitingRecords() {
-  std::lock_guard lock(FLock);
-  return FRecords.size();
-}
+size_t TForm112::WaitingRecords() { return FReceived.Count() + (FBatch.size() - FBatchNext); }
 
 void TForm112::Connect() {
   const std::string host = FHost;
   const auto port = static_cast<uint16_t>(FPort);
   std::lock_guard lock(FLock);
   if (t) return;  // one connection at a time
-  auto closing = std::make_shared<bool>(false);
-  FClosing = closing;
+  FReceived.Open();
   // The worker takes FLock before it touches t, so it finds t set even when it ends at once.
-  t = rtl::TTask::Run([this, host, port, closing] {
+  t = rtl::TTask::Run([this, host, port] {
     std::shared_ptr<TQUVLoggerTCPClient> client;
     try {
       client = std::make_shared<TQUVLoggerTCPClient>(nullptr);
@@ -404,14 +400,9 @@ void TForm112::Connect() {
         ClientReceivedOutputInformation(S, R);
       };
       TQUVLoggerTCPClient* c = client.get();
-      client->OnConnected = [this, c, closing] {
-        bool close;
-        {
-          std::lock_guard l(FLock);
-          close = *closing;
-        }
+      client->OnConnected = [this, c] {
         // A close that came before the connection was made ends it now.
-        if (close)
+        if (!FReceived.IsOpen())
           c->Disconnect();
         else
           QUVLoggerTCPClient1Connected();
@@ -420,7 +411,7 @@ void TForm112::Connect() {
       bool start;
       {
         std::lock_guard l(FLock);
-        start = !*closing;
+        start = FReceived.IsOpen();
         if (start) clt = client;
       }
       if (start) client->Connect();
@@ -442,25 +433,19 @@ void TForm112::CloseClient() {
   std::shared_ptr<TQUVLoggerTCPClient> client;
   {
     std::lock_guard lock(FLock);
-    if (FClosing) *FClosing = true;
+    // Closed first: what the connection still receives stays out, and a worker waiting for
+    // room goes on. The closed list is also the task's cancel: a task that has not started
+    // yet returns at once and clears t (a pool cancel would skip the body and leave t set).
+    FReceived.Close();
     client = clt;
   }
-  FSpace.notify_all();  // a worker waiting for room in the list goes on and drops its record
-  // The closing flag is the task's cancel: a task that has not started yet returns at once
-  // and clears t (a pool cancel would skip the body and leave t set).
   if (client) client->Disconnect();
 }
 
 void TForm112::ClientReceivedOutputInformation(rtl::TObject*, const TQUVLoggerOutputInformation& AOutputInformation) {
-  std::unique_lock lock(FLock);
-  auto closing = [this] { return FClosing && *FClosing; };
-  FSpace.wait(lock, [&] { return FRecords.size() < RecordListCapacity || closing(); });
-  if (closing()) return;
-  FRecords.push_back(AOutputInformation);
-  if (FDrainQueued) return;
-  FDrainQueued = true;
-  lock.unlock();
-  rtl::TThread::Queue([this] { DrainRecords(); }, this);
+  bool tell = false;
+  if (FReceived.Add(viewer::TReceivedRecord(AOutputInformation), tell) && tell)
+    rtl::TThread::Queue([this] { DrainRecords(); }, this);
 }
 
 void TForm112::QUVLoggerTCPClient1Connected() {
@@ -481,33 +466,22 @@ void TForm112::SetConnectedState(bool AConnected) {
 void TForm112::DrainRecords() {
   using clock = std::chrono::steady_clock;
   const clock::time_point end = clock::now() + std::chrono::milliseconds(BatchMilliseconds);
-  bool more = false;
   TQUVFMXTreeView* tree = QUVFMXTreeView1;
   tree->BeginUpdate(false);
   try {
     for (;;) {
-      TQUVLoggerOutputInformation record;
-      {
-        std::lock_guard lock(FLock);
-        if (FRecords.empty()) {
-          FDrainQueued = false;
-          break;
-        }
-        record = std::move(FRecords.front());
-        FRecords.pop_front();
+      if (FBatchNext == FBatch.size()) {
+        FBatch.clear();
+        FBatchNext = 0;
+        FReceived.TakeAll(FBatch);
+        if (FBatch.empty()) break;
       }
-      FSpace.notify_one();
       try {
-        AddRecordRow(record);
+        AddRecordRow(FBatch[FBatchNext++]);
       } catch (...) {
         Application().HandleException(this);
       }
-      if (clock::now() >= end) {
-        std::lock_guard lock(FLock);
-        more = !FRecords.empty();
-        FDrainQueued = more;
-        break;
-      }
+      if (clock::now() >= end) break;
     }
   } catch (...) {
     tree->EndUpdate();
@@ -515,7 +489,7 @@ void TForm112::DrainRecords() {
   }
   tree->EndUpdate();
   // The rest waits for the next turn of the event loop, so the window paints and takes input.
-  if (more) rtl::TThread::ForceQueue([this] { DrainRecords(); }, this);
+  if (FBatchNext < FBatch.size() || !FReceived.Settle()) rtl::TThread::ForceQueue([this] { DrainRecords(); }, this);
 }
 
 std::string TForm112::FreePictureName(const std::string& AID) const {
@@ -524,7 +498,7 @@ std::string TForm112::FreePictureName(const std::string& AID) const {
   return name;
 }
 
-void TForm112::AddRecordRow(const TQUVLoggerOutputInformation& ARecord) {
+void TForm112::AddRecordRow(const viewer::TReceivedRecord& ARecord) {
   if (FRowCount >= FRowLimit) {
     ++FDroppedRecords;
     if (!FDropReported) {
@@ -556,20 +530,22 @@ void TForm112::AddRecordRow(const TQUVLoggerOutputInformation& ARecord) {
   TQUVFMXTreeViewNode* row = QUVFMXTreeView1->AddNode(p);
   ++FRowCount;
   if (FParentLevel + 1 > FDeepestLevel) FitExpandColumn(FParentLevel + 1);
-  row->SetText(kDateTimeColumn, ARecord.TimeStampOutput);
-  row->SetText(kProcessIDColumn, ARecord.ProcessIDOutput);
-  row->SetText(kThreadIDColumn, ARecord.ThreadIDOutput);
+  using T = viewer::TReceivedRecord;
+  // Each text is made once and moves into the row.
+  row->SetText(kDateTimeColumn, std::string(ARecord.Text(T::TimeStamp)));
+  row->SetText(kProcessIDColumn, std::string(ARecord.Text(T::ProcessID)));
+  row->SetText(kThreadIDColumn, std::string(ARecord.Text(T::ThreadID)));
   const std::string level = TQUVLoggerLogLevelHelper::ToString(ARecord.LogLevel);
   row->SetCollapsedIconName(kLevelColumn, false, level);
   row->SetExpandedIconName(kLevelColumn, false, level);
-  row->SetText(kNameColumn, ARecord.NameOutput);
+  row->SetText(kNameColumn, std::string(ARecord.Text(T::Name)));
 
-  std::string value = ARecord.ValueOutput;
+  std::string value(ARecord.Text(T::Value));
   const std::string picture = TQUVLoggerUtils::ExtractPicture(value);
   if (!picture.empty()) {
     std::unique_ptr<rtl::TMemoryStream> bytes;
     try {
-      if (rtl::UpperCase(ARecord.Format).find("HEX") != std::string::npos) {
+      if (rtl::UpperCase(std::string(ARecord.Text(T::Format))).find("HEX") != std::string::npos) {
         bytes = TQUVLoggerUtils::HexStringToByteStream(picture, 2);
       } else {
         bytes = std::make_unique<rtl::TMemoryStream>();
@@ -588,13 +564,13 @@ void TForm112::AddRecordRow(const TQUVLoggerOutputInformation& ARecord) {
       throw;
     }
     // A repeated id (a restarted host) gets a name of its own, so the row shows its own picture.
-    const std::string name = FreePictureName(ARecord.ID);
+    const std::string name = FreePictureName(std::string(ARecord.Text(T::ID)));
     item->SetName(name);
     FPictureNames.insert(rtl::UpperCase(name));
     value = rtl::ReplaceStr(value, "#BEGINPIC#" + picture + "#ENDPIC#", "<img src=\"" + name + "\"/>");
   }
-  row->SetText(kValueColumn, value);
-  row->SetText(kTypeColumn, ARecord.TypeOutput);
+  row->SetText(kValueColumn, std::move(value));
+  row->SetText(kTypeColumn, std::string(ARecord.Text(T::Type)));
   prevn = row;
   FPreviousLevel = FParentLevel + 1;
 }
@@ -625,11 +601,9 @@ void TForm112::FitExpandColumn(int ADeepestLevel) {
 }
 
 void TForm112::ClearRows() {
-  {
-    std::lock_guard lock(FLock);
-    FRecords.clear();
-  }
-  FSpace.notify_all();
+  FReceived.Clear();
+  FBatch.clear();
+  FBatchNext = 0;
   QUVFMXTreeView1->ClearNodes();
   ForgetRows();
 }
@@ -683,6 +657,8 @@ void TForm112::SpinBox1ChangeTracking(fmx::TFmxObject*) { FPort = static_cast<in
 void TForm112::QUVFMXToolBarButton1Click(fmx::TFmxObject*) { Connect(); }
 
 void TForm112::QUVFMXToolBarButton2Click(fmx::TFmxObject*) {
+  // Closed before the rows go, so that nothing received from now on is added.
+  FReceived.Close();
   ClearRows();
   CloseClient();
 }

@@ -4,10 +4,9 @@
 // indentation, with its level's icon and its picture drawn inside the value cell. Host, port
 // and auto-connect live in a settings file and the command line overrides them.
 //
-// The worker hands records over through a bounded list: it waits while the list is full, and
-// closing the connection wakes it. One queued closure per batch adds the waiting records in
-// order inside one update bracket of the tree, for at most about 10 ms, then queues the next.
-#include <condition_variable>
+// The worker reads records off the socket as they arrive into a list bounded in bytes
+// (ULogViewerRecords). One queued closure takes the waiting records and adds them in order
+// inside one update bracket of the tree, for at most about 10 ms, then queues the next.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "controls/FMX.QUVBitmapContainer.h"
 #include "controls/FMX.QUVIPEdit.h"
@@ -29,12 +29,11 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ThreadPool.h"
 #include "treeview/FMX.QUVTreeView.h"
+#include "viewer/ULogViewerRecords.h"
 
 class TForm112 : public fmx::TForm {
   QUV_CLASS(TForm112, fmx::TForm)
  public:
-  // Records the list holds before the worker waits.
-  static constexpr size_t RecordListCapacity = 4096;
   // How long one batch may add rows before it yields to the event loop.
   static constexpr int BatchMilliseconds = 10;
   // The container's first items: level icons and toolbar pictures, kept when rows go.
@@ -119,6 +118,8 @@ class TForm112 : public fmx::TForm {
   bool Connecting();
   // Records received and not yet shown.
   size_t WaitingRecords();
+  // Bytes of the records the worker has added and the window has not taken yet.
+  size_t WaitingBytes() { return FReceived.Bytes(); }
   // Records dropped since the tree was full.
   int64_t DroppedRecords() const { return FDroppedRecords; }
 
@@ -131,6 +132,8 @@ class TForm112 : public fmx::TForm {
 
   // Rows the tree takes before further records are dropped: the tree's own limit.
   int64_t FRowLimit = TQUVFMXTreeViewData::MaxNodeCount;
+  // Received records waiting to be shown, bounded in bytes.
+  viewer::TReceivedRecords FReceived;
 
  private:
   void CreateControls();
@@ -143,7 +146,7 @@ class TForm112 : public fmx::TForm {
 
   // Main thread: adds the waiting records for one batch, and queues the next one.
   void DrainRecords();
-  void AddRecordRow(const TQUVLoggerOutputInformation& ARecord);
+  void AddRecordRow(const viewer::TReceivedRecord& ARecord);
   // The first of AID, AID + " (2)", ... that no picture has yet.
   std::string FreePictureName(const std::string& AID) const;
   // The rows went (Clear, Disconnect, Open): no parent or previous row, level 0, the
@@ -176,11 +179,9 @@ class TForm112 : public fmx::TForm {
   bool FDropReported = false;
 
   std::mutex FLock;
-  std::condition_variable FSpace;
-  std::deque<TQUVLoggerOutputInformation> FRecords;
-  bool FDrainQueued = false;
-  // Set while the current connection is being closed; each connection has its own.
-  std::shared_ptr<bool> FClosing;
+  // The records taken from FReceived, shown from FBatchNext on.
+  std::deque<viewer::TReceivedRecord> FBatch;
+  size_t FBatchNext = 0;
 
   bool FFillingAddress = false;
   std::unordered_set<std::string> FPictureNames;  // upper-cased, as FindBitmap compares

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include "platform/fmx/Application.h"
@@ -123,9 +124,25 @@ TQtFormWindow::TQtFormWindow(TCustomForm& AForm, Qt::WindowFlags AFlags)
     : FForm(AForm), FStore(this) {
   setSurfaceType(QSurface::RasterSurface);
   setFlags(AFlags);
+  FFrameWait.setSingleShot(true);
+  FFrameWait.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&FFrameWait, &QTimer::timeout, this, [this] { Render(); });
+}
+
+void TQtFormWindow::RenderInFrame() {
+  if (FFrameWait.isActive()) return;  // the frame's rendering is on its way
+  const qreal rate = screen() ? screen()->refreshRate() : 0;
+  const qint64 frameNs = qint64(1e9 / (rate >= 1 ? rate : 60));
+  const qint64 since = FSinceRender.isValid() ? FSinceRender.nsecsElapsed() : frameNs;
+  if (since >= frameNs)
+    Render();
+  else
+    FFrameWait.start(int((frameNs - since + 999999) / 1000000));
 }
 
 void TQtFormWindow::Render() {
+  FFrameWait.stop();
+  FSinceRender.start();
   if (!isExposed()) return;
   Guarded(FForm, [&] {
     const qreal dpr = devicePixelRatio();
@@ -162,7 +179,7 @@ bool TQtFormWindow::event(QEvent* AEvent) {
   if (handled) return true;
   switch (AEvent->type()) {
     case QEvent::UpdateRequest:
-      Render();
+      RenderInFrame();
       return true;
     case QEvent::Leave:
       Guarded(FForm, [&] { FForm.MouseLeave(); });

@@ -1,9 +1,13 @@
 #pragma once
 // Internal to platform/fmx: the Qt window of a form. It paints the form into a back buffer of
 // the framework's resolution, copies that to the screen, and turns Qt's input into the form's
-// input operations.
+// input operations. Asked for updates more often, it paints at most once per frame of its
+// screen: a form that changes all the time (rows arriving) leaves the rest of each frame to
+// its work.
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/fmx/Controls.h"
@@ -38,10 +42,14 @@ class TQtFormWindow : public QWindow {
 
  private:
   void MouseButton(QMouseEvent* AEvent, bool APress, bool ADouble);
+  // Renders now, or once a frame has passed since the last rendering.
+  void RenderInFrame();
   TCustomForm& FForm;
   QBackingStore FStore;
   QImage FBuffer;
   bool FPainted = false;
+  QElapsedTimer FSinceRender;
+  QTimer FFrameWait;
 };
 
 }  // namespace fmx

@@ -10,8 +10,8 @@ constexpr size_t KeptSpares = 16;
 
 }  // namespace
 
-TSendQueue::TSendQueue(TSocket& ASocket, size_t ACapacity)
-    : FSocket(ASocket), FCapacity(ACapacity), FThread(&TSendQueue::Run, this) {}
+TSendQueue::TSendQueue(TSocket& ASocket, size_t ACapacity, std::atomic<size_t>* AQueuedTotal)
+    : FSocket(ASocket), FCapacity(ACapacity), FQueuedTotal(AQueuedTotal), FThread(&TSendQueue::Run, this) {}
 
 TSendQueue::~TSendQueue() {
   {
@@ -21,6 +21,16 @@ TSendQueue::~TSendQueue() {
   FWake.notify_one();
   FSocket.Shutdown();
   FThread.join();
+  Released(FPendingCount + FInFlight);
+}
+
+size_t TSendQueue::Queued() const {
+  const std::lock_guard lock(FMutex);
+  return FPendingCount + FInFlight;
+}
+
+void TSendQueue::Released(size_t ACount) {
+  if (FQueuedTotal && ACount != 0) FQueuedTotal->fetch_sub(ACount, std::memory_order_relaxed);
 }
 
 TSendQueue::TChunk TSendQueue::TakeChunk() {
@@ -51,6 +61,7 @@ bool TSendQueue::Push(const void* AData, size_t ACount) {
       left -= step;
     }
     FPendingCount += ACount;
+    if (FQueuedTotal) FQueuedTotal->fetch_add(ACount, std::memory_order_relaxed);
     // A pause is cut short before a fast pusher could fill the queue in it.
     wake = FWaiting || (FPausing && FPendingCount > FCapacity / 4);
     if (wake) FWaiting = FPausing = false;
@@ -66,6 +77,7 @@ void TSendQueue::Run() {
   for (;;) {
     {
       std::unique_lock lock(FMutex);
+      Released(FInFlight);
       FInFlight = 0;
       for (TChunk& chunk : sending) {
         if (FSpare.size() >= KeptSpares) break;
@@ -97,6 +109,7 @@ void TSendQueue::Run() {
       // The socket has shut itself down; the connection's reader ends with it.
       const std::lock_guard lock(FMutex);
       FFailed = true;
+      Released(FInFlight + FPendingCount);
       FInFlight = 0;
       FPending = {};
       FPendingCount = 0;

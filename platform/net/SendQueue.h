@@ -13,7 +13,11 @@
 // a busy queue copies each byte once and allocates nothing: a growing buffer would copy what it
 // holds at each growth and touch fresh pages each batch. A queue that falls idle keeps one.
 //
+// Several queues may count their bytes together in one total, so that their owner can bound
+// what all of them hold.
+//
 // Threads: Push from any thread; blocks pushed by one thread go out whole and in order.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -28,8 +32,9 @@ namespace net {
 
 class TSendQueue {
  public:
-  // ASocket must outlive the queue.
-  TSendQueue(TSocket& ASocket, size_t ACapacity);
+  // ASocket must outlive the queue, and AQueuedTotal (when given) too: the queue adds the bytes
+  // it holds (queued and in flight) to it, and takes them off as they go.
+  TSendQueue(TSocket& ASocket, size_t ACapacity, std::atomic<size_t>* AQueuedTotal = nullptr);
   // Shuts the socket down, which ends a write in progress, and joins the thread; bytes not
   // sent yet are dropped.
   ~TSendQueue();
@@ -41,6 +46,8 @@ class TSendQueue {
   // an empty queue, so a peer that keeps up gets even an outsized block.
   bool Push(const void* AData, size_t ACount);
   size_t Capacity() const { return FCapacity; }
+  // Bytes queued and in flight; 0 once a write has failed.
+  size_t Queued() const;
 
   // How long the thread pauses between batches while blocks keep coming.
   static constexpr std::chrono::microseconds BatchPause{1000};
@@ -52,10 +59,13 @@ class TSendQueue {
   void Run();
   // An empty chunk with room for ChunkSize bytes, a spare one if there is one.
   TChunk TakeChunk();
+  // ACount bytes have left the queue.
+  void Released(size_t ACount);
 
   TSocket& FSocket;
   const size_t FCapacity;
-  std::mutex FMutex;
+  std::atomic<size_t>* const FQueuedTotal;
+  mutable std::mutex FMutex;
   std::condition_variable FWake;
   std::vector<TChunk> FPending;  // in order; only the last one has room left
   std::vector<TChunk> FSpare;

@@ -36,6 +36,30 @@ size_t TTCPServer::ConnectionCount() const {
   return FContexts.size();
 }
 
+void TTCPServer::QueueForPeers(const TLockedContexts& APeers, const void* AData, size_t ACount) {
+  for (TConnectionContext* peer : APeers)
+    if (!peer->SendQueue().Push(AData, ACount)) peer->Connection().Shutdown();
+  const size_t limit = FSendQueueTotalLimit.load();
+  if (FQueuedTotal.load(std::memory_order_relaxed) <= limit) return;
+  // A peer shut down still counts until its queue's thread sees the failed write: only the
+  // open ones are weighed, so that one burst closes one peer, not every peer behind it.
+  for (;;) {
+    size_t total = 0, longest = 0;
+    TConnectionContext* slowest = nullptr;
+    for (TConnectionContext* peer : APeers) {
+      if (!peer->Connection().Connected()) continue;
+      const size_t queued = peer->SendQueue().Queued();
+      total += queued;
+      if (queued > longest) {
+        longest = queued;
+        slowest = peer;
+      }
+    }
+    if (total <= limit || !slowest) return;
+    slowest->Connection().Shutdown();
+  }
+}
+
 void TTCPServer::CheckNotOwnThread() const {
   if (CurrentServer == this)
     throw rtl::EInvalidOperation("A server cannot be started or stopped from its own threads.");
@@ -147,7 +171,7 @@ void TTCPServer::AcceptLoop() {
     }
     std::unique_ptr<TConnectionContext> context;
     try {
-      context = std::make_unique<TConnectionContext>(std::move(socket), FSendQueueCapacity.load());
+      context = std::make_unique<TConnectionContext>(std::move(socket), FSendQueueLimit.load(), &FQueuedTotal);
     } catch (const std::system_error&) {
       continue;  // no thread for its queue: the connection closes
     }

@@ -2,7 +2,8 @@
 // A listening TCP server with one thread per connection.
 //
 // Each accepted connection gets a context in the server's list, with a send queue whose own
-// thread writes what is queued, and a thread of its own, which fires OnConnect, then DoExecute
+// thread writes what is queued (bounded per peer, and over all peers together), and a thread
+// of its own, which fires OnConnect, then DoExecute
 // over and over while it returns true, then OnDisconnect. An exception out of those ends that
 // connection only: EConnectionClosed is its normal end, any other exception goes to
 // OnException first. Stop (or destruction) closes the listener, shuts
@@ -35,8 +36,9 @@ class TTCPServer;
 // the host's own data.
 class TConnectionContext {
  public:
-  TConnectionContext(std::unique_ptr<TSocket> AConnection, size_t ASendQueueCapacity)
-      : FConnection(std::move(AConnection)), FSendQueue(*FConnection, ASendQueueCapacity) {}
+  TConnectionContext(std::unique_ptr<TSocket> AConnection, size_t ASendQueueLimit,
+                     std::atomic<size_t>* AQueuedTotal = nullptr)
+      : FConnection(std::move(AConnection)), FSendQueue(*FConnection, ASendQueueLimit, AQueuedTotal) {}
 
   TSocket& Connection() const { return *FConnection; }
   // When the server accepted the connection.
@@ -60,7 +62,8 @@ class TTCPServer {
   using TExceptionEvent = std::function<void(TConnectionContext&, const std::exception&)>;
 
   static constexpr size_t DefaultMaxConnections = 100;
-  static constexpr size_t DefaultSendQueueCapacity = 4 * 1024 * 1024;
+  static constexpr size_t DefaultSendQueueLimit = size_t(64) * 1024 * 1024;
+  static constexpr size_t DefaultSendQueueTotalLimit = size_t(256) * 1024 * 1024;
 
   // The list of connections, locked while this object lives: connections that come or go
   // meanwhile wait. Do not stop the server or lock the list again while holding it.
@@ -102,8 +105,11 @@ class TTCPServer {
   void SetMaxConnections(size_t AValue) { FMaxConnections.store(AValue); }
   size_t MaxConnections() const { return FMaxConnections.load(); }
   // Bytes each connection's send queue holds at most; applies to peers that connect later.
-  void SetSendQueueCapacity(size_t AValue) { FSendQueueCapacity.store(AValue); }
-  size_t SendQueueCapacity() const { return FSendQueueCapacity.load(); }
+  void SetSendQueueLimit(size_t AValue) { FSendQueueLimit.store(AValue); }
+  size_t SendQueueLimit() const { return FSendQueueLimit.load(); }
+  // Bytes the send queues of all connections hold together at most (see QueueForPeers).
+  void SetSendQueueTotalLimit(size_t AValue) { FSendQueueTotalLimit.store(AValue); }
+  size_t SendQueueTotalLimit() const { return FSendQueueTotalLimit.load(); }
 
   // Start raises ESocketError when the address cannot be bound. Neither may be called from
   // one of the server's own connection threads.
@@ -116,6 +122,11 @@ class TTCPServer {
 
   TLockedContexts LockContexts() { return TLockedContexts(FContextsMutex, FContexts); }
   size_t ConnectionCount() const;
+  // Queues the bytes for each of APeers (this server's list, locked) in their order; it never
+  // waits on a socket. A peer whose queue cannot take them is shut down; and while the queues
+  // of all peers still open hold more than SendQueueTotalLimit together, the one with the
+  // longest queue is shut down. A peer shut down leaves the list when its thread ends.
+  void QueueForPeers(const TLockedContexts& APeers, const void* AData, size_t ACount);
 
  protected:
   virtual void DoConnect(TConnectionContext& AContext);
@@ -138,7 +149,9 @@ class TTCPServer {
   std::string FBindAddress = "0.0.0.0";
   std::atomic<uint16_t> FDefaultPort{0};
   std::atomic<size_t> FMaxConnections{DefaultMaxConnections};
-  std::atomic<size_t> FSendQueueCapacity{DefaultSendQueueCapacity};
+  std::atomic<size_t> FSendQueueLimit{DefaultSendQueueLimit};
+  std::atomic<size_t> FSendQueueTotalLimit{DefaultSendQueueTotalLimit};
+  std::atomic<size_t> FQueuedTotal{0};  // what every connection's send queue holds
 
   std::mutex FStateMutex;  // serialises Start and Stop
   std::atomic<bool> FActive{false};

@@ -44,6 +44,25 @@ bool Closed(TSocket& APeer) {
   }
 }
 
+// A peer that reads every record until the one whose value is "last" (or the end), counting
+// them in AReceived; the ids it read.
+std::future<std::vector<std::string>> ReadUntilLast(TSocket& APeer, TCounter& AReceived) {
+  return std::async(std::launch::async, [&APeer, &AReceived] {
+    std::vector<std::string> ids;
+    try {
+      for (;;) {
+        TQUVLoggerOutputInformation info;
+        TCodec::ReadOutputInformation(APeer, info);
+        ids.push_back(info.ID);
+        AReceived.Add();
+        if (info.ValueOutput == "[Value: last]") break;
+      }
+    } catch (const EConnectionClosed&) {
+    }
+    return ids;
+  });
+}
+
 // Peak resident memory since construction, above the resident memory then.
 class TPeakGrowth {
  public:
@@ -158,20 +177,7 @@ TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
   auto stalled = Connect();
   auto reader = Connect();
   TCounter received;
-  auto reading = std::async(std::launch::async, [&] {
-    std::vector<std::string> ids;
-    try {
-      for (;;) {
-        TQUVLoggerOutputInformation info;
-        TCodec::ReadOutputInformation(*reader, info);
-        ids.push_back(info.ID);
-        received.Add();
-        if (info.ValueOutput == "[Value: last]") break;
-      }
-    } catch (const EConnectionClosed&) {
-    }
-    return ids;
-  });
+  auto reading = ReadUntilLast(*reader, received);
 
   // Large records fill the stalled peer's buffers quickly; each call returns normally. The
   // reader takes each record before the next comes, so on a busy machine it is not the one
@@ -192,6 +198,41 @@ TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
   ASSERT_EQ(ids.size(), size_t(logged + 1));
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], std::to_string(i));
   EXPECT_TRUE(Closed(*stalled));
+}
+
+TEST_F(TCPHandler, WhenAllQueuesTogetherPassTheirBoundThePeerWithTheLongestQueueIsClosed) {
+  TQUVLoggerTCPServer& server = *FHandler->Server();
+  EXPECT_EQ(server.SendQueueLimit(), size_t(64) << 20);
+  EXPECT_EQ(server.SendQueueTotalLimit(), size_t(256) << 20);
+  // Lower bounds here, and no send time-out: only the bound over all peers closes one.
+  constexpr size_t kTotal = size_t(32) << 20;
+  server.SetSendQueueTotalLimit(kTotal);
+  server.SetSendTimeout(0);
+  auto first = Connect();  // stalls from the start
+  auto reader = Connect();
+  TCounter received;
+  auto reading = ReadUntilLast(*reader, received);
+  // The reader takes each record before the next comes, so only the stalled peers fall behind.
+  const std::string big(256 * 1024, 'x');
+  int logged = 0;
+  auto log = [&] {
+    EXPECT_NO_THROW(FLogger.Info(big));
+    ++logged;
+    ASSERT_TRUE(received.WaitFor(logged));
+  };
+  // Three quarters of the bound wait for the first stalled peer before a second one comes.
+  while (size_t(logged) * big.size() < kTotal * 3 / 4) log();
+  EXPECT_EQ(FDisconnected.Value(), 0) << "no peer passed its own limit";
+  auto second = Connect();
+  while (FDisconnected.Value() == 0 && logged < 400) log();
+  ASSERT_TRUE(FDisconnected.WaitFor(1));
+  EXPECT_TRUE(Closed(*first));
+  EXPECT_EQ(server.ConnectionCount(), 2u) << "the second stalled peer and the reader stay";
+  FLogger.Info("last");
+
+  if (reading.wait_for(Bound) != std::future_status::ready) reader->Shutdown();
+  EXPECT_EQ(reading.get().size(), size_t(logged + 1));
+  EXPECT_EQ(FDisconnected.Value(), 1);
 }
 
 TEST_F(TCPHandler, PeerSendingWhatIsNoRecordIsDroppedWithAClearError) {

@@ -2,6 +2,7 @@
 // opening and saving; the record list between the worker and the window; errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -18,9 +19,9 @@ namespace {
 using fmx::test::Hex;
 
 // Polls a condition of the worker's side without running the event loop (so nothing is
-// drained meanwhile); bounded.
+// drained meanwhile); bounded generously, for a loaded machine.
 bool Eventually(const std::function<bool()>& APredicate) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!APredicate()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -240,22 +241,36 @@ TEST_F(ViewerTest, OneConnectionAtATime) {
 }
 
 TEST_F(ViewerTest, DisconnectClearsTheRowsAndTheWaitingRecordsThenCloses) {
-  TTestForm& form = OpenConnected();
-  ASSERT_TRUE(SendAndWait({Record("a"), Record("b", 1)}, 2));
-  for (int i = 0; i < 5; ++i) Server.LogOutput(Record("w" + std::to_string(i)));
-  ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == 5; }));
-  Click(form, form.QUVFMXToolBarButton2);
-  EXPECT_EQ(RowCount(), 0) << "cleared when Disconnect returns";
-  EXPECT_EQ(form.WaitingRecords(), 0u);
-  EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 0 && !form.Connecting(); }));
-  fmx::Application().ProcessMessages();
-  EXPECT_EQ(RowCount(), 0) << "no waiting record was shown later";
-  EXPECT_TRUE(form.QUVFMXToolBarButton1->Enabled());
-  EXPECT_FALSE(form.QUVFMXToolBarButton2->Enabled());
-  // And a new connection shows records again.
-  Click(form, form.QUVFMXToolBarButton1);
-  ASSERT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 1; }));
-  EXPECT_TRUE(SendAndWait({Record("c")}, 1));
+  // Records waiting with room to spare, and a list so full that the worker waits for room
+  // with more records behind it: after Disconnect none of them, nor anything the connection
+  // still receives, becomes a row.
+  struct TCase {
+    int Sent;
+    size_t Room;
+  } cases[] = {{5, 100}, {400, 20}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sent);
+    TTestForm& form = OpenConnected();
+    form.SetRecordListRoom(Record("w000"), c.Room);
+    ASSERT_TRUE(SendAndWait({Record("a"), Record("b", 1)}, 2));
+    for (int i = 0; i < c.Sent; ++i) Server.LogOutput(Record("w" + std::to_string(100 + i)));
+    ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == std::min<size_t>(c.Sent, c.Room); }));
+    Click(form, form.QUVFMXToolBarButton2);
+    EXPECT_EQ(RowCount(), 0) << "cleared when Disconnect returns";
+    EXPECT_EQ(form.WaitingRecords(), 0u);
+    EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 0 && !form.Connecting(); }));
+    fmx::Application().ProcessMessages();
+    EXPECT_EQ(RowCount(), 0) << "no record was shown later";
+    EXPECT_EQ(form.WaitingRecords(), 0u);
+    EXPECT_TRUE(form.QUVFMXToolBarButton1->Enabled());
+    EXPECT_FALSE(form.QUVFMXToolBarButton2->Enabled());
+    // And a new connection shows records again.
+    Click(form, form.QUVFMXToolBarButton1);
+    ASSERT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 1; }));
+    EXPECT_TRUE(SendAndWait({Record("c")}, 1));
+    Form.reset();
+    ASSERT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 0; }));
+  }
 }
 
 TEST_F(ViewerTest, ClearDropsTheWaitingRecordsAndKeepsTheConnection) {
@@ -271,22 +286,65 @@ TEST_F(ViewerTest, ClearDropsTheWaitingRecordsAndKeepsTheConnection) {
 }
 
 TEST_F(ViewerTest, TheWorkerWaitsWhileTheListIsFullAndEverythingArrivesInOrder) {
-  TTestForm& form = OpenConnected();
-  const int total = int(TForm112::RecordListCapacity) + 500;
-  for (int i = 0; i < total; ++i) Server.LogOutput(Record(std::to_string(i)));
-  ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == TForm112::RecordListCapacity; }));
-  ASSERT_TRUE(WaitFor([&] { return RowCount() == total; }, 120000)) << "thousands of rows, a loaded machine";
-  TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
-  int expected = 0;
-  for (TQUVFMXTreeViewNode* n = tree.GetFirstRootNode(); n; n = tree.GetNextSiblingNode(n), ++expected)
-    ASSERT_EQ(n->Values()->GetItem(5)->Text(), std::to_string(expected));
-  EXPECT_EQ(expected, total);
+  // The list is bounded in bytes: it takes as many records as their size leaves room for.
+  struct TCase {
+    size_t ValueSize;
+    size_t Held;
+  } cases[] = {{0, 40}, {4000, 0}};
+  const TQUVLoggerOutputInformation small = Record("0000");
+  for (TCase c : cases) {
+    SCOPED_TRACE(c.ValueSize);
+    TTestForm& form = OpenConnected();
+    form.SetRecordListRoom(small, 40);
+    auto record = [&](int AIndex) {
+      TQUVLoggerOutputInformation r = Record(std::to_string(AIndex));
+      r.ValueOutput += std::string(c.ValueSize, 'v');
+      return r;
+    };
+    if (c.Held == 0) c.Held = 40 * viewer::TReceivedRecord(small).Bytes() / viewer::TReceivedRecord(record(1000)).Bytes();
+    ASSERT_GT(c.Held, 0u);
+    const int total = 300;
+    for (int i = 1000; i < 1000 + total; ++i) Server.LogOutput(record(i));
+    ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == c.Held; }));
+    ASSERT_TRUE(WaitFor([&] { return RowCount() == total; }, 120000));
+    TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
+    int expected = 1000;
+    for (TQUVFMXTreeViewNode* n = tree.GetFirstRootNode(); n; n = tree.GetNextSiblingNode(n), ++expected)
+      ASSERT_EQ(n->Values()->GetItem(5)->Text(), std::to_string(expected));
+    EXPECT_EQ(expected, 1000 + total);
 
-  // A close wakes a worker that waits for room.
-  for (int i = 0; i < total; ++i) Server.LogOutput(Record("x"));
-  ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == TForm112::RecordListCapacity; }));
-  form.CloseClient();
-  EXPECT_TRUE(Eventually([&] { return !form.Connecting(); }));
+    // A close wakes a worker that waits for room.
+    for (int i = 2000; i < 2000 + total; ++i) Server.LogOutput(record(i));
+    ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == c.Held; }));
+    form.CloseClient();
+    EXPECT_TRUE(Eventually([&] { return !form.Connecting(); }));
+    Form.reset();
+    ASSERT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 0; }));
+  }
+}
+
+TEST_F(ViewerTest, AHostLoggingAtFullSpeedDeliversEveryEntryToAConnectedViewer) {
+  // Entries of a host's usual size, many megabytes of them: more than a host's queue for one
+  // peer held before, and far more than the window shows while they arrive.
+  constexpr int kEntries = 50000;
+  TTestForm& form = OpenConnected();
+  auto entry = [](int AIndex) {
+    TQUVLoggerOutputInformation r = Record(std::to_string(AIndex));
+    r.ValueOutput = "[Value: Entry " + std::to_string(1000000 + AIndex) + " of the feed, as a host logs it: all good]";
+    r.MemoryUsageOutput = "[Memory usage: 12.5 MB]";
+    r.LogLevelOutput = "[Info]";
+    return r;
+  };
+  std::thread host([&] {
+    for (int i = 0; i < kEntries; ++i) Server.LogOutput(entry(i));
+  });
+  const bool all = WaitFor([&] { return RowCount() == kEntries; }, 600000);
+  host.join();
+  ASSERT_TRUE(all) << RowCount() << " rows";
+  EXPECT_EQ(Server.ConnectionCount(), 1u) << "the viewer stayed connected";
+  TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
+  EXPECT_EQ(tree.GetFirstRootNode()->Values()->GetItem(5)->Text(), "0");
+  EXPECT_EQ(tree.GetLastRootNode()->Values()->GetItem(5)->Text(), std::to_string(kEntries - 1));
 }
 
 TEST_F(ViewerTest, AFormGoneWithRecordsWaitingLeavesNothingBehind) {

@@ -49,11 +49,15 @@ inline TQUVLoggerOutputInformation Record(const std::string& AName, int AIndent 
   return r;
 }
 
-// A form whose row limit a test may lower.
+// A form whose row limit and record list a test may lower.
 class TTestForm : public TForm112 {
  public:
   using TForm112::TForm112;
   void SetRowLimit(int64_t AValue) { FRowLimit = AValue; }
+  // The list holds ACount records like ARecord before the worker waits.
+  void SetRecordListRoom(const TQUVLoggerOutputInformation& ARecord, size_t ACount) {
+    FReceived.SetCapacity(viewer::TReceivedRecord(ARecord).Bytes() * ACount);
+  }
 };
 
 class ViewerTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "NetTestSupport.h"
@@ -18,7 +19,8 @@ std::vector<uint8_t> Numbered(int AIndex) { return std::vector<uint8_t>(Block, u
 }  // namespace
 
 // A peer that does not read: blocks are taken until the queue is full, then refused whole;
-// once the peer reads, every taken block arrives whole and in order.
+// once the peer reads, every taken block arrives whole and in order. The total the queue
+// counts into holds what it has not sent, and nothing once it has gone.
 TEST(SendQueue, FullQueueRefusesWholeBlocksAndTakenOnesArriveInOrder) {
   TTestListener listener;
   auto reader = TSocket::Connect("127.0.0.1", listener.Port(), 5000);
@@ -26,11 +28,14 @@ TEST(SendQueue, FullQueueRefusesWholeBlocksAndTakenOnesArriveInOrder) {
   writer->SetSendTimeout(0);  // the refusal, not a time-out, is what this shows
   int taken = 0;
   std::vector<uint8_t> got(Block);
+  std::atomic<size_t> total{0};
   {
-    TSendQueue queue(*writer, 4 * Block);
+    TSendQueue queue(*writer, 4 * Block, &total);
     // The socket's buffers take some blocks first; far fewer than this many in all.
     while (taken < 2000 && queue.Push(Numbered(taken).data(), Block)) ++taken;
     ASSERT_LT(taken, 2000);
+    EXPECT_GT(queue.Queued(), 3 * Block);
+    EXPECT_EQ(total.load(), queue.Queued());
     for (int i = 0; i < taken; ++i) {
       ASSERT_TRUE(reader->WaitReadable(10000));
       reader->ReadExactly(got.data(), Block);
@@ -39,6 +44,7 @@ TEST(SendQueue, FullQueueRefusesWholeBlocksAndTakenOnesArriveInOrder) {
   }
   // Nothing but the taken blocks: the queue's end closes the connection.
   EXPECT_THROW(reader->ReadExactly(got.data(), 1), net::EConnectionClosed);
+  EXPECT_EQ(total.load(), 0u);
 }
 
 TEST(SendQueue, BlockLargerThanTheCapacityGoesIntoAnEmptyQueue) {

@@ -3,7 +3,8 @@
 // the window centred, the Error icon in the Level column, the host's picture in the Value
 // cell, the odd-row shade and Connect disabled. The camera then closes the window as a person
 // would: the viewer ends normally and keeps what its command line said. The picture is kept
-// in QUV_SCREENSHOT_DIR when set, else in the temporary folder; the test prints where.
+// in QUV_SCREENSHOT_DIR when set, else in the temporary folder; the test prints where. And one
+// close, sent while a host streams entries to the viewer as fast as it can, ends the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -20,8 +23,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "examples/ViewerWindow.h"
+#include "logging/QUVLoggingTCPOutputHandler.h"
 #include "platform/fmx/Bitmap.h"
 #include "platform/rtl/Strings.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
@@ -182,6 +188,71 @@ TEST_F(LogViewerWindow, ShowsTheSampleHostsEntriesWhileConnectedAndEndsWhenClose
   text << settings.rdbuf();
   EXPECT_NE(text.str().find("Port=" + std::to_string(port)), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("AutoConnect=1"), std::string::npos) << text.str();
+}
+
+// Bounded, generous: a loaded machine may be slow to start a program or to end one.
+template <class F>
+bool Within(std::chrono::seconds ABound, F&& ACondition) {
+  const auto end = std::chrono::steady_clock::now() + ABound;
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The child has ended: gone, or a zombie that pclose reaps.
+bool Ended(pid_t APid) {
+  std::ifstream stat("/proc/" + std::to_string(APid) + "/stat");
+  std::string pid, name, state;
+  return !(stat >> pid >> name >> state) || state == "Z";
+}
+
+TEST_F(LogViewerWindow, OneCloseEndsTheProgramWhileAHostStreamsToIt) {
+  // The test is the host: a TCP server handler's server that logs entries as fast as it can
+  // once the viewer is connected, until the viewer goes.
+  TQUVLoggerTCPServer server(nullptr);
+  server.SetBindAddress("127.0.0.1");
+  server.SetDefaultPort(0);
+  server.Start();
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> sent{0};
+  std::thread host([&] {
+    TQUVLoggerOutputInformation entry;
+    entry.LogLevel = TQUVLoggerLogLevel::Info;
+    entry.TimeStampOutput = "[12/16/2026 18:00:00]";
+    entry.NameOutput = "[Name: feed]";
+    entry.TypeOutput = "[Type: string]";
+    while (!stop) {
+      entry.ValueOutput = "[Value: Entry " + std::to_string(sent.load()) + " of the stream]";
+      server.LogOutput(entry);
+      if (server.ConnectionCount() > 0) ++sent;
+    }
+  });
+  TChild viewer = Start(FFolder / "viewer", std::string("'") + QUV_LOG_VIEWER + "' /h127.0.0.1 /p" +
+                                                std::to_string(server.BoundPort()) + " /a");
+  ASSERT_TRUE(viewer);
+  const pid_t viewerPid = rtl::StrToIntDef(rtl::Trim(ReadLine(viewer.get())), 0);
+  ASSERT_GT(viewerPid, 0);
+  xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(x));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+  std::optional<viewer::x::TWindowPlace> window;
+  const bool streaming = Within(std::chrono::seconds(120), [&] {
+    if (!window) window = viewer::x::FindViewer(x, root);
+    return window && sent.load() > 20000;
+  });
+  if (streaming) viewer::x::Close(x, window->Window);  // once
+  const bool ended = streaming && Within(std::chrono::seconds(120), [&] { return Ended(viewerPid); });
+  if (!ended) ::kill(viewerPid, SIGKILL);
+  const int status = Finish(viewer.release());
+  stop = true;
+  host.join();
+  xcb_disconnect(x);
+  ASSERT_TRUE(streaming) << "the viewer's window and the stream, " << sent.load() << " entries sent";
+  EXPECT_TRUE(ended) << "the close went unheard";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(server.ConnectionCount(), 0u);
 }
 
 }  // namespace
