@@ -124,6 +124,53 @@ void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& A
   if (OnOutput) OnOutput(this, AOutputInformation);
 }
 
+// --- Handlers that know the loggers holding them -------------------------------------------------
+
+// Each logger's reference in the handlers of its unmanaged list is added and taken away under
+// the lists' guard, then this lock. Nothing waits while holding it.
+namespace {
+std::mutex& HeldByGuard() {
+  // Never freed: handlers and loggers may go during static destruction.
+  static std::mutex* guard = new std::mutex;
+  return *guard;
+}
+}  // namespace
+
+TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() {
+  std::vector<std::shared_ptr<TQUVLoggerReference>> heldBy;
+  {
+    std::lock_guard lock(HeldByGuard());
+    heldBy.swap(FHeldBy);
+  }
+  // The logger's guard keeps it from going meanwhile.
+  for (const auto& reference : heldBy) {
+    std::lock_guard lock(reference->Guard);
+    if (reference->Logger) reference->Logger->ForgetOutputHandler(this);
+  }
+}
+
+void TQUVCustomLogger::ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
+  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  std::erase(FOutputHandlers, AOutputHandler);
+}
+
+void TQUVCustomLogger::ForgetReferences() {
+  std::lock_guard lock(FReference->Guard);
+  {
+    std::lock_guard heldBy(HeldByGuard());
+    for (auto* handler : FOutputHandlers)
+      if (handler) std::erase(handler->FHeldBy, FReference);
+  }
+  FReference->Logger = nullptr;
+}
+
+void TQUVCustomLogger::UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler) {
+  if (!AOutputHandler || std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler) != FOutputHandlers.end())
+    return;
+  std::lock_guard lock(HeldByGuard());
+  std::erase(AOutputHandler->FHeldBy, FReference);
+}
+
 // --- Registering and removing -------------------------------------------------------------------
 
 // Handlers leave the lists under the guard and are freed after it is released, so a handler's
@@ -132,6 +179,11 @@ void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& A
 void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
   auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
   FOutputHandlers.push_back(AOutputHandler);
+  if (!AOutputHandler) return;
+  std::lock_guard heldBy(HeldByGuard());
+  auto& references = AOutputHandler->FHeldBy;
+  if (std::find(references.begin(), references.end(), FReference) == references.end())
+    references.push_back(FReference);
 }
 
 void TQUVCustomLogger::RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
@@ -158,7 +210,10 @@ void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOut
   {
     auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
     auto unmanaged = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
-    if (unmanaged != FOutputHandlers.end()) FOutputHandlers.erase(unmanaged);
+    if (unmanaged != FOutputHandlers.end()) {
+      FOutputHandlers.erase(unmanaged);
+      UnlinkIfGone(AOutputHandler);
+    }
     auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
                                 [&](const auto& AHandler) { return AHandler.get() == AOutputHandler; });
     if (managed != FManagedOutputHandlers.end()) {
@@ -185,7 +240,9 @@ void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBase
   auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
   for (auto* handler : AOutputHandlers) {
     auto found = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
-    if (found != FOutputHandlers.end()) FOutputHandlers.erase(found);
+    if (found == FOutputHandlers.end()) continue;
+    FOutputHandlers.erase(found);
+    UnlinkIfGone(handler);
   }
 }
 
@@ -193,7 +250,9 @@ void TQUVCustomLogger::UnregisterAllOutputHandlers() {
   std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
   {
     auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
-    FOutputHandlers.clear();
+    std::vector<TQUVLoggerBaseOutputHandler*> unmanaged;
+    unmanaged.swap(FOutputHandlers);
+    for (auto* handler : unmanaged) UnlinkIfGone(handler);
     removed.swap(FManagedOutputHandlers);
   }
 }

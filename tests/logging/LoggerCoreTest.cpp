@@ -314,6 +314,45 @@ TEST_F(LoggerTest, ThrowingHandlerStopsTheLaterOnes) {
   FLogger.UnregisterAllOutputHandlers();
 }
 
+TEST_F(LoggerTest, AFailedCallGivesItsIdBackOnlyWhenNoneOfItsEntriesWentOut) {
+  const struct {
+    const char* Name;
+    // The handler fails from the call's entry with this number on (from 1); with 0 the value
+    // column fails, before the entry goes out.
+    int HandlerFailsFrom;
+    std::function<void(TQUVCustomLogger&)> Call;
+    const char* NextID;
+  } cases[] = {
+      {"value, column fails", 0, [](TQUVCustomLogger& L) { L.Warning("x"); }, "0"},
+      {"format, column fails", 0, [](TQUVCustomLogger& L) { L.WarningFormat("{%s}", {"x"}); }, "0"},
+      {"value, handler fails", 1, [](TQUVCustomLogger& L) { L.Warning("x"); }, "0"},
+      {"own entry, handler fails", 1, [](TQUVCustomLogger& L) { L.LogSeparator(); }, "0"},
+      {"array, handler fails on the array", 1, [](TQUVCustomLogger& L) { L.Warning(std::vector<int>{1, 2}); }, "0"},
+      // The array's own entry went out with the call's id.
+      {"array, handler fails on an element", 2, [](TQUVCustomLogger& L) { L.Warning(std::vector<int>{1, 2}); }, "1"},
+  };
+  for (const auto& c : cases) {
+    FLogger.Clear();
+    int entries = 0;
+    if (c.HandlerFailsFrom > 0) {
+      FRecorder.OnLogOutput = [&](const TQUVLoggerOutputInformation&) {
+        if (++entries >= c.HandlerFailsFrom) throw rtl::EWriteError("Stream write error");
+      };
+    } else {
+      FLogger.OutputFormats()->SetValueFormat("[{%q}]");
+      FLogger.OnCustomFormat = [](rtl::TObject*, const rtti::TValue&, const std::string&, std::string&) {
+        throw rtl::EConvertError("no value");
+      };
+    }
+    EXPECT_ANY_THROW(c.Call(FLogger)) << c.Name;
+    FRecorder.OnLogOutput = nullptr;
+    FLogger.OnCustomFormat = nullptr;
+    FLogger.OutputFormats()->SetValueFormat("[Value: {%s}]");
+    FLogger.Info(1);
+    EXPECT_EQ(Ids().back(), c.NextID) << c.Name;
+  }
+}
+
 TEST_F(LoggerTest, HandlerMayLogAgainButNotChangeTheHandlers) {
   FRecorder.OnLogOutput = [&](const TQUVLoggerOutputInformation& AInfo) {
     if (AInfo.ID == "0") FLogger.Warning("from inside a handler");
