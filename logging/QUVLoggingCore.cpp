@@ -78,8 +78,8 @@ uint64_t NewLoggerSerial() {
 TQUVCustomLogger::TQUVCustomLogger()
     : FIPAddress(TQUVLoggerUtils::GetIPAddress()),
       FSerial(NewLoggerSerial()),
-      FReference(std::make_shared<TQUVLoggerReference>()),
-      FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()) {
+      FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()),
+      FReference(std::make_shared<TQUVLoggerReference>()) {
   FReference->Logger = this;
   NoteBaseSlots();
   AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());

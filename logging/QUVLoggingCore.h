@@ -396,12 +396,6 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   std::atomic<bool> FApplyOutputParameters{true};
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
   bool FLoading;
-
- private:
-  // The loggers that hold this handler by reference, under one lock of all handlers.
-  std::vector<std::shared_ptr<TQUVLoggerReference>> FHeldBy;
-
-  friend class TQUVCustomLogger;
 };
 
 // Writes each entry as one plain console line: the column texts, three blanks per indent
@@ -918,8 +912,6 @@ class TQUVCustomLogger : public rtl::TPersistent {
   TQUVLoggerAtomicStopwatch FStopWatch;
   std::atomic<int32_t> FIndent{0};
   std::atomic<uint32_t> FMemoryUsage{0};
-  // This logger as the handlers in its unmanaged list see it.
-  const std::shared_ptr<TQUVLoggerReference> FReference;
   // Guards the two lists: logging threads share it, registration takes it alone.
   mutable rtl::TReadMostlyLock FOutputHandlersGuard;
   std::vector<TQUVLoggerBaseOutputHandler*> FOutputHandlers;
@@ -932,6 +924,9 @@ class TQUVCustomLogger : public rtl::TPersistent {
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
   std::atomic<bool> FExceptionHandling{false};
   std::atomic<int32_t> FCustomLogLevel{0};
+  // This logger as the handlers in its unmanaged list see it; last, away from what every entry
+  // reads.
+  const std::shared_ptr<TQUVLoggerReference> FReference;
 };
 
 // --- Configuration savers -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/HotPath.h"
@@ -126,24 +127,43 @@ void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& A
 
 // --- Handlers that know the loggers holding them -------------------------------------------------
 
-// Each logger's reference in the handlers of its unmanaged list is added and taken away under
-// the lists' guard, then this lock. Nothing waits while holding it.
 namespace {
-std::mutex& HeldByGuard() {
+
+// The loggers that hold each handler by reference, kept beside the handlers so that no handler
+// object grows. A logger's reference is added and taken away under the lists' guard, then
+// this lock; nothing waits while holding it.
+struct THeldBy {
+  std::mutex Lock;
+  std::unordered_map<const TQUVLoggerBaseOutputHandler*, std::vector<std::shared_ptr<TQUVLoggerReference>>> Loggers;
+
+  void Forget(const TQUVLoggerBaseOutputHandler* AHandler, const std::shared_ptr<TQUVLoggerReference>& AReference) {
+    auto found = Loggers.find(AHandler);
+    if (found == Loggers.end()) return;
+    std::erase(found->second, AReference);
+    if (found->second.empty()) Loggers.erase(found);
+  }
+};
+
+THeldBy& HeldBy() {
   // Never freed: handlers and loggers may go during static destruction.
-  static std::mutex* guard = new std::mutex;
-  return *guard;
+  static THeldBy* heldBy = new THeldBy;
+  return *heldBy;
 }
+
 }  // namespace
 
 TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() {
-  std::vector<std::shared_ptr<TQUVLoggerReference>> heldBy;
+  std::vector<std::shared_ptr<TQUVLoggerReference>> references;
   {
-    std::lock_guard lock(HeldByGuard());
-    heldBy.swap(FHeldBy);
+    THeldBy& heldBy = HeldBy();
+    std::lock_guard lock(heldBy.Lock);
+    auto found = heldBy.Loggers.find(this);
+    if (found == heldBy.Loggers.end()) return;
+    references.swap(found->second);
+    heldBy.Loggers.erase(found);
   }
   // The logger's guard keeps it from going meanwhile.
-  for (const auto& reference : heldBy) {
+  for (const auto& reference : references) {
     std::lock_guard lock(reference->Guard);
     if (reference->Logger) reference->Logger->ForgetOutputHandler(this);
   }
@@ -157,18 +177,18 @@ void TQUVCustomLogger::ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputH
 void TQUVCustomLogger::ForgetReferences() {
   std::lock_guard lock(FReference->Guard);
   {
-    std::lock_guard heldBy(HeldByGuard());
-    for (auto* handler : FOutputHandlers)
-      if (handler) std::erase(handler->FHeldBy, FReference);
+    THeldBy& heldBy = HeldBy();
+    std::lock_guard held(heldBy.Lock);
+    for (auto* handler : FOutputHandlers) heldBy.Forget(handler, FReference);
   }
   FReference->Logger = nullptr;
 }
 
 void TQUVCustomLogger::UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler) {
-  if (!AOutputHandler || std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler) != FOutputHandlers.end())
-    return;
-  std::lock_guard lock(HeldByGuard());
-  std::erase(AOutputHandler->FHeldBy, FReference);
+  if (std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler) != FOutputHandlers.end()) return;
+  THeldBy& heldBy = HeldBy();
+  std::lock_guard lock(heldBy.Lock);
+  heldBy.Forget(AOutputHandler, FReference);
 }
 
 // --- Registering and removing -------------------------------------------------------------------
@@ -179,9 +199,9 @@ void TQUVCustomLogger::UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler)
 void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
   auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
   FOutputHandlers.push_back(AOutputHandler);
-  if (!AOutputHandler) return;
-  std::lock_guard heldBy(HeldByGuard());
-  auto& references = AOutputHandler->FHeldBy;
+  THeldBy& heldBy = HeldBy();
+  std::lock_guard held(heldBy.Lock);
+  auto& references = heldBy.Loggers[AOutputHandler];
   if (std::find(references.begin(), references.end(), FReference) == references.end())
     references.push_back(FReference);
 }
