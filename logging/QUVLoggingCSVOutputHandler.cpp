@@ -27,7 +27,7 @@ std::string DelimiterText(char16_t ADelimiter) { return rtl::Utf16ToUtf8(std::u1
 
 // A stored delimiter's first UTF-16 unit becomes the delimiter; an empty text leaves it.
 void ReadDelimiter(std::atomic<char16_t>& ADelimiter, const std::string& AText) {
-  const std::u16string units = rtl::Utf8ToUtf16(AText);
+  const std::u16string units = rtl::StoredCharToUtf16(AText);
   if (!units.empty()) ADelimiter = units[0];
 }
 

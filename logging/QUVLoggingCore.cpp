@@ -219,7 +219,7 @@ int32_t TQUVCustomLogger::TakeID() {
 }
 
 void TQUVCustomLogger::ReturnID(int32_t AID, uint32_t AEntriesOutBefore) {
-  // An id that an entry took out whole is never given again.
+  // An id that a handler has taken is never given again.
   if (FEntriesOut != AEntriesOutBefore) return;
   FRootIDBias.Either(
       [&] {
@@ -410,7 +410,6 @@ void TQUVCustomLogger::FinishEntry(TReusedRecord& ARecord, bool AKeepHeld) {
   }
   FFilling = outer;
   LogOutputInformation(ARecord.Record);
-  ++FEntriesOut;
 }
 
 QUV_HOT_PATH

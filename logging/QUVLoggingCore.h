@@ -764,7 +764,8 @@ class TQUVCustomLogger : public rtl::TPersistent {
                                  const TValidations& AValidations, const std::string& AID);
   // Fills the text fields of the columns in the record's Outputs.
   virtual void ParseOutputResult(TQUVLoggerOutputInformation& AOutputInformation);
-  // Hands a finished record to the handlers and OnOutput.
+  // Hands a finished record to the handlers and OnOutput; once one of them has taken it, the
+  // call's number stays used.
   virtual void LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation);
 
   // Time-stamp bookkeeping around every entry.
@@ -832,12 +833,13 @@ class TQUVCustomLogger : public rtl::TPersistent {
                       const TParameters& AOutputParameters, const TValidations& AValidations);
   bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
   // Takes the running entry number for a call, and gives it back after a failed call unless
-  // one of its entries went out (FEntriesOut moved from AEntriesOutBefore) or another thread
-  // has taken a later one. The number is biased to the first thread that logs (most loggers
+  // one of its entries reached a handler (FEntriesOut moved from AEntriesOutBefore) or another
+  // thread has taken a later one. The number is biased to the first thread that logs (most loggers
   // see one thread): there a locked instruction would cost more than the rest.
   int32_t TakeID();
   void ReturnID(int32_t AID, uint32_t AEntriesOutBefore);
-  // The entries this thread has handed to every handler and OnOutput, counting on.
+  // The entries that this thread handed over and that at least one handler (or OnOutput)
+  // took, counting on.
   static constinit thread_local uint32_t FEntriesOut;
   rtl::TThreadBias FRootIDBias;
   // The record each thread reuses from entry to entry, and what its column texts still hold

@@ -120,9 +120,22 @@ void TQUVCustomLogger::ForEachOutputHandler(const std::function<void(TQUVLoggerB
 // Walks the lists itself: a std::function per entry costs its call and its code's pages.
 QUV_HOT_PATH
 void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
+  // Once one handler has taken the entry its number is used, even if a later one throws.
+  struct TEntryOut {
+    bool Taken = false;
+    ~TEntryOut() {
+      if (Taken) ++FEntriesOut;
+    }
+  } out;
   WalkOutputHandlers(this, FOutputHandlersGuard, FOutputHandlers, FManagedOutputHandlers,
-                     [&](TQUVLoggerBaseOutputHandler& AHandler) QUV_HOT_PATH { AHandler.Log(AOutputInformation); });
-  if (OnOutput) OnOutput(this, AOutputInformation);
+                     [&](TQUVLoggerBaseOutputHandler& AHandler) QUV_HOT_PATH {
+                       AHandler.Log(AOutputInformation);
+                       out.Taken = true;
+                     });
+  if (OnOutput) {
+    OnOutput(this, AOutputInformation);
+    out.Taken = true;
+  }
 }
 
 // --- Handlers that know the loggers holding them -------------------------------------------------

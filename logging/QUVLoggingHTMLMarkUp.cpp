@@ -50,28 +50,26 @@ class TByteSet {
 constexpr TByteSet kMarkUpCharacters("<>&\"'");
 constexpr TByteSet kScriptSpecial("\\\"\r\n<\xE2");
 
-// The mini-HTML engine's tags and attributes, lower case and sorted.
-constexpr std::array<std::string_view, 22> kTags = {"a",   "b",   "blink", "body", "br", "e",   "font", "hi",
-                                                    "hr",  "i",   "img",   "ind",  "li", "of",  "p",    "s",
-                                                    "sh",  "sub", "sup",   "u",    "ul", "z"};
+// The mini-HTML engine's tags and attributes, lower case and sorted. The engine reads some
+// tags by their first letters only: indent ("in", "ind") and shadow ("sh", "shad").
+constexpr auto kTags = std::to_array<std::string_view>({"a",  "b",   "blink", "body", "br", "e",  "font", "hi",
+                                                        "hr", "i",   "img",   "in",   "ind", "li", "of",  "p",
+                                                        "s",  "sh",  "shad",  "sub",  "sup", "u",  "ul",  "z"});
+static_assert(std::ranges::is_sorted(kTags));
 constexpr std::array<std::string_view, 18> kAttributes = {
     "align", "alt",  "background", "bgcolor", "bgcolorto", "bgtopleft", "bgtopright", "color",  "dir",
     "face",  "height", "href",     "indent",  "size",      "src",       "type",       "width", "x"};
 // The elements of the HTML standard's element index, lower case and sorted.
 constexpr auto kStandardElements = std::to_array<std::string_view>(
-    {"a",        "abbr",     "address",  "area",     "article",  "aside",    "audio",    "b",        "base",
-     "bdi",      "bdo",      "blockquote", "body",   "br",       "button",   "canvas",   "caption",  "cite",
-     "code",     "col",      "colgroup", "data",     "datalist", "dd",       "del",      "details",  "dfn",
-     "dialog",   "div",      "dl",       "dt",       "em",       "embed",    "fieldset", "figcaption", "figure",
-     "footer",   "form",     "h1",       "h2",       "h3",       "h4",       "h5",       "h6",       "head",
-     "header",   "hgroup",   "hr",       "html",     "i",        "iframe",   "img",      "input",    "ins",
-     "kbd",      "label",    "legend",   "li",       "link",     "main",     "map",      "mark",     "math",
-     "menu",     "meta",     "meter",    "nav",      "noscript", "object",   "ol",       "optgroup", "option",
-     "output",   "p",        "picture",  "pre",      "progress", "q",        "rp",       "rt",       "ruby",
-     "s",        "samp",     "script",   "search",   "section",  "select",   "slot",     "small",    "source",
-     "span",     "strong",   "style",    "sub",      "summary",  "sup",      "svg",      "table",    "tbody",
-     "td",       "template", "textarea", "tfoot",    "th",       "thead",    "time",     "title",    "tr",
-     "track",    "u",        "ul",       "var",      "video",    "wbr"});
+    {"a", "abbr", "address", "area", "article", "aside", "audio", "b", "base", "bdi", "bdo", "blockquote", "body",
+     "br", "button", "canvas", "caption", "cite", "code", "col", "colgroup", "data", "datalist", "dd", "del",
+     "details", "dfn", "dialog", "div", "dl", "dt", "em", "embed", "fieldset", "figcaption", "figure", "footer",
+     "form", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "i", "iframe", "img",
+     "input", "ins", "kbd", "label", "legend", "li", "link", "main", "map", "mark", "math", "menu", "meta", "meter",
+     "nav", "noscript", "object", "ol", "optgroup", "option", "output", "p", "picture", "pre", "progress", "q", "rp",
+     "rt", "ruby", "s", "samp", "script", "search", "section", "select", "selectedcontent", "slot", "small",
+     "source", "span", "strong", "style", "sub", "summary", "sup", "svg", "table", "tbody", "td", "template",
+     "textarea", "tfoot", "th", "thead", "time", "title", "tr", "track", "u", "ul", "var", "video", "wbr"});
 static_assert(std::ranges::is_sorted(kStandardElements));
 // Attributes that load a picture: only an embedded PNG.
 constexpr std::array<std::string_view, 4> kPictureAttributes = {"background", "bgtopleft", "bgtopright", "src"};

@@ -266,7 +266,7 @@ TValue ConvertedValue(const TRttiMember& AProperty, const TStreamValue& AValue) 
       break;
     case tkWChar:
       if (const std::string* value = std::get_if<std::string>(&AValue)) {
-        const std::u16string units = rtl::Utf8ToUtf16(*value);
+        const std::u16string units = rtl::StoredCharToUtf16(*value);
         if (units.size() == 1) return units[0];
       }
       break;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <latch>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,6 +378,25 @@ TEST_F(HandlerManagement, AFreedHandlerWaitsForTheEntryBeingHandedOver) {
   EXPECT_FALSE(freedBeforeTheEntryEnded);
   EXPECT_EQ(FLogger->OutputHandlers(), std::vector<TQUVLoggerBaseOutputHandler*>{&blocking});
   FLogger->UnregisterAllOutputHandlers();
+}
+
+TEST_F(HandlerManagement, AHandlerAndTheLoggersHoldingItFreedAtOnceOnThreeThreadsAllGo) {
+  for (int round = 0; round < 100; ++round) {
+    auto first = std::make_unique<TQUVCustomLogger>();
+    auto second = std::make_unique<TQUVCustomLogger>();
+    auto held = std::make_unique<TArgumentsHandler>("held");
+    first->RegisterOutputHandler(held.get());
+    second->RegisterOutputHandler(held.get());
+    std::latch start(3);
+    auto freeing = [&](auto& AObject) {
+      return std::async(std::launch::async, [&] {
+        start.arrive_and_wait();
+        AObject.reset();
+      });
+    };
+    std::future<void> freed[] = {freeing(first), freeing(second), freeing(held)};
+    for (auto& done : freed) ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready) << round;
+  }
 }
 
 // --- Switching ----------------------------------------------------------------------------------

@@ -194,6 +194,10 @@ TEST(LoggingUtils, StripHTML) {
       {"< b>x</ b>", "< b>x</ b>"},
       {"1<2 and 3>2", "1<2 and 3>2"},
       {"<b x", "<b x"},
+      {"a<", "a<"},
+      {"a</", "a</"},
+      {"</>b</1>", "</>b</1>"},
+      {"<SHAD>s</SHAD><IN x=\"30\">t<selectedcontent>", "st"},
       {"a<!-- open <b>c</b>", "a<!-- open c"},
   };
   for (const auto& [html, text] : cases) EXPECT_EQ(TQUVLoggerUtils::StripHTML(html), text) << html;

@@ -206,4 +206,8 @@ TEST_F(FileHandlersTest, CSVDelimiterInIniFile) {
   ini.WriteString("CSV", "Delimiter", "\xE2\x82\xAC;");
   read.ReadValuesFromFile(ini, "CSV");
   EXPECT_EQ(read.Delimiter(), u'\u20AC');
+  // A file written when the delimiter was a byte holds that byte alone.
+  ini.WriteString("CSV", "Delimiter", "\xA7");
+  read.ReadValuesFromFile(ini, "CSV");
+  EXPECT_EQ(read.Delimiter(), u'\u00A7');
 }

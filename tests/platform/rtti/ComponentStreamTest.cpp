@@ -160,6 +160,10 @@ TEST(ComponentStream, AWideCharIsAOneCharacterStringAndReadsBack) {
   TStreamedWide target;
   rtl::TStringStream two(Record("TStreamedWide", Short("Unit") + "\x14" + Int32(4) + "\xC2\xA7;;"));
   EXPECT_THROW(rtti::ApplyComponentRecord(rtti::ReadComponentRecord(two), target), rtl::EReadError);
+  // A stream written when the property was a byte holds a byte of 128 or more alone.
+  rtl::TStringStream byte(Record("TStreamedWide", Short("Unit") + "\x14" + Int32(1) + "\xA7"));
+  rtti::ApplyComponentRecord(rtti::ReadComponentRecord(byte), target);
+  EXPECT_EQ(target.Unit, u'\u00A7');
 }
 
 TEST(ComponentStream, RecordsReadBackAndAnyIntegerOrStringKindIsTaken) {
