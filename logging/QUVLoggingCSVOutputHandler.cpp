@@ -18,9 +18,18 @@ const bool ClassRegistered = [] {
   using C = TQUVLoggerCSVOutputHandler;
   rtti::RegisterClass<C>().Property("Delimiter", &C::Delimiter, &C::SetDelimiter, rtti::mvPublished);
   TQUVLoggerOutputHandlerClasses::Register<TQUVLoggerCSVOutputHandler>(
-      TQUVLoggerConstructor<>{}, TQUVLoggerConstructor<std::string>{}, TQUVLoggerConstructor<std::string, char>{});
+      TQUVLoggerConstructor<>{}, TQUVLoggerConstructor<std::string>{}, TQUVLoggerConstructor<std::string, char16_t>{});
   return true;
 }();
+
+// The delimiter as the text stores keep it: its UTF-8.
+std::string DelimiterText(char16_t ADelimiter) { return rtl::Utf16ToUtf8(std::u16string(1, ADelimiter)); }
+
+// A stored delimiter's first UTF-16 unit becomes the delimiter; an empty text leaves it.
+void ReadDelimiter(std::atomic<char16_t>& ADelimiter, const std::string& AText) {
+  const std::u16string units = rtl::StoredCharToUtf16(AText);
+  if (!units.empty()) ADelimiter = units[0];
+}
 
 // The header's caption of each column, in column order.
 const std::array<const std::string*, 8> kCaptions = {
@@ -113,42 +122,38 @@ void AppendFields(std::string& AText, TQUVLoggerOutputs AOutputs, std::string_vi
 TQUVLoggerCSVOutputHandler::TQUVLoggerCSVOutputHandler(std::string AFileName)
     : TQUVLoggerCustomFileOutputHandler(std::move(AFileName)) {}
 
-TQUVLoggerCSVOutputHandler::TQUVLoggerCSVOutputHandler(std::string AFileName, char ADelimiter)
+TQUVLoggerCSVOutputHandler::TQUVLoggerCSVOutputHandler(std::string AFileName, char16_t ADelimiter)
     : TQUVLoggerCustomFileOutputHandler(std::move(AFileName)), FDelimiter(ADelimiter) {}
 
 void TQUVLoggerCSVOutputHandler::WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
   TQUVLoggerCustomFileOutputHandler::WriteValuesToFile(AIniFile, ASection);
-  AIniFile.WriteString(ASection, "Delimiter", std::string(1, FDelimiter));
+  AIniFile.WriteString(ASection, "Delimiter", DelimiterText(FDelimiter));
 }
 
 void TQUVLoggerCSVOutputHandler::ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) {
   TQUVLoggerCustomFileOutputHandler::ReadValuesFromFile(AIniFile, ASection);
-  const std::string delimiter = AIniFile.ReadString(ASection, "Delimiter", std::string(1, FDelimiter));
-  if (!delimiter.empty()) FDelimiter = delimiter[0];
+  ReadDelimiter(FDelimiter, AIniFile.ReadString(ASection, "Delimiter", DelimiterText(FDelimiter)));
 }
 
 void TQUVLoggerCSVOutputHandler::WriteValuesToRegistry(os::TRegistry& ARegistry) {
   TQUVLoggerCustomFileOutputHandler::WriteValuesToRegistry(ARegistry);
-  ARegistry.WriteString("Delimiter", std::string(1, FDelimiter));
+  ARegistry.WriteString("Delimiter", DelimiterText(FDelimiter));
 }
 
 void TQUVLoggerCSVOutputHandler::ReadValuesFromRegistry(os::TRegistry& ARegistry) {
   TQUVLoggerCustomFileOutputHandler::ReadValuesFromRegistry(ARegistry);
   // A missing value reads empty and leaves the delimiter as it is.
-  const std::string delimiter = ARegistry.ReadString("Delimiter");
-  if (!delimiter.empty()) FDelimiter = delimiter[0];
+  ReadDelimiter(FDelimiter, ARegistry.ReadString("Delimiter"));
 }
 
 QUV_HOT_PATH
 void TQUVLoggerCSVOutputHandler::GetOutputText(const TQUVLoggerOutputInformation& AOutputInformation,
                                                std::string& AText) {
   const auto& info = AOutputInformation;
-  const char delimiterChar = FDelimiter.load();
-  const char32_t code = static_cast<unsigned char>(delimiterChar);
-  if (delimiterChar != FTextDelimiter) {
-    FTextDelimiter = delimiterChar;
-    FDelimiterText.clear();
-    if (code != 0) rtl::AppendCodePoint(FDelimiterText, code);
+  const char16_t code = FDelimiter.load();
+  if (code != FTextDelimiter) {
+    FTextDelimiter = code;
+    FDelimiterText = code == 0 ? std::string() : DelimiterText(code);
   }
   const std::string& delimiter = FDelimiterText;
   if (OutputFileEmpty()) {

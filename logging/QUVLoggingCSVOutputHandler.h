@@ -14,11 +14,12 @@ class TQUVLoggerCSVOutputHandler : public TQUVLoggerCustomFileOutputHandler {
  public:
   TQUVLoggerCSVOutputHandler() = default;
   explicit TQUVLoggerCSVOutputHandler(std::string AFileName);
-  // A delimiter of 0 puts nothing between the fields.
-  TQUVLoggerCSVOutputHandler(std::string AFileName, char ADelimiter);
+  // The delimiter is one UTF-16 unit, written in UTF-8; a delimiter of 0 puts nothing between
+  // the fields.
+  TQUVLoggerCSVOutputHandler(std::string AFileName, char16_t ADelimiter);
 
-  char Delimiter() const { return FDelimiter; }
-  void SetDelimiter(char AValue) { FDelimiter = AValue; }
+  char16_t Delimiter() const { return FDelimiter; }
+  void SetDelimiter(char16_t AValue) { FDelimiter = AValue; }
 
   void WriteValuesToFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
   void ReadValuesFromFile(rtl::TCustomIniFile& AIniFile, const std::string& ASection) override;
@@ -30,8 +31,8 @@ class TQUVLoggerCSVOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   std::string GetOutputExtension() const override { return ".csv"; }
 
  private:
-  std::atomic<char> FDelimiter{';'};
+  std::atomic<char16_t> FDelimiter{u';'};
   // Under the handler's lock: the delimiter's text in UTF-8, made again when it changes.
-  char FTextDelimiter = 0;
+  char16_t FTextDelimiter = 0;
   std::string FDelimiterText;
 };

@@ -28,8 +28,6 @@ void TQUVLoggerBaseOutputHandler::BeginLoading() { ++LoadingDepth; }
 
 void TQUVLoggerBaseOutputHandler::EndLoading() { --LoadingDepth; }
 
-TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() = default;
-
 QUV_HOT_PATH
 void TQUVLoggerBaseOutputHandler::Log(const TQUVLoggerOutputInformation& AOutputInformation) {
   if (!FActive) return;
@@ -80,7 +78,9 @@ uint64_t NewLoggerSerial() {
 TQUVCustomLogger::TQUVCustomLogger()
     : FIPAddress(TQUVLoggerUtils::GetIPAddress()),
       FSerial(NewLoggerSerial()),
-      FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()) {
+      FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()),
+      FReference(std::make_shared<TQUVLoggerReference>()) {
+  FReference->Logger = this;
   NoteBaseSlots();
   AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());
 }
@@ -89,6 +89,7 @@ TQUVCustomLogger::~TQUVCustomLogger() {
   // A virtual call from a destructor stays in this class; a UI framework logger unhooks
   // itself in its own destructor.
   DestroyApplicationEvents();
+  ForgetReferences();
 }
 
 std::string TQUVCustomLogger::Version() const {
@@ -217,7 +218,9 @@ int32_t TQUVCustomLogger::TakeID() {
       [&] { return FRootID.fetch_add(1); });
 }
 
-void TQUVCustomLogger::ReturnID(int32_t AID) {
+void TQUVCustomLogger::ReturnID(int32_t AID, uint32_t AEntriesOutBefore) {
+  // An id that a handler has taken is never given again.
+  if (FEntriesOut != AEntriesOutBefore) return;
   FRootIDBias.Either(
       [&] {
         if (FRootID.load(std::memory_order_relaxed) == AID + 1) FRootID.store(AID, std::memory_order_relaxed);
@@ -246,13 +249,14 @@ void TQUVCustomLogger::LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue&
   // The number is taken before the entry is built, so entries of concurrent threads never
   // share one.
   int32_t id = TakeID();
+  const uint32_t entriesOut = FEntriesOut;
   // A call made while another walks objects (from a handler) walks on its own.
   TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
     LogInternal(AValue, NoName(), ALogLevel, AOutputParameters, APropertyNames, AValidations, std::to_string(id));
   } catch (...) {
     FCurrentWalk = outerWalk;
-    ReturnID(id);
+    ReturnID(id, entriesOut);
     throw;
   }
   FCurrentWalk = outerWalk;
@@ -266,12 +270,13 @@ void TQUVCustomLogger::LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::s
   if (!PassesGate(ALogLevel)) return;
   SaveTime();
   int32_t id = TakeID();
+  const uint32_t entriesOut = FEntriesOut;
   TMemberWalk* const outerWalk = std::exchange(FCurrentWalk, nullptr);
   try {
     LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(id));
   } catch (...) {
     FCurrentWalk = outerWalk;
-    ReturnID(id);
+    ReturnID(id, entriesOut);
     throw;
   }
   FCurrentWalk = outerWalk;
@@ -351,6 +356,7 @@ void TQUVCustomLogger::ReturnRecord(TReusedRecord& ARecord) {
 }
 
 constinit thread_local TQUVCustomLogger::TReusedRecord* TQUVCustomLogger::FFilling = nullptr;
+constinit thread_local uint32_t TQUVCustomLogger::FEntriesOut = 0;
 
 QUV_HOT_PATH
 void TQUVCustomLogger::FillRecord(TReusedRecord& ARecord, bool AKeepHeld, const TValue* AValues, size_t ACount,

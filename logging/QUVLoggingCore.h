@@ -318,12 +318,24 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
 
 // --- Output handlers ----------------------------------------------------------------------------
 
+class TQUVCustomLogger;
+
+// A logger as the handlers it holds by reference see it: the logger until its destructor runs.
+// Guard orders a handler's destruction against the logger's.
+struct TQUVLoggerReference {
+  std::mutex Guard;
+  TQUVCustomLogger* Logger;
+};
+
 // The base of every destination of entries. The logger hands each record to Log, which tests
 // Active and the level filter and calls LogOutput under the handler's own re-entrant lock.
 class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   QUV_CLASS(TQUVLoggerBaseOutputHandler, rtl::TPersistent)
  public:
   TQUVLoggerBaseOutputHandler();
+  // Takes the handler out of the list of every logger that holds it by reference, once the
+  // entries being handed over are done, as UnregisterOutputHandler does. Inside an entry of
+  // such a logger its lists cannot change, and the program ends instead.
   ~TQUVLoggerBaseOutputHandler() override;
 
   void Log(const TQUVLoggerOutputInformation& AOutputInformation);
@@ -523,8 +535,6 @@ void TQUVLoggerOutputHandlerClasses::Register(TConstructors... AConstructors) {
 
 // --- Logger -------------------------------------------------------------------------------------
 
-class TQUVCustomLogger;
-
 using TQUVLoggerCustomFormatEvent =
     std::function<void(rtl::TObject* Sender, const rtti::TValue& AValue, const std::string& AFormat,
                        std::string& AResult)>;
@@ -607,10 +617,10 @@ class TQUVCustomLogger : public rtl::TPersistent {
   virtual void ExceptionFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
   virtual void CustomFormat(const std::string& AFormat, const TQUVLoggerValueArray& AValues, const TValidations& AValidations = {});
 
-  // Handler lists. Unmanaged handlers stay the caller's and must be unregistered before they
-  // are freed; managed ones belong to the logger. A change waits until the entries being
-  // handed over are done, so a handler is no longer in use once it is unregistered. A handler
-  // that changes the lists of the logger calling it gets EInvalidOperation.
+  // Handler lists. Unmanaged handlers stay the caller's; one that is freed leaves the lists
+  // itself. Managed ones belong to the logger. A change waits until the entries being handed
+  // over are done, so a handler is no longer in use once it is unregistered. A handler that
+  // changes the lists of the logger calling it gets EInvalidOperation.
   virtual void RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
   virtual void RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers);
   virtual void UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
@@ -754,7 +764,8 @@ class TQUVCustomLogger : public rtl::TPersistent {
                                  const TValidations& AValidations, const std::string& AID);
   // Fills the text fields of the columns in the record's Outputs.
   virtual void ParseOutputResult(TQUVLoggerOutputInformation& AOutputInformation);
-  // Hands a finished record to the handlers and OnOutput.
+  // Hands a finished record to the handlers and OnOutput; once one of them has taken it, the
+  // call's number stays used.
   virtual void LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation);
 
   // Time-stamp bookkeeping around every entry.
@@ -821,11 +832,15 @@ class TQUVCustomLogger : public rtl::TPersistent {
   void LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::string& AFormat, const TQUVLoggerValueArray& AValues,
                       const TParameters& AOutputParameters, const TValidations& AValidations);
   bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
-  // Takes the running entry number for an entry, and gives it back after a failed entry unless
-  // another thread has taken a later one. The number is biased to the first thread that logs
-  // (most loggers see one thread): there a locked instruction would cost more than the rest.
+  // Takes the running entry number for a call, and gives it back after a failed call unless
+  // one of its entries reached a handler (FEntriesOut moved from AEntriesOutBefore) or another
+  // thread has taken a later one. The number is biased to the first thread that logs (most loggers
+  // see one thread): there a locked instruction would cost more than the rest.
   int32_t TakeID();
-  void ReturnID(int32_t AID);
+  void ReturnID(int32_t AID, uint32_t AEntriesOutBefore);
+  // The entries that this thread handed over and that at least one handler (or OnOutput)
+  // took, counting on.
+  static constinit thread_local uint32_t FEntriesOut;
   rtl::TThreadBias FRootIDBias;
   // The record each thread reuses from entry to entry, and what its column texts still hold
   // from the last one: the columns known (a bit per column) and for each the formats' stamp
@@ -857,6 +872,14 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // Fills and hands over the entry of a record FillRecord has set.
   void FinishEntry(TReusedRecord& ARecord, bool AKeepHeld);
   TQUVLoggerTimerMode TimerMode() const;
+  // The handlers of the unmanaged list forget this logger, which is going.
+  void ForgetReferences();
+  // Takes a handler being freed out of the unmanaged list, every time it stands there.
+  void ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
+  friend class TQUVLoggerBaseOutputHandler;
+  // Under the lists' guard: a handler that no longer stands in the unmanaged list forgets this
+  // logger.
+  void UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler);
   // Calls AProc on every unmanaged, then every managed handler, while the lists are held
   // against changes; AProc may log through this logger again.
   void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
@@ -903,6 +926,9 @@ class TQUVCustomLogger : public rtl::TPersistent {
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
   std::atomic<bool> FExceptionHandling{false};
   std::atomic<int32_t> FCustomLogLevel{0};
+  // This logger as the handlers in its unmanaged list see it; last, away from what every entry
+  // reads.
+  const std::shared_ptr<TQUVLoggerReference> FReference;
 };
 
 // --- Configuration savers -----------------------------------------------------------------------

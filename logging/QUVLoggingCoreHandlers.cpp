@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/HotPath.h"
@@ -119,9 +120,88 @@ void TQUVCustomLogger::ForEachOutputHandler(const std::function<void(TQUVLoggerB
 // Walks the lists itself: a std::function per entry costs its call and its code's pages.
 QUV_HOT_PATH
 void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation) {
+  // Once one handler has taken the entry its number is used, even if a later one throws.
+  struct TEntryOut {
+    bool Taken = false;
+    ~TEntryOut() {
+      if (Taken) ++FEntriesOut;
+    }
+  } out;
   WalkOutputHandlers(this, FOutputHandlersGuard, FOutputHandlers, FManagedOutputHandlers,
-                     [&](TQUVLoggerBaseOutputHandler& AHandler) QUV_HOT_PATH { AHandler.Log(AOutputInformation); });
-  if (OnOutput) OnOutput(this, AOutputInformation);
+                     [&](TQUVLoggerBaseOutputHandler& AHandler) QUV_HOT_PATH {
+                       AHandler.Log(AOutputInformation);
+                       out.Taken = true;
+                     });
+  if (OnOutput) {
+    OnOutput(this, AOutputInformation);
+    out.Taken = true;
+  }
+}
+
+// --- Handlers that know the loggers holding them -------------------------------------------------
+
+namespace {
+
+// The loggers that hold each handler by reference, kept beside the handlers so that no handler
+// object grows. A logger's reference is added and taken away under the lists' guard, then
+// this lock; nothing waits while holding it.
+struct THeldBy {
+  std::mutex Lock;
+  std::unordered_map<const TQUVLoggerBaseOutputHandler*, std::vector<std::shared_ptr<TQUVLoggerReference>>> Loggers;
+
+  void Forget(const TQUVLoggerBaseOutputHandler* AHandler, const std::shared_ptr<TQUVLoggerReference>& AReference) {
+    auto found = Loggers.find(AHandler);
+    if (found == Loggers.end()) return;
+    std::erase(found->second, AReference);
+    if (found->second.empty()) Loggers.erase(found);
+  }
+};
+
+THeldBy& HeldBy() {
+  // Never freed: handlers and loggers may go during static destruction.
+  static THeldBy* heldBy = new THeldBy;
+  return *heldBy;
+}
+
+}  // namespace
+
+TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() {
+  std::vector<std::shared_ptr<TQUVLoggerReference>> references;
+  {
+    THeldBy& heldBy = HeldBy();
+    std::lock_guard lock(heldBy.Lock);
+    auto found = heldBy.Loggers.find(this);
+    if (found == heldBy.Loggers.end()) return;
+    references.swap(found->second);
+    heldBy.Loggers.erase(found);
+  }
+  // The logger's guard keeps it from going meanwhile.
+  for (const auto& reference : references) {
+    std::lock_guard lock(reference->Guard);
+    if (reference->Logger) reference->Logger->ForgetOutputHandler(this);
+  }
+}
+
+void TQUVCustomLogger::ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
+  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  std::erase(FOutputHandlers, AOutputHandler);
+}
+
+void TQUVCustomLogger::ForgetReferences() {
+  std::lock_guard lock(FReference->Guard);
+  {
+    THeldBy& heldBy = HeldBy();
+    std::lock_guard held(heldBy.Lock);
+    for (auto* handler : FOutputHandlers) heldBy.Forget(handler, FReference);
+  }
+  FReference->Logger = nullptr;
+}
+
+void TQUVCustomLogger::UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler) {
+  if (std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler) != FOutputHandlers.end()) return;
+  THeldBy& heldBy = HeldBy();
+  std::lock_guard lock(heldBy.Lock);
+  heldBy.Forget(AOutputHandler, FReference);
 }
 
 // --- Registering and removing -------------------------------------------------------------------
@@ -132,6 +212,11 @@ void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& A
 void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
   auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
   FOutputHandlers.push_back(AOutputHandler);
+  THeldBy& heldBy = HeldBy();
+  std::lock_guard held(heldBy.Lock);
+  auto& references = heldBy.Loggers[AOutputHandler];
+  if (std::find(references.begin(), references.end(), FReference) == references.end())
+    references.push_back(FReference);
 }
 
 void TQUVCustomLogger::RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
@@ -158,7 +243,10 @@ void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOut
   {
     auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
     auto unmanaged = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
-    if (unmanaged != FOutputHandlers.end()) FOutputHandlers.erase(unmanaged);
+    if (unmanaged != FOutputHandlers.end()) {
+      FOutputHandlers.erase(unmanaged);
+      UnlinkIfGone(AOutputHandler);
+    }
     auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
                                 [&](const auto& AHandler) { return AHandler.get() == AOutputHandler; });
     if (managed != FManagedOutputHandlers.end()) {
@@ -185,7 +273,9 @@ void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBase
   auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
   for (auto* handler : AOutputHandlers) {
     auto found = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
-    if (found != FOutputHandlers.end()) FOutputHandlers.erase(found);
+    if (found == FOutputHandlers.end()) continue;
+    FOutputHandlers.erase(found);
+    UnlinkIfGone(handler);
   }
 }
 
@@ -193,7 +283,9 @@ void TQUVCustomLogger::UnregisterAllOutputHandlers() {
   std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
   {
     auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
-    FOutputHandlers.clear();
+    std::vector<TQUVLoggerBaseOutputHandler*> unmanaged;
+    unmanaged.swap(FOutputHandlers);
+    for (auto* handler : unmanaged) UnlinkIfGone(handler);
     removed.swap(FManagedOutputHandlers);
   }
 }

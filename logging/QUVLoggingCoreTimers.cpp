@@ -9,15 +9,14 @@ const std::string kSeparator(41, '-');
 
 std::string Or(const std::string& AFormat, const char* ADefault) { return AFormat.empty() ? ADefault : AFormat; }
 
-// The format of a timer's result entry; none for microseconds.
+// The format of a timer's result entry.
 std::string TimerFormat(const std::string& AFormat, TQUVLoggerTimerMode AMode) {
   if (!AFormat.empty()) return AFormat;
   switch (AMode) {
     case lsmTicks: return "Elapsed ticks: {%d}";
-    case lsmMilliseconds: return "Elapsed time: {%d} ms";
-    case lsmMicroseconds: break;
+    case lsmMicroseconds: return "Elapsed time: {%d} µs";
+    default: return "Elapsed time: {%d} ms";
   }
-  return {};
 }
 
 }  // namespace
@@ -28,13 +27,12 @@ bool TQUVCustomLogger::LogsSelfEntries() const {
 
 void TQUVCustomLogger::LogSelfEntry(const std::string& AFormat, const TQUVLoggerValueArray& AValues) {
   int32_t id = TakeID();
-  // A timer entry without a format writes nothing but still uses up its number.
-  if (AFormat.empty()) return;
+  const uint32_t entriesOut = FEntriesOut;
   try {
     LogInternalFormat(AFormat, AValues, TQUVLoggerLogLevel::All, TQUVLoggerOutputParameters::Default(), {},
                       rtl::IntToStr(id));
   } catch (...) {
-    ReturnID(id);
+    ReturnID(id, entriesOut);
     throw;
   }
 }

@@ -50,13 +50,27 @@ class TByteSet {
 constexpr TByteSet kMarkUpCharacters("<>&\"'");
 constexpr TByteSet kScriptSpecial("\\\"\r\n<\xE2");
 
-// The mini-HTML engine's tags and attributes, lower case and sorted.
-constexpr std::array<std::string_view, 22> kTags = {"a",   "b",   "blink", "body", "br", "e",   "font", "hi",
-                                                    "hr",  "i",   "img",   "ind",  "li", "of",  "p",    "s",
-                                                    "sh",  "sub", "sup",   "u",    "ul", "z"};
+// The mini-HTML engine's tags and attributes, lower case and sorted. The engine reads some
+// tags by their first letters only: indent ("in", "ind") and shadow ("sh", "shad").
+constexpr auto kTags = std::to_array<std::string_view>({"a",  "b",   "blink", "body", "br", "e",  "font", "hi",
+                                                        "hr", "i",   "img",   "in",   "ind", "li", "of",  "p",
+                                                        "s",  "sh",  "shad",  "sub",  "sup", "u",  "ul",  "z"});
+static_assert(std::ranges::is_sorted(kTags));
 constexpr std::array<std::string_view, 18> kAttributes = {
     "align", "alt",  "background", "bgcolor", "bgcolorto", "bgtopleft", "bgtopright", "color",  "dir",
     "face",  "height", "href",     "indent",  "size",      "src",       "type",       "width", "x"};
+// The elements of the HTML standard's element index, lower case and sorted.
+constexpr auto kStandardElements = std::to_array<std::string_view>(
+    {"a", "abbr", "address", "area", "article", "aside", "audio", "b", "base", "bdi", "bdo", "blockquote", "body",
+     "br", "button", "canvas", "caption", "cite", "code", "col", "colgroup", "data", "datalist", "dd", "del",
+     "details", "dfn", "dialog", "div", "dl", "dt", "em", "embed", "fieldset", "figcaption", "figure", "footer",
+     "form", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "i", "iframe", "img",
+     "input", "ins", "kbd", "label", "legend", "li", "link", "main", "map", "mark", "math", "menu", "meta", "meter",
+     "nav", "noscript", "object", "ol", "optgroup", "option", "output", "p", "picture", "pre", "progress", "q", "rp",
+     "rt", "ruby", "s", "samp", "script", "search", "section", "select", "selectedcontent", "slot", "small",
+     "source", "span", "strong", "style", "sub", "summary", "sup", "svg", "table", "tbody", "td", "template",
+     "textarea", "tfoot", "th", "thead", "time", "title", "tr", "track", "u", "ul", "var", "video", "wbr"});
+static_assert(std::ranges::is_sorted(kStandardElements));
 // Attributes that load a picture: only an embedded PNG.
 constexpr std::array<std::string_view, 4> kPictureAttributes = {"background", "bgtopleft", "bgtopright", "src"};
 
@@ -137,6 +151,13 @@ std::optional<size_t> AllowedTag(std::string_view AText) {
   }
 }
 
+// Whether AName, in any ASCII case, names an element of the mini-HTML engine or the HTML
+// standard.
+bool IsElementName(std::string_view AName) {
+  const std::string name = rtl::LowerCase(AName);
+  return Listed(name, kTags) || Listed(name, kStandardElements);
+}
+
 // The length of the character reference at the start of AText ("&amp;", "&#38;", "&#x26;"), or
 // 0 when it is none.
 size_t Entity(std::string_view AText) {
@@ -160,6 +181,25 @@ size_t Entity(std::string_view AText) {
 }
 
 }  // namespace
+
+std::optional<size_t> PlainOutputTag(std::string_view AText) {
+  constexpr std::string_view kCommentStart = "<!--", kCommentEnd = "-->";
+  if (AText.starts_with(kCommentStart)) {
+    const size_t end = AText.find(kCommentEnd, kCommentStart.size());
+    if (end == std::string_view::npos) return std::nullopt;
+    return end + kCommentEnd.size();
+  }
+  size_t at = AText.starts_with("</") ? 2 : 1;
+  const size_t nameStart = at;
+  if (at >= AText.size() || !IsAlpha(AText[at])) return std::nullopt;
+  while (at < AText.size() && IsAlnum(AText[at])) ++at;
+  if (at == AText.size() || !(IsSpace(AText[at]) || AText[at] == '/' || AText[at] == '>') ||
+      !IsElementName(AText.substr(nameStart, at - nameStart)))
+    return std::nullopt;
+  const size_t close = AText.find('>', at);
+  if (close == std::string_view::npos) return std::nullopt;
+  return close + 1;
+}
 
 QUV_HOT_PATH
 bool HoldsMarkUpCharacter(std::string_view AText) { return kMarkUpCharacters.Find(AText) != std::string_view::npos; }

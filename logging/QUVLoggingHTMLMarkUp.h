@@ -5,6 +5,8 @@
 // tags, other attributes, event handlers, script or other URLs, unbalanced quotes, stray
 // "<", ">", quotes and ampersands) is escaped and shows as text.
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,12 @@ void AppendAllowed(std::string& AResult, std::string_view AText);
 // Whether AText holds a character that AppendAllowed looks at ("<", ">", "&", quotes): without
 // one it appends AText as it is.
 bool HoldsMarkUpCharacter(std::string_view AText);
+
+// For the plain outputs, the length of the HTML tag or comment at the start of AText (which
+// starts with "<"): "<" or "</", the name of an element of the mini-HTML engine or the HTML
+// standard (any ASCII case), then a blank, "/" or ">", up to the next ">"; or "<!--" up to the
+// next "-->". Nothing for any other text.
+std::optional<size_t> PlainOutputTag(std::string_view AText);
 
 // Appends AText as the body of a double-quoted script string literal: backslash, quote, CR and
 // LF escaped, and "</", U+2028 and U+2029, so that no text ends the literal or the script.

@@ -501,13 +501,15 @@ namespace {
   std::string result;
   result.reserve(text.size());
   size_t from = 0;
-  for (;;) {
-    size_t open = text.find('<', from);
-    if (open == std::string::npos) break;
-    size_t close = text.find('>', open + 1);
-    if (close == std::string::npos) break;
-    result.append(text, from, open - from);
-    from = close + 1;
+  // Only HTML tags and comments go; every other angle bracket is text ("std::vector<int>").
+  for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at)) {
+    const std::optional<size_t> tag = QUVLoggingHTMLMarkUp::PlainOutputTag(std::string_view(text).substr(at));
+    if (!tag) {
+      ++at;
+      continue;
+    }
+    result.append(text, from, at - from);
+    from = at += *tag;
   }
   result.append(text, from, std::string::npos);
   result = rtl::ReplaceStr(result, " &lt; ", " < ");

@@ -245,9 +245,10 @@ class TQUVLoggerUtils {
   static std::string AddBackslash(std::string_view AValue);
   // "#RRGGBB"; alpha is dropped.
   static std::string ColorToHTML(TAlphaColor AValue);
-  // The text without mark-up: break tags become line breaks, other tags go, spaced comparison
-  // signs (" < ", " > ") stay. Takes the text by value so that a text without mark-up comes
-  // back without a copy.
+  // The text without mark-up: break tags become line breaks, other HTML tags (of an element
+  // of the mini-HTML engine or the HTML standard, up to the next ">" that is not spaced as
+  // " > ") and comments go; every other angle bracket stays. Takes the text by value so that
+  // a text without mark-up comes back without a copy.
   static std::string StripHTML(std::string AValue);
   // Whether AText holds a "<" or a "&": without them StripHTML gives it back as it is (without
   // "&" the protection of spaced comparison signs undoes itself exactly).

@@ -123,6 +123,12 @@ std::string Utf16ToUtf8(std::u16string_view S) {
   return out;
 }
 
+std::u16string StoredCharToUtf16(std::string_view S) {
+  if (S.size() == 1 && static_cast<unsigned char>(S[0]) >= 0x80)
+    return std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(S[0])));
+  return Utf8ToUtf16(S);
+}
+
 std::string UpperCase(std::string_view S) {
   std::string r(S);
   for (char& c : r) c = AsciiUpper(c);

@@ -18,6 +18,9 @@ std::string Utf8Copy(std::string_view S, size_t AIndex, size_t ACount);
 // UTF-16 <-> UTF-8; unpaired surrogates and malformed bytes become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view S);
 std::string Utf16ToUtf8(std::u16string_view S);
+// The UTF-16 units of a stored character's text: its UTF-8, except that one byte of 128 or
+// more alone (never UTF-8) is the character of that number, as byte characters were stored.
+std::u16string StoredCharToUtf16(std::string_view S);
 // Appends the UTF-8 bytes of one code point.
 void AppendCodePoint(std::string& ADest, char32_t ACodePoint);
 

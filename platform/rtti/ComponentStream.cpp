@@ -127,6 +127,11 @@ class TWriter {
         ShortString(APath);
         String(std::string(1, static_cast<char>(value.AsOrdinal())));
         return;
+      case tkWChar:
+        if (AtDefault(AProperty, value.AsOrdinal())) return;
+        ShortString(APath);
+        String(value.ToString());
+        return;
       case tkString:
         if (value.AsString().empty()) return;
         ShortString(APath);
@@ -258,6 +263,12 @@ TValue ConvertedValue(const TRttiMember& AProperty, const TStreamValue& AValue) 
       break;
     case tkChar:
       if (const std::string* value = std::get_if<std::string>(&AValue); value && value->size() == 1) return (*value)[0];
+      break;
+    case tkWChar:
+      if (const std::string* value = std::get_if<std::string>(&AValue)) {
+        const std::u16string units = rtl::StoredCharToUtf16(*value);
+        if (units.size() == 1) return units[0];
+      }
       break;
     case tkEnumeration:
       if (const TStreamIdent* ident = std::get_if<TStreamIdent>(&AValue))

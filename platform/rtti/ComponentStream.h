@@ -8,7 +8,8 @@
 // identifier (an enumeration value's name, or a component reference "Owner.Name" or "Name"
 // that rtl::FindGlobalComponent resolves); 11 a set, member names up to an empty one; 6 a short
 // string, 12 a string with a 4-byte length, 20 a UTF-8 string with a 4-byte length, 18 UTF-16LE
-// units with a 4-byte count. A persistent object that is no component has no value of its own:
+// units with a 4-byte count; a Char (a byte) or WideChar (a UTF-16 unit) is written as a
+// one-character string. A persistent object that is no component has no value of its own:
 // its properties follow with the longer path ("Logger.OutputFormats.TimeStampFormat").
 //
 // Stored are the published properties with a setter, in saving order, unless not stored, at

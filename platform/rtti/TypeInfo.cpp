@@ -93,7 +93,7 @@ std::string TTypeInfo::ElementTypeName() const {
 }
 
 bool TTypeInfo::IsOrdinal() const {
-  return FKind == tkInteger || FKind == tkChar || FKind == tkBoolean || FKind == tkEnumeration;
+  return FKind == tkInteger || FKind == tkChar || FKind == tkWChar || FKind == tkBoolean || FKind == tkEnumeration;
 }
 
 const TTypeInfo* TTypeInfo::ParentType() const {

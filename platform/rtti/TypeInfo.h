@@ -39,7 +39,8 @@ class TTypeInfo;
 enum TTypeKind : uint8_t {
   tkUnknown,
   tkInteger,      // all widths, signed and unsigned
-  tkChar,
+  tkChar,         // a byte (char)
+  tkWChar,        // a UTF-16 unit (char16_t)
   tkBoolean,
   tkEnumeration,
   tkFloat,        // Single, Double, Extended
@@ -497,7 +498,7 @@ consteval bool FromValue() {
   else if constexpr (std::is_pointer_v<U>)
     return std::derived_from<std::remove_cv_t<std::remove_pointer_t<U>>, rtl::TObject>;
   else
-    return std::same_as<U, TValue> || std::same_as<U, bool> || std::same_as<U, char> ||
+    return std::same_as<U, TValue> || std::same_as<U, bool> || std::same_as<U, char> || std::same_as<U, char16_t> ||
            TIntegerType<U> || std::is_floating_point_v<U> || std::same_as<U, std::string> ||
            std::same_as<U, rtl::TDateTime> || std::is_enum_v<U> || TIsSet<U>::value ||
            TIsRecord<U>::value;
@@ -513,6 +514,9 @@ const TTypeInfo& TypeInfoOf() {
     return info;
   } else if constexpr (std::same_as<U, char>) {
     static const TTypeInfo& info = detail::BuiltinType(tkChar, "Char");
+    return info;
+  } else if constexpr (std::same_as<U, char16_t>) {
+    static const TTypeInfo& info = detail::BuiltinType(tkWChar, "WideChar");
     return info;
   } else if constexpr (TIntegerType<U>) {
     static const TTypeInfo& info = detail::BuiltinInteger(sizeof(U), std::is_signed_v<U>);
@@ -578,8 +582,13 @@ T TValue::AsType() const {
   } else if constexpr (std::same_as<U, bool>) {
     return AsBoolean();
   } else if constexpr (std::same_as<U, char>) {
-    if (FKind != vkChar) InvalidCast();
+    // A UTF-16 unit above 255 is no byte.
+    if (FKind != vkChar || AsOrdinal() > 0xFF) InvalidCast();
     return static_cast<char>(AsOrdinal());
+  } else if constexpr (std::same_as<U, char16_t>) {
+    // A byte reads as the unit of the same number.
+    if (FKind != vkChar) InvalidCast();
+    return static_cast<char16_t>(AsOrdinal());
   } else if constexpr (TIntegerType<U>) {
     if (FKind != vkInteger) InvalidCast();
     if constexpr (std::is_signed_v<U>) {

@@ -45,6 +45,8 @@ TValue::TValue(char AValue)
       FKind(vkChar),
       FData(int64_t{static_cast<unsigned char>(AValue)}) {}
 
+TValue::TValue(char16_t AValue) : FType(&TypeInfoOf<char16_t>()), FKind(vkChar), FData(int64_t{AValue}) {}
+
 TValue::TValue(float AValue)
     : FType(&TypeInfoOf<float>()), FKind(vkFloat), FData(static_cast<long double>(AValue)) {}
 
@@ -120,7 +122,9 @@ TValue TValue::FromOrdinal(const TTypeInfo& AType, int64_t AOrdinal) {
       value.FData = int64_t{AOrdinal != 0 ? 1 : 0};
       break;
     case tkChar:
-      if (AOrdinal < 0 || AOrdinal > 255) throw EInvalidCast("Invalid class typecast");
+    case tkWChar:
+      if (AOrdinal < 0 || AOrdinal > (AType.Kind() == tkChar ? 0xFF : 0xFFFF))
+        throw EInvalidCast("Invalid class typecast");
       value.FKind = vkChar;
       value.FData = AOrdinal;
       break;
@@ -289,6 +293,12 @@ std::string TValue::ToString() const {
       if (const auto* u = std::get_if<uint64_t>(&FData)) return rtl::UIntToStr(*u);
       return rtl::IntToStr(std::get<int64_t>(FData));
     case vkChar:
+      if (FType->Kind() == tkWChar) {
+        // Half of a surrogate pair is no character: it shows as U+FFFD.
+        std::string text;
+        rtl::AppendCodePoint(text, static_cast<char32_t>(std::get<int64_t>(FData)));
+        return text;
+      }
       return std::string(1, static_cast<char>(std::get<int64_t>(FData)));
     case vkFloat:
       return rtl::FloatToStr(static_cast<double>(std::get<long double>(FData)));

@@ -79,6 +79,7 @@ class TValue {
 
   TValue(bool AValue);
   TValue(char AValue);
+  TValue(char16_t AValue);
   template <TIntegerType T>
   TValue(T AValue) : FType(&TypeInfoOf<T>()), FKind(vkInteger) {
     if constexpr (std::is_signed_v<T>)

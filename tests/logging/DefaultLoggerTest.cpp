@@ -217,6 +217,20 @@ TEST_F(DefaultLoggerAtExit, IsFreedAfterTheHostsStaticObjects) {
       ::testing::ExitedWithCode(0), "^\\[running\\]\\[host object gone\\]\\[handler freed\\]$");
 }
 
+TEST_F(DefaultLoggerAtExit, AHandlerOfTheHostHeldByReferenceLeavesItWhenFreed) {
+  EXPECT_EXIT(
+      {
+        // Made after the host object, so freed before it logs.
+        static THostObject host;
+        static TStderrHandler handler;
+        QUVDefaultLogger()->UnregisterAllOutputHandlers();
+        QUVDefaultLogger()->RegisterOutputHandler(&handler);
+        QUVLog("running", "", TQUVLoggerLogLevel::Info);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^\\[running\\]\\[handler freed\\]$");
+}
+
 TEST_F(DefaultLoggerAtExit, FreesATCPClientHandlerThatTheHostsStaticObjectsStillWriteTo) {
   EXPECT_EXIT(
       {

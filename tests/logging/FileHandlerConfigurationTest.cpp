@@ -49,7 +49,7 @@ TEST_F(FileHandlerConfiguration, DelimiterDataNameAndModeComeBackInEveryForm) {
     {
       TQUVCustomLogger saved;
       saved.UnregisterAllOutputHandlers();
-      saved.RegisterOutputHandlerClass(TQUVLoggerCSVOutputHandler::StaticClass(), {File("rows.csv"), ','});
+      saved.RegisterOutputHandlerClass(TQUVLoggerCSVOutputHandler::StaticClass(), {File("rows.csv"), u'\u20AC'});
       saved.RegisterOutputHandlerClass(TQUVLoggerHTMLOutputHandler::StaticClass(),
                                        {File("page.html"), "page.js", ohmTableFilter});
       saved.Info("from the saving run");
@@ -62,7 +62,7 @@ TEST_F(FileHandlerConfiguration, DelimiterDataNameAndModeComeBackInEveryForm) {
     auto* csv = Find<TQUVLoggerCSVOutputHandler>(loaded);
     auto* html = Find<TQUVLoggerHTMLOutputHandler>(loaded);
     ASSERT_TRUE(csv && html) << form.Form;
-    EXPECT_EQ(csv->Delimiter(), ',') << form.Form;
+    EXPECT_EQ(csv->Delimiter(), u'\u20AC') << form.Form;
     EXPECT_EQ(csv->FileName(), File("rows.csv")) << form.Form;
     EXPECT_EQ(html->DataName(), "page.js") << form.Form;
     EXPECT_EQ(html->Mode(), ohmTableFilter) << form.Form;
@@ -71,6 +71,37 @@ TEST_F(FileHandlerConfiguration, DelimiterDataNameAndModeComeBackInEveryForm) {
     // A host's change of the mode still clears it.
     html->SetMode(ohmPlain);
     EXPECT_FALSE(std::filesystem::exists(File("page.js"))) << form.Form;
+  }
+}
+
+TEST_F(FileHandlerConfiguration, TheDelimiterIsOneCharacterUTF8InTheTextStoresAndWideInTheStream) {
+  const struct {
+    char16_t Delimiter;
+    std::string Text;
+    std::string StreamValue;
+  } cases[] = {{u';', ";", std::string("\x06\x01;", 3)},
+               {u'\u00A7', "\xC2\xA7", std::string("\x12\x01\0\0\0\xA7\0", 7)},
+               {u'\u20AC', "\xE2\x82\xAC", std::string("\x12\x01\0\0\0\xAC\x20", 7)}};
+  for (const auto& c : cases) {
+    const std::string text = testing::PrintToString(c.Text);
+    TQUVLoggerCSVOutputHandler saved(File("rows.csv"), c.Delimiter);
+    saved.SaveConfigurationToFile(File("d.ini"), "S");
+    EXPECT_NE(ReadFile(File("d.ini")).find("\nDelimiter=" + c.Text + "\n"), std::string::npos) << text;
+    saved.SaveConfigurationToRegistry("\\SOFTWARE\\Delimiters");
+    os::TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(saved.ConfigurationSection("\\SOFTWARE\\Delimiters"), false));
+    EXPECT_EQ(registry.ReadString("Delimiter"), c.Text);
+    rtl::TStringStream stream;
+    saved.SaveConfigurationToStream(stream);
+    const std::string path = "OutputHandler.Delimiter";
+    EXPECT_NE(stream.DataString().find(char(path.size()) + path + c.StreamValue), std::string::npos) << text;
+
+    TQUVLoggerCSVOutputHandler fromIni, fromRegistry, fromStream;
+    fromIni.LoadConfigurationFromFile(File("d.ini"), "S");
+    fromRegistry.LoadConfigurationFromRegistry("\\SOFTWARE\\Delimiters");
+    stream.SetPosition(0);
+    fromStream.LoadConfigurationFromStream(stream);
+    for (const auto* loaded : {&fromIni, &fromRegistry, &fromStream}) EXPECT_EQ(loaded->Delimiter(), c.Delimiter) << text;
   }
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <latch>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "logging/QUVLoggingTCPOutputHandler.h"
 #include "platform/rtl/ClassRegistry.h"
 #include "platform/rtl/ComponentRegistration.h"
+#include "platform/rtl/Streams.h"
 #include "tests/logging/LoggingTestHandlers.h"
 #include "tests/platform/net/NetTestSupport.h"
 
@@ -284,6 +289,114 @@ TEST_F(HandlerManagement, UnregisterAllFreesManagedKeepsUnmanagedAndWritesNowher
   FLogger->Info(1);
   EXPECT_EQ(unmanaged.Written, 0);
   EXPECT_EQ(seen, std::vector<std::string>{"0"});  // only OnOutput hears of it
+}
+
+// --- A handler freed while registered -----------------------------------------------------------
+
+TEST_F(HandlerManagement, AFreedHandlerLeavesTheListsOfEveryLoggerThatHoldsIt) {
+  FLogger->UnregisterAllOutputHandlers();
+  TArgumentsHandler kept("kept");
+  auto other = std::make_unique<TQUVCustomLogger>();
+  other->UnregisterAllOutputHandlers();
+  auto going = std::make_unique<TArgumentsHandler>("going");
+  FLogger->RegisterOutputHandlers({going.get(), &kept, going.get()});
+  other->RegisterOutputHandlers({going.get(), &kept});
+  // A managed handler of one logger may stand in another's unmanaged list.
+  TArgumentsHandler* managed = Create(ArgumentsClass(), {"managed"});
+  other->RegisterOutputHandler(managed);
+
+  going.reset();
+  EXPECT_EQ(FLogger->OutputHandlers(), std::vector<TQUVLoggerBaseOutputHandler*>{&kept});
+  EXPECT_EQ(other->OutputHandlers(), (std::vector<TQUVLoggerBaseOutputHandler*>{&kept, managed}));
+  FLogger->UnregisterOutputHandler(managed);
+  EXPECT_EQ(other->OutputHandlers(), std::vector<TQUVLoggerBaseOutputHandler*>{&kept});
+  // Entries and a saved configuration reach only the handlers still there.
+  for (TQUVCustomLogger* logger : {FLogger.get(), other.get()}) {
+    logger->Info(1);
+    rtl::TStringStream stream;
+    logger->SaveConfigurationToStream(stream);
+  }
+  EXPECT_EQ(kept.Written, 2);
+  // A logger that goes first leaves nothing behind in the handlers it held.
+  other.reset();
+}
+
+TEST_F(HandlerManagement, AHandlerUnregisteredInEveryWayNoLongerWaitsForTheLoggerWhenFreed) {
+  const struct {
+    const char* Way;
+    std::function<void(TQUVCustomLogger&, TQUVLoggerBaseOutputHandler*)> Unregister;
+  } ways[] = {
+      {"one", [](TQUVCustomLogger& L, TQUVLoggerBaseOutputHandler* H) { L.UnregisterOutputHandler(H); }},
+      {"several", [](TQUVCustomLogger& L, TQUVLoggerBaseOutputHandler* H) { L.UnregisterOutputHandlers({H}); }},
+      {"all", [](TQUVCustomLogger& L, TQUVLoggerBaseOutputHandler*) { L.UnregisterAllOutputHandlers(); }},
+  };
+  for (const auto& way : ways) {
+    auto going = std::make_unique<TArgumentsHandler>(way.Way);
+    FLogger->RegisterOutputHandler(going.get());
+    way.Unregister(*FLogger, going.get());
+    // Freed inside an entry of the logger, whose lists cannot change then: a handler that
+    // still knew the logger would end the program.
+    TRecordingHandler freeing;
+    freeing.OnLogOutput = [&](const TQUVLoggerOutputInformation&) { going.reset(); };
+    FLogger->RegisterOutputHandler(&freeing);
+    FLogger->Info(1);
+    EXPECT_FALSE(going) << way.Way;
+    FLogger->UnregisterOutputHandler(&freeing);
+  }
+}
+
+// Tells when its destruction has begun.
+class TNotingHandler : public TArgumentsHandler {
+ public:
+  std::promise<void> Going;
+  ~TNotingHandler() override { Going.set_value(); }
+};
+
+TEST_F(HandlerManagement, AFreedHandlerWaitsForTheEntryBeingHandedOver) {
+  FLogger->UnregisterAllOutputHandlers();
+  auto going = std::make_unique<TNotingHandler>();
+  std::future<void> goingBegun = going->Going.get_future();
+  TRecordingHandler blocking;
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::future<void> freed;
+  bool freedBeforeTheEntryEnded = true;
+  blocking.OnLogOutput = [&](const TQUVLoggerOutputInformation&) {
+    inside.set_value();
+    ASSERT_EQ(released.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    freedBeforeTheEntryEnded = freed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  // The entry has passed the handler that goes and stays inside the next one.
+  FLogger->RegisterOutputHandlers({going.get(), &blocking});
+  std::future<void> logging = std::async(std::launch::async, [&] { FLogger->Info(1); });
+  ASSERT_EQ(inside.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  freed = std::async(std::launch::async, [&] { going.reset(); });
+  ASSERT_EQ(goingBegun.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  release.set_value();
+  ASSERT_EQ(logging.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_EQ(freed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_FALSE(freedBeforeTheEntryEnded);
+  EXPECT_EQ(FLogger->OutputHandlers(), std::vector<TQUVLoggerBaseOutputHandler*>{&blocking});
+  FLogger->UnregisterAllOutputHandlers();
+}
+
+TEST_F(HandlerManagement, AHandlerAndTheLoggersHoldingItFreedAtOnceOnThreeThreadsAllGo) {
+  for (int round = 0; round < 100; ++round) {
+    auto first = std::make_unique<TQUVCustomLogger>();
+    auto second = std::make_unique<TQUVCustomLogger>();
+    auto held = std::make_unique<TArgumentsHandler>("held");
+    first->RegisterOutputHandler(held.get());
+    second->RegisterOutputHandler(held.get());
+    std::latch start(3);
+    auto freeing = [&](auto& AObject) {
+      return std::async(std::launch::async, [&] {
+        start.arrive_and_wait();
+        AObject.reset();
+      });
+    };
+    std::future<void> freed[] = {freeing(first), freeing(second), freeing(held)};
+    for (auto& done : freed) ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready) << round;
+  }
 }
 
 // --- Switching ----------------------------------------------------------------------------------

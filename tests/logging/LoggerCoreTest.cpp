@@ -305,13 +305,65 @@ TEST_F(LoggerTest, ThrowingHandlerStopsTheLaterOnes) {
 
   EXPECT_THROW(FLogger.Info(1), rtl::EWriteError);
   EXPECT_EQ(journal, (std::vector<std::string>{"first", "throwing"}));
-  // The failed call did not advance the entry number, and the handler can be used again.
+  // The first handler wrote the failed call's entry, so its number stays used; the handler
+  // can be used again.
   throwing.OnLogOutput = nullptr;
   journal.clear();
   FLogger.Info(2);
   EXPECT_EQ(journal, (std::vector<std::string>{"first", "throwing", "managed", "OnOutput"}));
-  EXPECT_EQ(first.Records.back().ID, "0");
+  EXPECT_EQ(first.Records.back().ID, "1");
   FLogger.UnregisterAllOutputHandlers();
+}
+
+TEST_F(LoggerTest, AFailedCallGivesItsIdBackOnlyWhenNoneOfItsEntriesReachedAHandler) {
+  const struct {
+    const char* Name;
+    // The handler fails from the call's entry with this number on (from 1); with 0 the value
+    // column fails, before the entry goes out.
+    int HandlerFailsFrom;
+    std::function<void(TQUVCustomLogger&)> Call;
+    const char* NextID;
+    // With ids, a handler registered before the failing one, and every id it wrote.
+    std::vector<std::string> WriterIDs;
+  } cases[] = {
+      {"value, column fails", 0, [](TQUVCustomLogger& L) { L.Warning("x"); }, "0", {}},
+      {"format, column fails", 0, [](TQUVCustomLogger& L) { L.WarningFormat("{%s}", {"x"}); }, "0", {}},
+      {"value, handler fails", 1, [](TQUVCustomLogger& L) { L.Warning("x"); }, "0", {}},
+      {"own entry, handler fails", 1, [](TQUVCustomLogger& L) { L.LogSeparator(); }, "0", {}},
+      {"array, handler fails on the array", 1, [](TQUVCustomLogger& L) { L.Warning(std::vector<int>{1, 2}); }, "0", {}},
+      // The array's own entry went out with the call's id.
+      {"array, handler fails on an element", 2, [](TQUVCustomLogger& L) { L.Warning(std::vector<int>{1, 2}); }, "1", {}},
+      // The earlier handler wrote the entry before the later one failed on it.
+      {"value, a later handler fails", 1, [](TQUVCustomLogger& L) { L.Warning("x"); }, "1", {"0", "1"}},
+  };
+  for (const auto& c : cases) {
+    FLogger.Clear();
+    TRecordingHandler writer;
+    FLogger.UnregisterAllOutputHandlers();
+    if (!c.WriterIDs.empty()) FLogger.RegisterOutputHandler(&writer);
+    FLogger.RegisterOutputHandler(&FRecorder);
+    int entries = 0;
+    if (c.HandlerFailsFrom > 0) {
+      FRecorder.OnLogOutput = [&](const TQUVLoggerOutputInformation&) {
+        if (++entries >= c.HandlerFailsFrom) throw rtl::EWriteError("Stream write error");
+      };
+    } else {
+      FLogger.OutputFormats()->SetValueFormat("[{%q}]");
+      FLogger.OnCustomFormat = [](rtl::TObject*, const rtti::TValue&, const std::string&, std::string&) {
+        throw rtl::EConvertError("no value");
+      };
+    }
+    EXPECT_ANY_THROW(c.Call(FLogger)) << c.Name;
+    FRecorder.OnLogOutput = nullptr;
+    FLogger.OnCustomFormat = nullptr;
+    FLogger.OutputFormats()->SetValueFormat("[Value: {%s}]");
+    FLogger.Info(1);
+    EXPECT_EQ(Ids().back(), c.NextID) << c.Name;
+    std::vector<std::string> written;
+    for (const auto& record : writer.Records) written.push_back(record.ID);
+    EXPECT_EQ(written, c.WriterIDs) << c.Name;
+    FLogger.UnregisterOutputHandler(&writer);
+  }
 }
 
 TEST_F(LoggerTest, HandlerMayLogAgainButNotChangeTheHandlers) {

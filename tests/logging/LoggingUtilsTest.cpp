@@ -178,6 +178,27 @@ TEST(LoggingUtils, StripHTML) {
       {"a &amp; b", "a &amp; b"},
       {"one<bR/>two<Hr>", "one\r\ntwo\r\n"},
       {"a<B<br>R>b", "ab"},  // breaks go first, then the tag around them
+      // Only tags of HTML elements (any case, a blank, "/" or ">" after the name) and comments
+      // go; every other angle bracket is text.
+      {"<i>a</i><span class='x'>b</span>", "ab"},
+      {"a<br/>b", "a\r\nb"},
+      {"<SCRIPT>x</Script >y", "xy"},
+      {"<h1 id=t>Title</h1><img src='p.png'/>", "Title"},
+      {"<a href='x > y'>link</a>", "link"},
+      {"a<!-- c -->b<!---->", "ab"},
+      {"<!-- c -->", ""},
+      {"a < b > c", "a < b > c"},
+      {"<tid 5>", "<tid 5>"},
+      {"std::vector<int> has size<3>", "std::vector<int> has size<3>"},
+      {"<bx>y</bx><custom-tag>", "<bx>y</bx><custom-tag>"},
+      {"< b>x</ b>", "< b>x</ b>"},
+      {"1<2 and 3>2", "1<2 and 3>2"},
+      {"<b x", "<b x"},
+      {"a<", "a<"},
+      {"a</", "a</"},
+      {"</>b</1>", "</>b</1>"},
+      {"<SHAD>s</SHAD><IN x=\"30\">t<selectedcontent>", "st"},
+      {"a<!-- open <b>c</b>", "a<!-- open c"},
   };
   for (const auto& [html, text] : cases) EXPECT_EQ(TQUVLoggerUtils::StripHTML(html), text) << html;
 }

@@ -313,14 +313,15 @@ TEST_F(MemberWalkTest, ElementIdsCountOnPastOneDigit) {
 
 TEST_F(MemberWalkTest, AnExceptionLeavesNoWalkBehind) {
   TWalkThrowing throwing;
-  for (int attempt = 0; attempt < 2; ++attempt) {  // the class was not left listed
+  // The class was not left listed; the entries that went out keep their ids for themselves.
+  for (const std::string id : {"0", "1"}) {
     FRecorder.Records.clear();
     EXPECT_THROW(FLogger.Info(&throwing), std::runtime_error);
-    EXPECT_EQ(Entries(), (std::vector<TEntry>{{"0", "", 0, "*"}, {"0.0", "A", 1, "1"}}));
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{{id, "", 0, "*"}, {id + ".0", "A", 1, "1"}}));
   }
   FRecorder.Records.clear();
   FLogger.Info(5);
-  EXPECT_EQ(Entries(), (std::vector<TEntry>{{"0", "", 0, "5"}}));  // no indentation left behind
+  EXPECT_EQ(Entries(), (std::vector<TEntry>{{"2", "", 0, "5"}}));  // no indentation left behind
 }
 
 TEST_F(MemberWalkTest, DeepDataIsCutAtTheNestingLimit) {

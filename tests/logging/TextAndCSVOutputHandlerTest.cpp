@@ -14,6 +14,7 @@
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Strings.h"
 #include "tests/logging/TempFolderTest.h"
 
 namespace {
@@ -50,6 +51,21 @@ TEST_F(FileHandlersTest, TextLineIsTheConsoleLineWithCRLF) {
   EXPECT_EQ(ReadFile(File("a.log")), "Infonboldstring\r\n   Infonxstring\r\n");
 }
 
+TEST_F(FileHandlersTest, AngleBracketsThatAreNoHTMLStayInLinesAndRows) {
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.SetOutputs({loThreadID, loValue});
+  logger.OutputFormats()->SetThreadIDFormat("<tid {%s}>");
+  TQUVLoggerTextOutputHandler text(File("a.log"));
+  TQUVLoggerCSVOutputHandler csv(File("a.csv"));
+  logger.RegisterOutputHandlers({&text, &csv});
+  logger.Info("std::vector<int> has size<3>, <b>bold</b>");
+  const std::string line =
+      "<tid " + std::to_string(TQUVLoggerUtils::GetThreadID()) + ">[Value: std::vector<int> has size<3>, bold]";
+  EXPECT_EQ(ReadFile(File("a.log")), line + "\r\n");
+  EXPECT_EQ(ReadFile(File("a.csv")), "Thread ID;Value;\r\n" + rtl::ReplaceStr(line, ">[", ">;[") + ";\r\n");
+}
+
 TEST_F(FileHandlersTest, CSVRowsThroughALogger) {
   // The logger's default outputs: the header, then a row with four delimiters.
   TQUVCustomLogger logger;
@@ -66,14 +82,14 @@ TEST_F(FileHandlersTest, CSVRowsThroughALogger) {
 TEST_F(FileHandlersTest, CSVCases) {
   const struct {
     const char* Case;
-    char Delimiter;
+    char16_t Delimiter;
     std::vector<TQUVLoggerOutputInformation> Rows;
     std::string Expected;
   } cases[] = {
       {"comma", ',', {Row("1"), Row("2")}, "Level,Name,Value,Type\r\nInfo,n,1,string\r\nInfo,n,2,string\r\n"},
       {"picture first", ';', {Row("p", 0, "{%pic}"), Row("1")}, "Level;Name;Value;Type\r\nInfo;n;1;string\r\n"},
       {"indented", ';', {Row("1", 1)}, "Level;Name;Value;Type\r\n   Info;n;1;string\r\n"},
-      {"null delimiter", '\0', {Row("1")}, "LevelNameValueType\r\nInfon1string\r\n"},
+      {"null delimiter", u'\0', {Row("1")}, "LevelNameValueType\r\nInfon1string\r\n"},
       {"mark-up removed", ';', {Row("<i>a</i>")}, "Level;Name;Value;Type\r\nInfo;n;a;string\r\n"},
       {"quoted fields", ';', {Row("a;b"), Row("say \"hi\""), Row("x<br>y"), Row("c\r\nd", 1)},
        "Level;Name;Value;Type\r\nInfo;n;\"a;b\";string\r\nInfo;n;\"say \"\"hi\"\"\";string\r\n"
@@ -83,9 +99,14 @@ TEST_F(FileHandlersTest, CSVCases) {
        "Level;Name;Value;Type\r\nInfo;n;\"0123456789;\";string\r\nInfo;n;1;\"0123456789abc\"\"\"\r\n"
        "Info;n;bold and more text;string\r\n"},
       // Two bytes in UTF-8: a field with the same first byte alone needs no quotes.
-      {"two-byte delimiter", '\xE9', {Row("x\xC3\xA9y"), Row("\xC3\xA8")},
+      {"two-byte delimiter", u'\u00E9', {Row("x\xC3\xA9y"), Row("\xC3\xA8")},
        "Level\xC3\xA9Name\xC3\xA9Value\xC3\xA9Type\r\nInfo\xC3\xA9n\xC3\xA9\"x\xC3\xA9y\"\xC3\xA9string\r\n"
        "Info\xC3\xA9n\xC3\xA9\xC3\xA8\xC3\xA9string\r\n"},
+      {"section sign", u'\u00A7', {Row("1")},
+       "Level\xC2\xA7Name\xC2\xA7Value\xC2\xA7Type\r\nInfo\xC2\xA7n\xC2\xA7" "1\xC2\xA7string\r\n"},
+      {"euro sign", u'\u20AC', {Row("\xE2\x82\xAC 5")},
+       "Level\xE2\x82\xACName\xE2\x82\xACValue\xE2\x82\xACType\r\n"
+       "Info\xE2\x82\xACn\xE2\x82\xAC\"\xE2\x82\xAC 5\"\xE2\x82\xACstring\r\n"},
       // The indentation is no field's: its blanks do not quote the first field.
       {"blank delimiter", ' ', {Row("1", 1), Row("a b")},
        "Level Name Value Type\r\n   Info n 1 string\r\nInfo n \"a b\" string\r\n"},
@@ -176,9 +197,17 @@ TEST_F(FileHandlersTest, CSVDelimiterInIniFile) {
   read.ReadValuesFromFile(ini, "CSV");
   EXPECT_EQ(read.Delimiter(), ',');
   EXPECT_EQ(read.FileName(), File("a.csv"));
-  // An empty stored delimiter leaves the delimiter as it is.
+  // An empty stored delimiter leaves the delimiter as it is; of a longer text the first
+  // character is taken.
   ini.WriteString("CSV", "Delimiter", "");
   read.SetDelimiter('|');
   read.ReadValuesFromFile(ini, "CSV");
   EXPECT_EQ(read.Delimiter(), '|');
+  ini.WriteString("CSV", "Delimiter", "\xE2\x82\xAC;");
+  read.ReadValuesFromFile(ini, "CSV");
+  EXPECT_EQ(read.Delimiter(), u'\u20AC');
+  // A file written when the delimiter was a byte holds that byte alone.
+  ini.WriteString("CSV", "Delimiter", "\xA7");
+  read.ReadValuesFromFile(ini, "CSV");
+  EXPECT_EQ(read.Delimiter(), u'\u00A7');
 }

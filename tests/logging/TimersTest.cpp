@@ -147,30 +147,25 @@ TEST_F(TimersTest, StartReadAndStop) {
 TEST_F(TimersTest, ResultEntriesWithTheModesFormat) {
   logger.StartTimer();
   int64_t ticks = logger.GetTimer(true, lsmTicks);
+  int64_t microseconds = logger.GetTimer(true, lsmMicroseconds);
   int64_t milliseconds = logger.StopTimer(true, lsmMilliseconds);
   logger.StartTimer();
   int64_t own = logger.StopTimer(true, lsmTicks, "took {%d}");
-  ASSERT_EQ(handler.Records.size(), 3u);
+  ASSERT_EQ(handler.Records.size(), 4u);
   EXPECT_EQ(handler.Records[0].Format, "Elapsed ticks: {%d}");
   EXPECT_EQ(handler.Records[0].ValueOutput, "[Value: Elapsed ticks: " + rtl::IntToStr(ticks) + "]");
-  EXPECT_EQ(handler.Records[1].Format, "Elapsed time: {%d} ms");
-  EXPECT_EQ(handler.Records[1].ValueOutput, "[Value: Elapsed time: " + rtl::IntToStr(milliseconds) + " ms]");
-  EXPECT_EQ(handler.Records[2].ValueOutput, "[Value: took " + rtl::IntToStr(own) + "]");
-  for (const auto& record : handler.Records) {
+  EXPECT_EQ(handler.Records[1].Format, "Elapsed time: {%d} \xC2\xB5s");
+  EXPECT_EQ(handler.Records[1].ValueOutput, "[Value: Elapsed time: " + rtl::IntToStr(microseconds) + " \xC2\xB5s]");
+  EXPECT_EQ(handler.Records[2].Format, "Elapsed time: {%d} ms");
+  EXPECT_EQ(handler.Records[2].ValueOutput, "[Value: Elapsed time: " + rtl::IntToStr(milliseconds) + " ms]");
+  EXPECT_EQ(handler.Records[3].ValueOutput, "[Value: took " + rtl::IntToStr(own) + "]");
+  for (size_t i = 0; i < handler.Records.size(); ++i) {
+    const auto& record = handler.Records[i];
+    EXPECT_EQ(record.ID, rtl::IntToStr(int64_t(i)));
     EXPECT_EQ(record.LogLevel, TQUVLoggerLogLevel::All);
     EXPECT_EQ(record.LogLevelOutput, "");
     EXPECT_EQ(record.OutputParameters.Color, 0u);
   }
-}
-
-TEST_F(TimersTest, MicrosecondResultWithoutFormatWritesNothingButTakesAnId) {
-  logger.StartTimer();
-  logger.Info(1);
-  logger.GetTimer(true, lsmMicroseconds);
-  logger.Info(2);
-  ASSERT_EQ(handler.Records.size(), 2u);
-  EXPECT_EQ(handler.Records[0].ID, "0");
-  EXPECT_EQ(handler.Records[1].ID, "2");
 }
 
 // --- Self-describing entries --------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/fmx/Shapes.h"
 #include "platform/rtl/MainThreadQueue.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
 #include "tests/uiloggers/UILoggerTestSupport.h"
 #include "uiloggers/FMX.QUVLogging.h"
 
@@ -141,14 +142,18 @@ TEST_F(FMXLoggerTest, APictureEntryCarriesTheTimeOfTheLastLevelOperation) {
   Logger->StopTimer(false, lsmTicks);
 }
 
-TEST_F(FMXLoggerTest, AFailedEntryOrACallOffTheMainThreadKeepsTheNumber) {
+TEST_F(FMXLoggerTest, AFailedEntryAHandlerWroteKeepsItsNumberAndACallOffTheMainThreadTakesNone) {
   const int32_t n = Logger->RootID();
   TRaisingHandler raising;
   Logger->RegisterOutputHandler(&raising);
   EXPECT_THROW(Logger->LogScreenShot(), rtl::EInOutError);
   EXPECT_THROW(Logger->LogControl(Red), rtl::EInOutError);
   Logger->UnregisterOutputHandler(&raising);
-  EXPECT_EQ(Logger->RootID(), n);
+  // The logger's own handler wrote both entries before the raising one: their numbers stay used.
+  ASSERT_EQ(Handler.Records.size(), 2u);
+  EXPECT_EQ(Handler.Records[0].ID, rtl::IntToStr(n));
+  EXPECT_EQ(Handler.Records[1].ID, rtl::IntToStr(n + 1));
+  EXPECT_EQ(Logger->RootID(), n + 2);
   Handler.Records.clear();
 
   std::string messages;
@@ -166,7 +171,7 @@ TEST_F(FMXLoggerTest, AFailedEntryOrACallOffTheMainThreadKeepsTheNumber) {
   EXPECT_EQ(messages,
             "LogScreenShot must be called on the main thread\nLogControl must be called on the main thread\n");
   EXPECT_TRUE(Handler.Records.empty());
-  EXPECT_EQ(Logger->RootID(), n);
+  EXPECT_EQ(Logger->RootID(), n + 2);
 }
 
 TEST_F(FMXLoggerTest, RecognisesBitmapsAsPictures) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
 #include "platform/vcl/AppEvnts.h"
 #include "platform/vcl/Forms.h"
 #include "tests/uiloggers/UILoggerTestSupport.h"
@@ -156,7 +157,7 @@ TEST_F(VCLLoggerTest, AControlPictureStartsAtTheWindowsOuterCorner) {
   EXPECT_EQ(vcl::OpenWindowDCCount(), 0);
 }
 
-TEST_F(VCLLoggerTest, AFailedEntryOrACallOffTheMainThreadKeepsTheNumberAndGivesTheContextBack) {
+TEST_F(VCLLoggerTest, AFailedEntryAHandlerWroteKeepsItsNumberAndACallOffTheMainThreadTakesNoneAndGivesTheContextBack) {
   vcl::TWinControl control(nullptr);
   control.SetSize(10, 10);
   control.HandleNeeded();
@@ -167,8 +168,12 @@ TEST_F(VCLLoggerTest, AFailedEntryOrACallOffTheMainThreadKeepsTheNumberAndGivesT
   EXPECT_THROW(Logger->LogControl(&control), rtl::EInOutError);
   EXPECT_THROW(Logger->LogScreenShot(), rtl::EInOutError);
   Logger->UnregisterOutputHandler(&raising);
+  // The logger's own handler wrote both entries before the raising one: their numbers stay used.
+  ASSERT_EQ(Handler.Records.size(), 2u);
+  EXPECT_EQ(Handler.Records[0].ID, rtl::IntToStr(n));
+  EXPECT_EQ(Handler.Records[1].ID, rtl::IntToStr(n + 1));
   EXPECT_EQ(vcl::OpenWindowDCCount(), 0);
-  EXPECT_EQ(Logger->RootID(), n);
+  EXPECT_EQ(Logger->RootID(), n + 2);
   Handler.Records.clear();
 
   std::string messages;
@@ -182,7 +187,7 @@ TEST_F(VCLLoggerTest, AFailedEntryOrACallOffTheMainThreadKeepsTheNumberAndGivesT
   worker.join();
   EXPECT_EQ(messages, "LogControl must be called on the main thread");
   EXPECT_TRUE(Handler.Records.empty());
-  EXPECT_EQ(Logger->RootID(), n);
+  EXPECT_EQ(Logger->RootID(), n + 2);
 }
 
 TEST_F(VCLLoggerTest, RecognisesGraphicsAndPicturesAsPictures) {

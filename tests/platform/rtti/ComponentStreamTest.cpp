@@ -125,6 +125,47 @@ TEST(ComponentStream, IntegersAndTextsTakeTheSmallestKind) {
   }
 }
 
+// A component whose one property is a UTF-16 unit.
+class TStreamedWide : public rtl::TComponent {
+  QUV_CLASS(TStreamedWide, rtl::TComponent)
+ public:
+  TStreamedWide() : rtl::TComponent(nullptr) {}
+  char16_t Unit = u'a';
+};
+
+[[maybe_unused]] const bool WideRegistered = [] {
+  rtti::RegisterClass<TStreamedWide>().Property("Unit", &TStreamedWide::Unit, &TStreamedWide::Unit, rtti::mvPublished);
+  return true;
+}();
+
+TEST(ComponentStream, AWideCharIsAOneCharacterStringAndReadsBack) {
+  const struct {
+    char16_t Unit;
+    std::string Bytes;
+  } cases[] = {{u';', "\x06" + Short(";")},
+               {u'\0', "\x06" + Short(std::string(1, '\0'))},
+               {u'\u00A7', "\x12" + Int32(1) + std::string("\xA7\0", 2)},
+               {u'\u20AC', "\x12" + Int32(1) + "\xAC\x20"}};
+  for (const auto& c : cases) {
+    TStreamedWide source;
+    source.Unit = c.Unit;
+    const std::string bytes = Written(source);
+    EXPECT_EQ(bytes, Record("TStreamedWide", Short("Unit") + c.Bytes)) << int(c.Unit);
+    TStreamedWide target;
+    rtl::TStringStream stream(bytes);
+    rtti::ApplyComponentRecord(rtti::ReadComponentRecord(stream), target);
+    EXPECT_EQ(target.Unit, c.Unit);
+  }
+  // A text of two characters is no one character.
+  TStreamedWide target;
+  rtl::TStringStream two(Record("TStreamedWide", Short("Unit") + "\x14" + Int32(4) + "\xC2\xA7;;"));
+  EXPECT_THROW(rtti::ApplyComponentRecord(rtti::ReadComponentRecord(two), target), rtl::EReadError);
+  // A stream written when the property was a byte holds a byte of 128 or more alone.
+  rtl::TStringStream byte(Record("TStreamedWide", Short("Unit") + "\x14" + Int32(1) + "\xA7"));
+  rtti::ApplyComponentRecord(rtti::ReadComponentRecord(byte), target);
+  EXPECT_EQ(target.Unit, u'\u00A7');
+}
+
 TEST(ComponentStream, RecordsReadBackAndAnyIntegerOrStringKindIsTaken) {
   TStreamed source;
   source.Flag = true;

@@ -67,6 +67,7 @@ TEST_F(ValueTest, KindTypeNameAndTextOfEveryKind) {
       {"word", uint16_t{65535}, rtti::vkInteger, "Word", "65535"},
       {"long long", 7LL, rtti::vkInteger, "Int64", "7"},
       {"char", 'A', rtti::vkChar, "Char", "A"},
+      {"wide char", u'\u20AC', rtti::vkChar, "WideChar", "\xE2\x82\xAC"},
       {"bool", true, rtti::vkBoolean, "Boolean", "True"},
       {"single", 1.5f, rtti::vkFloat, "Single", "1.5"},
       {"single 0.1", 0.1f, rtti::vkFloat, "Single", "0.100000001490116"},
@@ -297,6 +298,9 @@ TEST_F(ValueTest, FromOrdinalChecksTheTypesRange) {
   EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<uint8_t>(), 256), rtti::EInvalidCast);
   EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<int8_t>(), -129), rtti::EInvalidCast);
   EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<uint32_t>(), -1), rtti::EInvalidCast);
+  EXPECT_EQ(TValue::FromOrdinal(rtti::TypeInfoOf<char16_t>(), 0xFFFF).AsType<char16_t>(), u'\uFFFF');
+  EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<char16_t>(), 0x10000), rtti::EInvalidCast);
+  EXPECT_THROW(TValue::FromOrdinal(rtti::TypeInfoOf<char>(), 256), rtti::EInvalidCast);
   // A UInt64 takes the bits that AsOrdinal gives.
   const TValue largest = std::numeric_limits<uint64_t>::max();
   EXPECT_EQ(TValue::FromOrdinal(rtti::TypeInfoOf<uint64_t>(), largest.AsOrdinal()).AsUInt64(),
@@ -318,6 +322,11 @@ TEST_F(ValueTest, AsTypeConvertsExactKindsOnly) {
   EXPECT_THROW(TValue(TUnregistered::First).AsType<TShapeKind>(), rtti::EInvalidCast);
   EXPECT_DOUBLE_EQ(TValue(2).AsType<double>(), 2.0);
   EXPECT_EQ(TValue(std::string("s")).AsType<std::string>(), "s");
+  // A byte is the UTF-16 unit of its number; a unit above 255 is no byte.
+  EXPECT_EQ(TValue('\xE9').AsType<char16_t>(), u'\u00E9');
+  EXPECT_EQ(TValue(u'\u00E9').AsType<char>(), '\xE9');
+  EXPECT_THROW(TValue(u'\u20AC').AsType<char>(), rtti::EInvalidCast);
+  EXPECT_THROW(TValue(1).AsType<char16_t>(), rtti::EInvalidCast);
 
   TCircle circle;
   TShape square;
