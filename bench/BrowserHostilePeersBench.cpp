@@ -4,7 +4,10 @@
 //    writers block at once, and each page is closed when its queue fills), beside 4 pages that
 //    read everything;
 //  - the time of a GET of the page, from connecting to the last byte of the answer, while 300
-//    connections hold half-sent request heads, beside the same GET with nothing held.
+//    connections hold half-sent request heads, beside the same GET with nothing held;
+//  - the slowest logging call of a 2 MiB entry with 100 reading pages, beside the form it is to
+//    match: the entry's message made and framed once, and the same bytes queued for 100 peers
+//    of a bare server.
 // A round's time is that one figure; the lines at the end give the median of the rounds with
 // their lowest and highest, against the targets.
 #include <benchmark/benchmark.h>
@@ -22,6 +25,7 @@
 
 #include "RatioReporter.h"
 #include "logging/QUVLoggingBrowserOutputHandler.h"
+#include "logging/QUVLoggingUtils.h"
 #include "platform/net/Socket.h"
 
 namespace {
@@ -32,6 +36,9 @@ constexpr int kPages = 4;
 constexpr int kCalls = 256;
 constexpr size_t kValueSize = 64 * 1024;
 constexpr int kHeads = 300;
+constexpr int kManyPages = 100;
+constexpr int kLargeCalls = 8;
+constexpr size_t kLargeValueSize = 2 * 1024 * 1024;
 
 std::unique_ptr<net::TSocket> Connect(uint16_t APort) { return net::TSocket::Connect("127.0.0.1", APort, 5000); }
 
@@ -109,6 +116,68 @@ void SlowestCall(benchmark::State& AState, bool AStalled) {
   }
 }
 
+// Until what was queued has gone out: each large call then starts from empty queues.
+void WaitUntilSent(const net::TTCPServer& AServer) {
+  while (AServer.SendQueueTotal() != 0) std::this_thread::yield();
+}
+
+// The slowest of kLargeCalls logging calls of a large entry with kManyPages reading pages.
+void LargeEntryManyPages(benchmark::State& AState) {
+  const TQUVLoggerOutputInformation entry = Entry(std::string(kLargeValueSize, 'v'));
+  for (auto _ : AState) {
+    TQUVLoggerBrowserOutputHandler handler(nullptr, 0, ohmPlain);
+    // Room for as many pages, which take at most half the connections.
+    handler.Server()->SetMaxConnections(2 * kManyPages);
+    std::vector<std::unique_ptr<net::TSocket>> pages;
+    std::vector<std::unique_ptr<TDrain>> drains;
+    for (int i = 0; i < kManyPages; ++i) {
+      pages.push_back(OpenPage(handler.BoundPort(), false));
+      drains.push_back(std::make_unique<TDrain>(*pages.back()));
+    }
+    while (handler.PageCount() < kManyPages) std::this_thread::yield();
+    TClock::duration slowest{};
+    for (int i = 0; i < kLargeCalls; ++i) {
+      const auto start = TClock::now();
+      handler.Log(entry);
+      slowest = std::max(slowest, TClock::now() - start);
+      WaitUntilSent(*handler.Server());
+    }
+    AState.SetIterationTime(std::chrono::duration<double>(slowest).count());
+    for (auto& page : pages) page->Shutdown();
+  }
+}
+
+// The same with the message made and framed once and queued for kManyPages peers of a bare
+// server: what a logging call of the handler is to cost.
+void LargeEntryEncodedOnce(benchmark::State& AState) {
+  const TQUVLoggerOutputInformation entry = Entry(std::string(kLargeValueSize, 'v'));
+  for (auto _ : AState) {
+    net::TTCPServer server;
+    server.SetBindAddress("127.0.0.1");
+    server.Start();
+    std::vector<std::unique_ptr<net::TSocket>> peers;
+    std::vector<std::unique_ptr<TDrain>> drains;
+    for (int i = 0; i < kManyPages; ++i) {
+      peers.push_back(Connect(server.BoundPort()));
+      drains.push_back(std::make_unique<TDrain>(*peers.back()));
+    }
+    while (server.ConnectionCount() < kManyPages) std::this_thread::yield();
+    TClock::duration slowest{};
+    rtl::TBytes frame;
+    for (int i = 0; i < kLargeCalls; ++i) {
+      const auto start = TClock::now();
+      frame.clear();
+      TQUVLoggerBrowserFrame::AppendToBuffer(
+          frame, fopText, TQUVLoggerUtils::GetHTMLFormattedMessage(entry, ohmPlain, true, false, i % 2 == 1), true);
+      server.QueueForPeers(server.LockContexts(), frame.data(), frame.size());
+      slowest = std::max(slowest, TClock::now() - start);
+      WaitUntilSent(server);
+    }
+    AState.SetIterationTime(std::chrono::duration<double>(slowest).count());
+    for (auto& peer : peers) peer->Shutdown();
+  }
+}
+
 // One GET of the page on a new connection, while AHeld connections hold half-sent heads.
 void PageRequest(benchmark::State& AState, int AHeld) {
   for (auto _ : AState) {
@@ -152,6 +221,8 @@ BENCHMARK_CAPTURE(SlowestCall, stalled, true)->UseManualTime()->Unit(benchmark::
 BENCHMARK_CAPTURE(SlowestCall, reading, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(PageRequest, heads_held, kHeads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(PageRequest, nothing_held, 0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LargeEntryManyPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LargeEntryEncodedOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   TRatioReporter reporter;
@@ -160,7 +231,10 @@ int main(int argc, char** argv) {
   PrintFigure(reporter, "SlowestCall/reading", "slowest logging call, 4 reading pages", 0);
   PrintFigure(reporter, "PageRequest/heads_held", "GET of the page, 300 half-sent heads held", 2000);
   PrintFigure(reporter, "PageRequest/nothing_held", "GET of the page, nothing held", 0);
+  PrintFigure(reporter, "LargeEntryManyPages", "slowest logging call, 2 MiB entry, 100 pages", 0);
+  PrintFigure(reporter, "LargeEntryEncodedOnce", "the same framed once for 100 peers", 0);
   PrintRatio(reporter, "SlowestCall/stalled", "SlowestCall/reading", 0);
   PrintRatio(reporter, "PageRequest/heads_held", "PageRequest/nothing_held", 0);
+  PrintRatio(reporter, "LargeEntryManyPages", "LargeEntryEncodedOnce", 0);
   return 0;
 }

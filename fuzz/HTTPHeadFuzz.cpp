@@ -15,13 +15,14 @@
 
 namespace {
 
-// A connection whose writes arrive at Peer: the handshake's response goes through the
-// connection's send queue.
+// A connection of a server that never starts, whose writes arrive at Peer: the handshake's
+// response goes through the connection's send queue.
 struct TConnection {
   TConnection() {
     int fds[2];
     FUZZ_CHECK(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0);
-    Context = std::make_unique<net::TConnectionContext>(std::make_unique<net::TSocket>(fds[0]), 1 << 20);
+    Server.SetSendQueueLimit(1 << 20);
+    Context = std::make_unique<net::TConnectionContext>(std::make_unique<net::TSocket>(fds[0]), Server);
     Peer = std::make_unique<net::TSocket>(fds[1]);
   }
   // The response head the connection has sent, up to its blank line.
@@ -35,6 +36,7 @@ struct TConnection {
     }
     return head;
   }
+  net::THTTPServer Server;
   std::unique_ptr<net::TConnectionContext> Context;
   std::unique_ptr<net::TSocket> Peer;
 };

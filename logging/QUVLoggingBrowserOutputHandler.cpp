@@ -27,6 +27,8 @@ const bool ClassRegistered = [] {
 constexpr std::array<const char*, 3> kPages = {"QUVLOGGINGVIEWBROWSER_PLAIN", "QUVLOGGINGVIEWBROWSER_TABLE",
                                                "QUVLOGGINGVIEWBROWSER_TABLE_FILTER"};
 constexpr const char* kStyleSheet = "QUVLOGGINGSTYLEBROWSER";
+// A rare long broadcast does not keep its memory.
+constexpr size_t kKeptFramesCapacity = 1024 * 1024;
 
 // The page of a mode, with the scripts it embeds, so that it loads nothing from elsewhere.
 const std::string& Page(TQUVLoggerHTMLOutputHandlerMode AMode) {
@@ -124,16 +126,17 @@ void TQUVLoggerBrowserServer::DestroyHTTPServer(rtl::TObject* Sender) {
 
 void TQUVLoggerBrowserServer::HTTPServerConnect(net::TConnectionContext& AContext) {
   AContext.Connection().SetSendTimeout(FSendTimeout.load());
-  auto connection = std::make_shared<TQUVLoggerBrowserConnection>(FLoggerOutputHandler, &AContext);
+  auto owned = std::make_unique<TQUVLoggerBrowserConnection>(FLoggerOutputHandler, &AContext);
+  TQUVLoggerBrowserConnection* connection = owned.get();
   connection->OnMessageReceived = [this](TQUVLoggerBrowserConnection* AConnection, const std::string& AMessage) {
     MessageReceived(AConnection, AMessage);
   };
   {
     const std::lock_guard lock(FConnectionsGuard);
-    FConnections.push_back(connection);
+    FConnections.push_back(std::move(owned));
   }
-  AContext.SetData(connection.get());
-  if (OnConnect) OnConnect(connection.get());
+  AContext.SetData(connection);
+  if (OnConnect) OnConnect(connection);
 }
 
 void TQUVLoggerBrowserServer::HTTPServerDisconnect(net::TConnectionContext& AContext) {
@@ -141,11 +144,31 @@ void TQUVLoggerBrowserServer::HTTPServerDisconnect(net::TConnectionContext& ACon
   if (!connection) return;
   if (OnDisconnect) OnDisconnect(connection);
   AContext.SetData(nullptr);
-  // No write reaches the context after this; a broadcast that still holds the connection
-  // frees it when it is done.
+  // No write of the connection's own reaches the context after this.
   connection->Detach();
+  // Waits for a broadcast in progress: none reaches the context after this either.
   const std::lock_guard lock(FConnectionsGuard);
+  std::erase(FPages, &AContext);
   std::erase_if(FConnections, [connection](const auto& AItem) { return AItem.get() == connection; });
+}
+
+bool TQUVLoggerBrowserServer::BecomePage(net::TConnectionContext& AContext, TQUVLoggerBrowserConnection& AConnection,
+                                         net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo) {
+  // Under the list's lock, so that no broadcast comes between the response and the page's
+  // place in the list, and two pages cannot take the last place.
+  const std::lock_guard lock(FConnectionsGuard);
+  const size_t cap = AContext.Server().MaxConnections();
+  // Pages are of one server: a page of a new one is refused until the old one's have gone.
+  const bool otherServer = !FPages.empty() && &FPages.front()->Server() != &AContext.Server();
+  if ((cap != 0 && FPages.size() >= cap / 2) || otherServer) {
+    AResponseInfo.SetError(503);
+    AResponseInfo.CloseConnection = true;
+    return false;
+  }
+  AConnection.Receive(ARequestInfo, AResponseInfo);  // the handshake
+  if (!AConnection.HandshakeCompleted()) return false;  // refused: the response says why
+  FPages.push_back(&AContext);
+  return true;
 }
 
 void TQUVLoggerBrowserServer::HTTPServerCommandGet(net::TConnectionContext& AContext,
@@ -154,8 +177,9 @@ void TQUVLoggerBrowserServer::HTTPServerCommandGet(net::TConnectionContext& ACon
   if (ARequestInfo.HeaderHasToken("Connection", "upgrade")) {
     auto* connection = static_cast<TQUVLoggerBrowserConnection*>(AContext.Data());
     net::TSocket& socket = AContext.Connection();
-    connection->Receive(ARequestInfo, AResponseInfo);  // the handshake
-    if (!connection->HandshakeCompleted()) return;     // refused: the response says why
+    if (!BecomePage(AContext, *connection, ARequestInfo, AResponseInfo)) return;
+    // A page stays while it is connected: only its queue, its writer's send time-out or the
+    // total over all pages close it.
     while (socket.Connected()) {
       socket.WaitReadable(50);
       connection->Receive(ARequestInfo, AResponseInfo);
@@ -181,42 +205,30 @@ void TQUVLoggerBrowserServer::MessageReceived(TQUVLoggerBrowserConnection* AConn
   if (OnMessageReceived && AConnection->HandshakeCompleted()) OnMessageReceived(AConnection, AMessage);
 }
 
-std::vector<std::shared_ptr<TQUVLoggerBrowserConnection>> TQUVLoggerBrowserServer::Pages() const {
-  std::vector<std::shared_ptr<TQUVLoggerBrowserConnection>> pages;
-  const std::lock_guard lock(FConnectionsGuard);
-  for (const auto& connection : FConnections)
-    if (connection->HandshakeCompleted()) pages.push_back(connection);
-  return pages;
-}
-
 size_t TQUVLoggerBrowserServer::PageCount() const {
   const std::lock_guard lock(FConnectionsGuard);
-  return static_cast<size_t>(std::count_if(FConnections.begin(), FConnections.end(),
-                                           [](const auto& AConnection) { return AConnection->HandshakeCompleted(); }));
+  return FPages.size();
 }
 
-template <class TSend>
-void TQUVLoggerBrowserServer::Broadcast(const TSend& ASend) {
-  // Queued outside the list's lock, so that pages come and go meanwhile.
-  for (const auto& page : Pages()) {
-    try {
-      ASend(*page);
-    } catch (const net::ESocketError&) {
-      // The page has been closed; its thread removes it.
-    }
-  }
+void TQUVLoggerBrowserServer::Broadcast(TQUVLoggerBrowserFrameOpcode AOpcode,
+                                        std::initializer_list<std::string_view> APayloads) {
+  const std::lock_guard lock(FConnectionsGuard);
+  if (FPages.empty()) return;
+  FFrames.clear();
+  for (std::string_view payload : APayloads) TQUVLoggerBrowserFrame::AppendToBuffer(FFrames, AOpcode, payload, true);
+  // The pages' queues and their total are bounded as the TCP server bounds its peers'.
+  FPages.front()->Server().QueueForPeers(FPages, FFrames.data(), FFrames.size());
+  if (FFrames.capacity() > kKeptFramesCapacity) rtl::TBytes().swap(FFrames);
 }
 
-void TQUVLoggerBrowserServer::BroadcastMessage(const std::string& AMessage) {
-  Broadcast([&AMessage](TQUVLoggerBrowserConnection& APage) { APage.Send(AMessage); });
-}
+void TQUVLoggerBrowserServer::BroadcastMessage(const std::string& AMessage) { Broadcast(fopText, {AMessage}); }
 
 void TQUVLoggerBrowserServer::BroadcastData(const rtl::TBytes& AData) {
-  Broadcast([&AData](TQUVLoggerBrowserConnection& APage) { APage.SendBytes(AData); });
+  Broadcast(fopBinary, {std::string_view(reinterpret_cast<const char*>(AData.data()), AData.size())});
 }
 
 void TQUVLoggerBrowserServer::BroadcastMessages(std::initializer_list<std::string_view> AMessages) {
-  Broadcast([AMessages](TQUVLoggerBrowserConnection& APage) { APage.SendMessages(AMessages); });
+  Broadcast(fopText, AMessages);
 }
 
 // --- Handler --------------------------------------------------------------------------------------------

@@ -5,8 +5,11 @@
 //
 // A page never breaks or blocks the host's logging: each page's messages wait in a queue of its
 // own (PageQueueCapacity bytes), written by a thread of its own, so a logging call never waits
-// on a page. A page whose queue is full, or whose writer cannot hand it bytes within the send
-// time-out, is closed; the other pages still get every message. A page of another site (an
+// on a page; a message is framed once and the same bytes go to every page. A page whose queue
+// is full, or whose writer cannot hand it bytes within the send time-out, is closed, as is the
+// page with the longest queue while all pages' queues together pass the HTTP server's
+// SendQueueTotalLimit; the other pages still get every message. Pages take at most half the
+// HTTP server's connections, so that the rest stay for requests. A page of another site (an
 // Origin other than http:// and the server's own address) is refused. The WebSocket half
 // (connection, handshake, frames) is in QUVLoggingBrowserOutputHandlerWebSocket.cpp.
 #include <atomic>
@@ -97,6 +100,9 @@ class TQUVLoggerBrowserFrame {
 
   // The frame as a server sends it: never masked.
   rtl::TBytes ToBuffer() const;
+  // Appends to ABuffer the frame ToBuffer would give for these fields.
+  static void AppendToBuffer(rtl::TBytes& ABuffer, TQUVLoggerBrowserFrameOpcode AOpcode, std::string_view APayload,
+                             bool AIsFin);
   // The header of the frame at the start of AData (ASize bytes), or false while it has not all
   // arrived.
   static bool ReadHeader(const uint8_t* AData, size_t ASize, THeader& AHeader);
@@ -160,9 +166,10 @@ class TQUVLoggerBrowserRequest {
 };
 
 // One connection of the HTTP server, from its connect event to its disconnect event; a
-// WebSocket once its handshake is done. Reading runs on the connection's thread; writes come
-// from that thread and from logging threads and go, one at a time under the connection's write
-// lock, into the connection's send queue, whose own thread writes them.
+// WebSocket once its handshake is done. Reading runs on the connection's thread; its writes
+// (and those of any thread holding the connection) go, each as one block under the
+// connection's write lock, into the connection's send queue, whose own thread writes them.
+// Broadcasts go to that queue through the server object's list of pages.
 class TQUVLoggerBrowserConnection : public rtl::TObject {
   QUV_CLASS(TQUVLoggerBrowserConnection, rtl::TObject)
  public:
@@ -176,11 +183,12 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
   std::string PeerIP() const;
   TQUVLoggerBrowserMessageEvent OnMessageReceived;
 
-  // Checks the upgrade request and writes the 101 response, or fills ARequest's response with
+  // Checks the upgrade request and queues the 101 response, or fills ARequest's response with
   // 403 (an Origin of another site) or 400 (no valid key, version 13 or "Upgrade: websocket")
   // and leaves the handshake undone; the connection is then to end.
   virtual void Handshake(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo);
-  // Queues one text frame; a full queue closes the connection (net::EConnectionClosed).
+  // Queues one text frame; a full queue closes the connection (net::EConnectionClosed). The
+  // writes below raise rtl::EAssertionFailed "Handshake not completed!" before the handshake.
   virtual void SendFrame(const std::string& AMessage);
 
   // The first call performs the handshake; later calls handle the bytes that have arrived:
@@ -201,7 +209,8 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
 
  private:
   void HandleFrame(const TQUVLoggerBrowserFrame& AFrame);
-  void WriteFrame(TQUVLoggerBrowserFrameOpcode AOpcode, std::string_view APayload);
+  // The payloads as frames, queued as one block.
+  void WriteFrames(TQUVLoggerBrowserFrameOpcode AOpcode, std::initializer_list<std::string_view> APayloads);
 
   TQUVLoggerBrowserOutputHandler* FLoggerOutputHandler;
   net::TConnectionContext* FPeerThread;  // under FWriteLock; nullptr once detached
@@ -224,9 +233,16 @@ class TQUVLoggerHTTPServer : public rtl::TComponent, public net::THTTPServer {
 };
 
 // The handler's server: the HTTP server (made on first use), the list of its connections, and
-// the broadcasts to every page past its handshake. The list is locked and holds shared
-// references, so a broadcast keeps the connections it writes to while they go, and each
-// connection is freed once, after its last user.
+// the broadcasts to every page past its handshake. A connection becomes a page, in the list of
+// pages, as its 101 response is queued, and leaves that list before its context goes, so a
+// broadcast, which holds the list, reaches every page that has its response and only live
+// ones.
+//
+// Pages take at most half the HTTP server's MaxConnections (50 of 100): one more gets 503.
+// The other half stays for requests, whose connections give way to new ones while they wait
+// on their peer, so a page still loads while every page place is held; and 50 full queues
+// (200 MiB) stay within the HTTP server's SendQueueTotalLimit (256 MiB), which bounds the
+// pages' queues together.
 class TQUVLoggerBrowserServer {
  public:
   // Bytes waiting for one page at most.
@@ -257,8 +273,9 @@ class TQUVLoggerBrowserServer {
   TQUVLoggerBrowserMessageEvent OnMessageReceived;
   TQUVLoggerBrowserDisconnectEvent OnDisconnect;
 
-  // Queued for every page, in the order they connected; a page whose queue is full or has
-  // failed is closed and left out, and the call returns normally.
+  // Queued for every page, in the order they connected (net::TTCPServer::QueueForPeers): a page
+  // whose queue is full or has failed, or whose queue is the longest while all pages' queues
+  // pass the total, is closed and left out, and the call returns normally.
   virtual void BroadcastMessage(const std::string& AMessage);
   virtual void BroadcastData(const rtl::TBytes& AData);
   // The messages back to back to every page.
@@ -273,10 +290,12 @@ class TQUVLoggerBrowserServer {
   virtual void MessageReceived(TQUVLoggerBrowserConnection* AConnection, const std::string& AMessage);
 
  private:
-  // The pages past their handshake, in list order.
-  std::vector<std::shared_ptr<TQUVLoggerBrowserConnection>> Pages() const;
-  template <class TSend>
-  void Broadcast(const TSend& ASend);
+  // The payloads as frames, framed once, to every page.
+  void Broadcast(TQUVLoggerBrowserFrameOpcode AOpcode, std::initializer_list<std::string_view> APayloads);
+  // The handshake, and the connection in the list of pages once it has its response; 503 when
+  // the pages have half the connections.
+  bool BecomePage(net::TConnectionContext& AContext, TQUVLoggerBrowserConnection& AConnection,
+                  net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo);
   TQUVLoggerHTTPServer* GetHTTPServer();  // under FServerGuard
 
   TQUVLoggerBrowserOutputHandler* FLoggerOutputHandler;
@@ -287,7 +306,10 @@ class TQUVLoggerBrowserServer {
   // Owned by FOwner when there is one, else by this object.
   std::unique_ptr<TQUVLoggerHTTPServer> FHTTPServer;
   mutable std::mutex FConnectionsGuard;
-  std::vector<std::shared_ptr<TQUVLoggerBrowserConnection>> FConnections;
+  std::vector<std::unique_ptr<TQUVLoggerBrowserConnection>> FConnections;
+  // Of one HTTP server, in the order their responses were queued.
+  std::vector<net::TConnectionContext*> FPages;
+  rtl::TBytes FFrames;  // the broadcast being sent, kept from one to the next
 };
 
 // --- Handler -------------------------------------------------------------------------------------------------

@@ -94,27 +94,33 @@ TQUVLoggerBrowserFrame::TQUVLoggerBrowserFrame(TQUVLoggerBrowserFrameOpcode AOpc
       FUnmaskedPayload(std::move(APayload)) {}
 
 rtl::TBytes TQUVLoggerBrowserFrame::ToBuffer() const {
-  const size_t length = FPayloadLength;
   rtl::TBytes buffer;
-  buffer.reserve(length + 10);
-  buffer.push_back(static_cast<uint8_t>(FOpcode | (FIsFin ? Fin : 0)));
+  AppendToBuffer(buffer, FOpcode,
+                 std::string_view(reinterpret_cast<const char*>(FUnmaskedPayload.data()), FPayloadLength), FIsFin);
+  return buffer;
+}
+
+void TQUVLoggerBrowserFrame::AppendToBuffer(rtl::TBytes& ABuffer, TQUVLoggerBrowserFrameOpcode AOpcode,
+                                            std::string_view APayload, bool AIsFin) {
+  const size_t length = APayload.size();
+  ABuffer.reserve(ABuffer.size() + length + 10);
+  ABuffer.push_back(static_cast<uint8_t>(AOpcode | (AIsFin ? Fin : 0)));
   rtl::TBytes networkOrder;
   if (length <= 125) {
-    buffer.push_back(static_cast<uint8_t>(length));
+    ABuffer.push_back(static_cast<uint8_t>(length));
   } else if (length <= 65535) {
-    buffer.push_back(126);
+    ABuffer.push_back(126);
     rtl::TBytes word(sizeof(uint16_t));
     TQUVLoggerBitConverter::From(static_cast<uint16_t>(length), word);
     ReverseBytes(word, networkOrder, 0, word.size());
   } else {
-    buffer.push_back(127);
+    ABuffer.push_back(127);
     rtl::TBytes number(sizeof(uint64_t));
     TQUVLoggerBitConverter::From(static_cast<uint64_t>(length), number);
     ReverseBytes(number, networkOrder, 0, number.size());
   }
-  buffer.insert(buffer.end(), networkOrder.begin(), networkOrder.end());
-  buffer.insert(buffer.end(), FUnmaskedPayload.begin(), FUnmaskedPayload.begin() + static_cast<ptrdiff_t>(length));
-  return buffer;
+  ABuffer.insert(ABuffer.end(), networkOrder.begin(), networkOrder.end());
+  ABuffer.insert(ABuffer.end(), APayload.begin(), APayload.end());
 }
 
 bool TQUVLoggerBrowserFrame::ReadHeader(const uint8_t* AData, size_t ASize, THeader& AHeader) {
@@ -251,12 +257,11 @@ void TQUVLoggerBrowserConnection::Handshake(net::THTTPRequestInfo& ARequestInfo,
   AResponseInfo.SetCustomHeader("Sec-WebSocket-Accept", TQUVLoggerUtils::Encode64Bytes(rtl::TBytes(digest.begin(), digest.end())));
   if (const std::string protocol = FirstProtocol(request.Protocol()); !protocol.empty())
     AResponseInfo.SetCustomHeader("Sec-WebSocket-Protocol", protocol);
-  // Set before the response is queued, under the write lock: a broadcast's frame then follows
-  // the response, and an entry logged once the page has its response reaches it.
+  // Under the write lock, so that a write of the connection's own follows the response.
   const std::lock_guard lock(FWriteLock);
   if (!FPeerThread) throw net::EConnectionClosed("The page has gone.");
-  FHandshakeResponseSent.store(true);
   net::THTTPServer::WriteHeader(*FPeerThread, AResponseInfo);
+  FHandshakeResponseSent.store(true);
 }
 
 void TQUVLoggerBrowserConnection::Receive(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo) {
@@ -309,22 +314,24 @@ void TQUVLoggerBrowserConnection::Send(const std::string& AMessage) {
   SendFrame(AMessage);
 }
 
-void TQUVLoggerBrowserConnection::SendFrame(const std::string& AMessage) { WriteFrame(fopText, AMessage); }
+void TQUVLoggerBrowserConnection::SendFrame(const std::string& AMessage) { WriteFrames(fopText, {AMessage}); }
 
 void TQUVLoggerBrowserConnection::SendBytes(const rtl::TBytes& ABytes) {
-  WriteFrame(fopBinary, std::string_view(reinterpret_cast<const char*>(ABytes.data()), ABytes.size()));
+  WriteFrames(fopBinary, {std::string_view(reinterpret_cast<const char*>(ABytes.data()), ABytes.size())});
 }
 
 void TQUVLoggerBrowserConnection::SendMessages(std::initializer_list<std::string_view> AMessages) {
-  const std::lock_guard lock(FWriteLock);
-  for (std::string_view message : AMessages) Send(std::string(message));
+  WriteFrames(fopText, AMessages);
 }
 
-void TQUVLoggerBrowserConnection::WriteFrame(TQUVLoggerBrowserFrameOpcode AOpcode, std::string_view APayload) {
-  const TQUVLoggerBrowserFrame frame(AOpcode, rtl::TBytes(APayload.begin(), APayload.end()), true);
-  const rtl::TBytes buffer = frame.ToBuffer();
+void TQUVLoggerBrowserConnection::WriteFrames(TQUVLoggerBrowserFrameOpcode AOpcode,
+                                              std::initializer_list<std::string_view> APayloads) {
+  rtl::TBytes buffer;
+  for (std::string_view payload : APayloads) TQUVLoggerBrowserFrame::AppendToBuffer(buffer, AOpcode, payload, true);
   const std::lock_guard lock(FWriteLock);
   if (!FPeerThread) throw net::EConnectionClosed("The page has gone.");
+  // Before the handshake the connection has no queue, and its peer no WebSocket.
+  if (!HandshakeCompleted()) throw rtl::EAssertionFailed("Handshake not completed!");
   // The page's own writer sends it, so that no page makes the caller wait. A page whose queue is
   // full has fallen behind for good: closing it ends the connection's thread. A write of the
   // writer that fails or times out shuts the socket down too.

@@ -53,8 +53,8 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   // Queues the record for every peer connected now, in the order they connected, with the list
   // of peers locked; it never waits on a socket. A peer whose queue is full (SendQueueLimit
   // bytes, 64 MiB unless set) or whose write failed is closed and leaves the list, and so is the
-  // peer with the longest queue while all queues together pass SendQueueTotalLimit (256 MiB);
-  // the call returns normally.
+  // peer with the longest queue while all queues together would pass SendQueueTotalLimit
+  // (256 MiB); the call returns normally.
   virtual void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation);
 
  protected:

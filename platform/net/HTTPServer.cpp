@@ -173,19 +173,26 @@ std::string THTTPServer::StatusText(int AResponseNo) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     default: return "Unknown";
   }
 }
 
 void THTTPServer::WriteHeader(TConnectionContext& AContext, THTTPResponseInfo& AResponse) {
+  AContext.OpenSendQueue();
   const std::string head = HeadText(AResponse, std::nullopt);
   if (!AContext.SendQueue().Push(head.data(), head.size())) throw EConnectionClosed("The connection has ended.");
   AResponse.HeaderWritten = true;
 }
 
-void THTTPServer::SetHeadSince(const TConnectionContext& AContext, TClock::time_point ASince) {
-  const std::lock_guard lock(FHeadsMutex);
-  FHeadSince[&AContext] = ASince;
+void THTTPServer::SetWait(const TConnectionContext& AContext, TWait AWait) {
+  const std::lock_guard lock(FWaitsMutex);
+  FWaits[&AContext] = AWait;
+}
+
+void THTTPServer::Respond(TConnectionContext& AContext, THTTPResponseInfo& AResponse) {
+  SetWait(AContext, {TWait::Response, {}});
+  WriteResponse(AContext.Connection(), AResponse);
 }
 
 bool THTTPServer::DoExecute(TConnectionContext& AContext) {
@@ -196,14 +203,14 @@ bool THTTPServer::DoExecute(TConnectionContext& AContext) {
   for (;;) {
     THTTPHeadReader reader;
     const THeadResult head = ReadHead(socket, idleTimeout, HeadTimeout(), reader);
-    SetHeadSince(AContext, Served);
+    SetWait(AContext, {});
     if (head == THeadResult::Idle) return false;
     THTTPRequestInfo request;
     THTTPResponseInfo response;
     if (head == THeadResult::Refused || !reader.Parse(request)) {
       response.SetError(400);
       response.CloseConnection = true;
-      WriteResponse(socket, response);
+      Respond(AContext, response);
       return false;
     }
     response.CloseConnection = !KeepsAlive(request);
@@ -216,35 +223,41 @@ bool THTTPServer::DoExecute(TConnectionContext& AContext) {
       response.SetError(500);
     }
     if (response.HeaderWritten) return false;
-    WriteResponse(socket, response);
+    Respond(AContext, response);
     if (response.CloseConnection) return false;
-    SetHeadSince(AContext, TClock::now());
+    SetWait(AContext, {TWait::Head, TClock::now()});
     idleTimeout = KeepAliveTimeout();
   }
 }
 
 void THTTPServer::DoDisconnect(TConnectionContext& AContext) {
   {
-    const std::lock_guard lock(FHeadsMutex);
-    FHeadSince.erase(&AContext);
+    const std::lock_guard lock(FWaitsMutex);
+    FWaits.erase(&AContext);
   }
   TTCPServer::DoDisconnect(AContext);
 }
 
 TConnectionContext* THTTPServer::ConnectionToReplace(const std::vector<TConnectionContext*>& AContexts) {
-  const std::lock_guard lock(FHeadsMutex);
+  const std::lock_guard lock(FWaitsMutex);
   TConnectionContext* longest = nullptr;
-  TClock::time_point earliest = Served;
+  std::optional<TClock::time_point> earliest;
   for (TConnectionContext* context : AContexts) {
-    const auto found = FHeadSince.find(context);
-    const TClock::time_point since = found == FHeadSince.end() ? context->Accepted() : found->second;
-    if (since < earliest) {
+    const auto found = FWaits.find(context);
+    std::optional<TClock::time_point> since;
+    if (found == FWaits.end())
+      since = context->Accepted();
+    else if (found->second.Kind == TWait::Head)
+      since = found->second.Since;
+    else if (found->second.Kind == TWait::Response)
+      since = context->Connection().WriteBlockedSince();
+    if (since && (!earliest || *since < *earliest)) {
       earliest = since;
       longest = context;
     }
   }
   // Closed now: it goes on standing in the list for a moment, not to be taken twice.
-  if (longest) FHeadSince[longest] = Served;
+  if (longest) FWaits[longest] = {};
   return longest;
 }
 

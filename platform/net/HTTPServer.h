@@ -6,9 +6,14 @@
 // complete within the head time-out, ends its connection (with 400 where it can still be
 // sent); a connection idle between requests for the keep-alive time-out ends. A request with a
 // body is answered and its connection ends, so no body is ever read. A new connection that
-// finds the cap reached takes the place of the one that has waited longest for a complete
-// head, so that peers holding half-sent heads cannot keep requests out; a connection whose
-// request is being served (a WebSocket among them) keeps its place.
+// finds the cap reached takes the place of the one that has waited longest, either for a
+// complete head or for its peer to take a response it does not read, so that peers holding
+// half-sent heads or unread answers cannot keep requests out; a connection whose request is
+// being served (a WebSocket among them) keeps its place.
+//
+// Responses are written on the connection's thread, within the socket's send time-out; a
+// connection has a send queue (and its thread) only once a command takes it over with
+// WriteHeader.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -109,9 +114,9 @@ class THTTPServer : public TTCPServer {
   void SetKeepAliveTimeout(int AMilliseconds) { FKeepAliveTimeout.store(AMilliseconds); }
   int KeepAliveTimeout() const { return FKeepAliveTimeout.load(); }
 
-  // Queues the status line and headers of AResponse, with no body and no content length, on
-  // the connection's send queue, ahead of what the command queues after them. EConnectionClosed
-  // when the queue refuses them.
+  // Opens the connection's send queue and queues the status line and headers of AResponse, with
+  // no body and no content length, ahead of what the command queues after them.
+  // EConnectionClosed when the queue refuses them, std::system_error when it cannot start.
   static void WriteHeader(TConnectionContext& AContext, THTTPResponseInfo& AResponse);
   // The standard reason text of a status code.
   static std::string StatusText(int AResponseNo);
@@ -122,21 +127,30 @@ class THTTPServer : public TTCPServer {
   virtual void DoCommandGet(TConnectionContext& AContext, THTTPRequestInfo& ARequest,
                             THTTPResponseInfo& AResponse);
   void DoDisconnect(TConnectionContext& AContext) override;
-  // The connection that has waited longest for a complete head.
+  // The connection that has waited longest for a complete head or for its peer to take a
+  // response.
   TConnectionContext* ConnectionToReplace(const std::vector<TConnectionContext*>& AContexts) override;
+  bool OpensSendQueueOnAccept() const override { return false; }
 
  private:
   using TClock = std::chrono::steady_clock;
-  // Served: not waiting for a head.
-  static constexpr TClock::time_point Served = TClock::time_point::max();
-  void SetHeadSince(const TConnectionContext& AContext, TClock::time_point ASince);
+  // What a connection waits for, as ConnectionToReplace weighs it.
+  struct TWait {
+    enum TKind { Head, Response, Nothing };
+    TKind Kind = Nothing;
+    TClock::time_point Since;  // of a head: when the wait began
+  };
+  void SetWait(const TConnectionContext& AContext, TWait AWait);
+  // Writes the response on the connection's thread; meanwhile its place may be taken while the
+  // peer does not take the bytes.
+  void Respond(TConnectionContext& AContext, THTTPResponseInfo& AResponse);
 
   std::atomic<int> FHeadTimeout{DefaultHeadTimeout};
   std::atomic<int> FKeepAliveTimeout{DefaultKeepAliveTimeout};
-  // Since when each connection waits for its next head, or Served; one not listed waits for its
-  // first head since it was accepted. Locked after the server's list, never before it.
-  std::mutex FHeadsMutex;
-  std::unordered_map<const TConnectionContext*, TClock::time_point> FHeadSince;
+  // What each connection waits for; one not listed waits for its first head since it was
+  // accepted. Locked after the server's list, never before it.
+  std::mutex FWaitsMutex;
+  std::unordered_map<const TConnectionContext*, TWait> FWaits;
 };
 
 }  // namespace net

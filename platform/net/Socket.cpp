@@ -198,6 +198,14 @@ void TSocket::WriteAll(const void* AData, size_t ACount) {
   const auto* p = static_cast<const uint8_t*>(AData);
   std::optional<TClock::time_point> deadline;
   bool waited = false;
+  // However the call ends, no write waits any more.
+  struct TUnblock {
+    std::atomic<int64_t>& Since;
+    bool& Waited;
+    ~TUnblock() {
+      if (Waited) Since.store(NotBlocked, std::memory_order_relaxed);
+    }
+  } unblock{FWriteBlockedSince, waited};
   while (ACount > 0) {
     const ssize_t n = ::send(FDescriptor, p, ACount, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
@@ -209,7 +217,10 @@ void TSocket::WriteAll(const void* AData, size_t ACount) {
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
       // The deadline covers the whole call, from the first time the peer's window is full.
-      if (!waited) deadline = DeadlineAfter(FSendTimeout.load());
+      if (!waited) {
+        deadline = DeadlineAfter(FSendTimeout.load());
+        FWriteBlockedSince.store(TClock::now().time_since_epoch().count(), std::memory_order_relaxed);
+      }
       waited = true;
       if (PollFor(FDescriptor, POLLOUT, deadline) == 0)
         FailWrite("Write timed out after " + std::to_string(FSendTimeout.load()) +
@@ -219,6 +230,12 @@ void TSocket::WriteAll(const void* AData, size_t ACount) {
     }
     FailWrite("", error);
   }
+}
+
+std::optional<TClock::time_point> TSocket::WriteBlockedSince() const {
+  const int64_t since = FWriteBlockedSince.load(std::memory_order_relaxed);
+  if (since == NotBlocked) return std::nullopt;
+  return TClock::time_point(TClock::duration(since));
 }
 
 void TSocket::FailWrite(std::string AMessage, int AErrorCode) {

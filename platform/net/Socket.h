@@ -6,10 +6,12 @@
 // from any thread. The object must outlive every call in progress (the owner joins or holds a
 // shared_ptr), which keeps its descriptor from being reused under a blocked call.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,9 @@ class TSocket {
   // step) and ESocketTimeout or EConnectionClosed / ESocketError is raised.
   void WriteAll(const void* AData, size_t ACount);
   void WriteAll(std::string_view AData) { WriteAll(AData.data(), AData.size()); }
+  // Since when the WriteAll in progress has waited for the peer to take bytes; none while no
+  // write waits. Any thread may ask.
+  std::optional<std::chrono::steady_clock::time_point> WriteBlockedSince() const;
 
   // Milliseconds; 0 or less waits without limit.
   void SetSendTimeout(int AMilliseconds) { FSendTimeout.store(AMilliseconds); }
@@ -61,6 +66,8 @@ class TSocket {
   void Shutdown();
   // Not shut down here, and the peer has not closed, or bytes it sent are still unread.
   bool Connected() const;
+  // Shutdown has been called; unlike Connected it asks nothing of the system.
+  bool IsShutDown() const { return FShutDown.load(); }
 
   // Raises the EConnectionClosed a read raises once the connection has ended.
   [[noreturn]] void RaiseClosed() const;
@@ -78,6 +85,9 @@ class TSocket {
   const int FDescriptor;
   std::atomic<bool> FShutDown{false};
   std::atomic<int> FSendTimeout{DefaultSendTimeout};
+  // The steady clock's count when the write in progress first found the peer's window full.
+  static constexpr int64_t NotBlocked = INT64_MAX;
+  std::atomic<int64_t> FWriteBlockedSince{NotBlocked};
   std::mutex FWriteMutex;
   std::vector<uint8_t> FBuffer;  // [FBegin, FEnd) is unread
   size_t FBegin = 0, FEnd = 0;

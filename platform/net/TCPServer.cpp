@@ -36,11 +36,23 @@ size_t TTCPServer::ConnectionCount() const {
   return FContexts.size();
 }
 
-void TTCPServer::QueueForPeers(const TLockedContexts& APeers, const void* AData, size_t ACount) {
-  for (TConnectionContext* peer : APeers)
-    if (!peer->SendQueue().Push(AData, ACount)) peer->Connection().Shutdown();
+void TConnectionContext::OpenSendQueue() {
+  if (!FSendQueue)
+    FSendQueue = std::make_unique<TSendQueue>(*FConnection, FServer.SendQueueLimit(), &FServer.FQueuedTotal);
+}
+
+void TTCPServer::QueueForPeers(std::span<TConnectionContext* const> APeers, const void* AData, size_t ACount) {
   const size_t limit = FSendQueueTotalLimit.load();
-  if (FQueuedTotal.load(std::memory_order_relaxed) <= limit) return;
+  for (TConnectionContext* peer : APeers) {
+    // Room is made before the bytes are copied, so that the queues never hold them first.
+    if (FQueuedTotal.load(std::memory_order_relaxed) + ACount > limit) MakeRoom(APeers, ACount);
+    TSocket& socket = peer->Connection();
+    if (!socket.IsShutDown() && !peer->SendQueue().Push(AData, ACount)) socket.Shutdown();
+  }
+}
+
+void TTCPServer::MakeRoom(std::span<TConnectionContext* const> APeers, size_t ACount) {
+  const size_t limit = FSendQueueTotalLimit.load();
   // A peer shut down still counts until its queue's thread sees the failed write: only the
   // open ones are weighed, so that one burst closes one peer, not every peer behind it.
   for (;;) {
@@ -55,7 +67,7 @@ void TTCPServer::QueueForPeers(const TLockedContexts& APeers, const void* AData,
         slowest = peer;
       }
     }
-    if (total <= limit || !slowest) return;
+    if (total + ACount <= limit || !slowest) return;
     slowest->Connection().Shutdown();
   }
 }
@@ -169,9 +181,9 @@ void TTCPServer::AcceptLoop() {
         replaced->Connection().Shutdown();
       }
     }
-    std::unique_ptr<TConnectionContext> context;
+    auto context = std::make_unique<TConnectionContext>(std::move(socket), *this);
     try {
-      context = std::make_unique<TConnectionContext>(std::move(socket), FSendQueueLimit.load(), &FQueuedTotal);
+      if (OpensSendQueueOnAccept()) context->OpenSendQueue();
     } catch (const std::system_error&) {
       continue;  // no thread for its queue: the connection closes
     }

@@ -2,12 +2,12 @@
 // A listening TCP server with one thread per connection.
 //
 // Each accepted connection gets a context in the server's list, with a send queue whose own
-// thread writes what is queued (bounded per peer, and over all peers together), and a thread
-// of its own, which fires OnConnect, then DoExecute
-// over and over while it returns true, then OnDisconnect. An exception out of those ends that
-// connection only: EConnectionClosed is its normal end, any other exception goes to
-// OnException first. Stop (or destruction) closes the listener, shuts
-// every connection down, which ends their blocked reads, and joins every thread.
+// thread writes what is queued (bounded per peer, and over all peers together; a server may
+// leave it to the connection to open one), and a thread of its own, which fires OnConnect,
+// then DoExecute over and over while it returns true, then OnDisconnect. An exception out of
+// those ends that connection only: EConnectionClosed is its normal end, any other exception
+// goes to OnException first. Stop (or destruction) closes the listener, shuts every connection
+// down, which ends their blocked reads, and joins every thread.
 //
 // A connection that finds the cap reached is closed, unless ConnectionToReplace names one to
 // close in its place.
@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,25 +34,30 @@ namespace net {
 class TTCPServer;
 
 // One connection of a server: its socket, the queue of bytes going out on it, and a slot for
-// the host's own data.
+// the host's own data. The server outlives its contexts.
 class TConnectionContext {
  public:
-  TConnectionContext(std::unique_ptr<TSocket> AConnection, size_t ASendQueueLimit,
-                     std::atomic<size_t>* AQueuedTotal = nullptr)
-      : FConnection(std::move(AConnection)), FSendQueue(*FConnection, ASendQueueLimit, AQueuedTotal) {}
+  TConnectionContext(std::unique_ptr<TSocket> AConnection, TTCPServer& AServer)
+      : FConnection(std::move(AConnection)), FServer(AServer) {}
 
   TSocket& Connection() const { return *FConnection; }
+  TTCPServer& Server() const { return FServer; }
   // When the server accepted the connection.
   std::chrono::steady_clock::time_point Accepted() const { return FAccepted; }
-  // Writes through it never wait on the peer.
-  TSendQueue& SendQueue() { return FSendQueue; }
+  // Starts the send queue, with the server's SendQueueLimit and counted in its total, and the
+  // queue's thread (std::system_error when none can start); once started, nothing. On the
+  // connection's thread, before anyone else uses the queue.
+  void OpenSendQueue();
+  // Once opened: writes through it never wait on the peer.
+  TSendQueue& SendQueue() { return *FSendQueue; }
   // Not owned by the context: whoever stores an object frees it, usually in OnDisconnect.
   rtl::TObject* Data() const { return FData; }
   void SetData(rtl::TObject* AData) { FData = AData; }
 
  private:
   std::unique_ptr<TSocket> FConnection;
-  TSendQueue FSendQueue;  // after the socket: it goes first
+  TTCPServer& FServer;
+  std::unique_ptr<TSendQueue> FSendQueue;  // after the socket: it goes first
   rtl::TObject* FData = nullptr;
   const std::chrono::steady_clock::time_point FAccepted = std::chrono::steady_clock::now();
 };
@@ -72,6 +78,7 @@ class TTCPServer {
     auto begin() const { return FContexts->begin(); }
     auto end() const { return FContexts->end(); }
     size_t size() const { return FContexts->size(); }
+    operator std::span<TConnectionContext* const>() const { return *FContexts; }
 
    private:
     friend class TTCPServer;
@@ -110,6 +117,8 @@ class TTCPServer {
   // Bytes the send queues of all connections hold together at most (see QueueForPeers).
   void SetSendQueueTotalLimit(size_t AValue) { FSendQueueTotalLimit.store(AValue); }
   size_t SendQueueTotalLimit() const { return FSendQueueTotalLimit.load(); }
+  // Bytes the send queues of all connections hold now, queued and in flight.
+  size_t SendQueueTotal() const { return FQueuedTotal.load(std::memory_order_relaxed); }
 
   // Start raises ESocketError when the address cannot be bound. Neither may be called from
   // one of the server's own connection threads.
@@ -122,11 +131,15 @@ class TTCPServer {
 
   TLockedContexts LockContexts() { return TLockedContexts(FContextsMutex, FContexts); }
   size_t ConnectionCount() const;
-  // Queues the bytes for each of APeers (this server's list, locked) in their order; it never
-  // waits on a socket. A peer whose queue cannot take them is shut down; and while the queues
-  // of all peers still open hold more than SendQueueTotalLimit together, the one with the
-  // longest queue is shut down. A peer shut down leaves the list when its thread ends.
-  void QueueForPeers(const TLockedContexts& APeers, const void* AData, size_t ACount);
+  // Queues the bytes for each of APeers in their order; it never waits on a socket. APeers are
+  // connections of this server with open send queues, kept from ending during the call: the
+  // list locked (LockContexts), or connections whose disconnect waits for the caller. A peer
+  // whose queue cannot take them is shut down, and one shut down takes nothing more. Before
+  // each copy, while the queues of the peers still open would pass SendQueueTotalLimit
+  // together, the one with the longest queue is shut down; so they never hold more than that
+  // limit, or one block when the block is larger, and a peer shut down lets go of its bytes
+  // as its writer ends. A peer shut down leaves the list when its thread ends.
+  void QueueForPeers(std::span<TConnectionContext* const> APeers, const void* AData, size_t ACount);
 
  protected:
   virtual void DoConnect(TConnectionContext& AContext);
@@ -138,8 +151,15 @@ class TTCPServer {
   // new one, or nullptr to close the new one (the default). Called on the acceptor thread with
   // the list locked.
   virtual TConnectionContext* ConnectionToReplace(const std::vector<TConnectionContext*>& AContexts);
+  // Whether each connection's send queue opens as it is accepted (the default), or only when
+  // the connection opens it.
+  virtual bool OpensSendQueueOnAccept() const { return true; }
 
  private:
+  friend class TConnectionContext;  // its queue counts into FQueuedTotal
+  // Shuts down the peers with the longest queues until the open ones' queues and ACount more
+  // fit SendQueueTotalLimit, or none is left to shut down.
+  void MakeRoom(std::span<TConnectionContext* const> APeers, size_t ACount);
   void AcceptLoop();
   void RunConnection(std::unique_ptr<TConnectionContext> AContext);
   void JoinFinishedThreads();

@@ -1,9 +1,10 @@
 // The browser output handler over loopback: the pages its HTTP server serves, the messages
-// each entry becomes, the "Table" request and Clear, and pages that stall, come and go while
-// other threads log, or are still open when the handler goes.
+// each entry becomes, the "Table" request and Clear, and pages that stall, hold the server's
+// places, come and go while other threads log, or are still open when the handler goes.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <string>
@@ -183,6 +184,83 @@ TEST_F(BrowserHandler, LoggingGoesOnWhileEveryStalledPagesWriterIsBlockedAndARea
   EXPECT_TRUE(logged.get()) << "the reading page missed an entry";
   // The stalled pages have been closed and have left the list; the reader stays.
   EXPECT_TRUE(BrowserTest::Eventually([this] { return FHandler->PageCount() == 1; }));
+}
+
+// A page that reads nothing: a small window, and small buffers on the server's side, so that
+// its writer blocks at once and what it is given stays in its queue.
+std::unique_ptr<TClient> OpenStalledPage(TQUVLoggerBrowserOutputHandler& AHandler) {
+  auto page = std::make_unique<TClient>(AHandler.BoundPort());
+  const int buffer = 4096;
+  ::setsockopt(page->Socket().Descriptor(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
+  page->Open(false);
+  for (net::TConnectionContext* context : AHandler.Server()->LockContexts())
+    if (context->Connection().PeerPort() == page->Socket().LocalPort())
+      ::setsockopt(context->Connection().Descriptor(), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
+  return page;
+}
+
+TEST_F(BrowserHandler, ThePagesQueuesTogetherStayWithinTheServersTotalWhilePagesStall) {
+  constexpr size_t kTotal = 8 * 1024 * 1024;
+  struct TCase {
+    const char* Name;
+    size_t Entry;
+    size_t PagesLeft;  // after the first entry: as many as the total holds
+  };
+  const std::vector<TCase> cases = {
+      {"entries a page's queue holds", 1000000, 8},
+      {"entries above a page's queue, taken only into an empty one", 6000000, 1},
+  };
+  ASSERT_GT(cases[1].Entry, TQUVLoggerBrowserServer::PageQueueCapacity);
+  for (const TCase& c : cases) {
+    Make(ohmPlain);
+    FHandler->SetSendTimeout(0);
+    net::THTTPServer& server = *FHandler->Server();
+    EXPECT_EQ(server.SendQueueTotalLimit(), size_t(256) << 20) << c.Name;
+    server.SetSendQueueTotalLimit(kTotal);
+    std::vector<std::unique_ptr<TClient>> stalled;
+    for (int i = 0; i < 20; ++i) stalled.push_back(OpenStalledPage(*FHandler));
+    const std::string value(c.Entry, 'v');
+    for (int i = 0; i < 4; ++i) {
+      FHandler->Log(Entry(value));
+      // Pages closed for the bound let go of their bytes as their writers end.
+      EXPECT_TRUE(BrowserTest::Eventually([&] { return server.SendQueueTotal() <= kTotal; }))
+          << c.Name << ", entry " << i << ": " << server.SendQueueTotal();
+      if (i == 0)
+        EXPECT_TRUE(BrowserTest::Eventually([&] { return FHandler->PageCount() == c.PagesLeft; }))
+            << c.Name << ": " << FHandler->PageCount();
+    }
+  }
+}
+
+TEST_F(BrowserHandler, PagesTakeHalfTheConnectionsAndRequestsAreAnsweredWhileTheyAreHeld) {
+  const size_t cap = FHandler->Server()->MaxConnections();
+  ASSERT_EQ(cap, 100u);
+  const std::string origin = "Origin: http://127.0.0.1:" + std::to_string(Port()) + "\r\n";
+  std::vector<std::unique_ptr<TClient>> pages;
+  for (size_t i = 0; i < cap / 2; ++i) {
+    pages.push_back(std::make_unique<TClient>(Port()));
+    pages.back()->Open(false);
+  }
+  // One page more gets a clear answer, not a reset.
+  TClient refused(Port());
+  refused.Write(BrowserTest::UpgradeRequest(Port(), origin));
+  const std::string answer = refused.ReadResponse();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\n")) << answer;
+  EXPECT_TRUE(refused.ClosedWithoutReply());
+  EXPECT_EQ(FHandler->PageCount(), cap / 2);
+  // Half-sent heads hold every other place; requests take theirs.
+  std::vector<std::unique_ptr<TClient>> heads;
+  for (size_t i = 0; i < cap; ++i) {
+    heads.push_back(std::make_unique<TClient>(Port()));
+    heads.back()->Write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  }
+  for (const char* target : {"/", "/QUVLoggingStyle.css"})
+    EXPECT_TRUE(Get(target).starts_with("HTTP/1.1 200 OK\r\n")) << target;
+  // A page that goes frees its place for the next.
+  pages.erase(pages.begin());
+  ASSERT_TRUE(BrowserTest::Eventually([&] { return FHandler->PageCount() == cap / 2 - 1; }));
+  TClient next(Port());
+  EXPECT_TRUE(next.Upgrade(origin).starts_with("HTTP/1.1 101 ")) << "no place for a page after one went";
 }
 
 TEST_F(BrowserHandler, PagesComeAndGoWhileTwoThreadsLogAndTheHandlerGoesWithPagesOpen) {

@@ -1,12 +1,10 @@
 #pragma once
 // A raw test client of the browser output handler: HTTP requests and WebSocket frames written
 // and read byte for byte over a loopback socket, every read bounded.
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "logging/QUVLoggingBrowserOutputHandler.h"
@@ -126,16 +124,7 @@ class TClient {
   std::unique_ptr<net::TSocket> FSocket;
 };
 
-// Whether ACondition comes true within the bound; for state that no event announces.
-template <class TCondition>
-bool Eventually(const TCondition& ACondition) {
-  const auto deadline = std::chrono::steady_clock::now() + Bound;
-  while (!ACondition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using ::Eventually;
 
 // The fixed table head a page gets in answer to "TABLE".
 inline const std::string FixedHeader =

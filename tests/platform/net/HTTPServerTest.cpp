@@ -1,9 +1,10 @@
 // The small HTTP/1.1 server: requests as its command event sees them, keep-alive, heads that
-// are too large, too long or too slow, which end their connection, and half-sent heads that
-// fill the cap, whose places new connections take.
+// are too large, too long or too slow, which end their connection, and half-sent heads or
+// unread responses that fill the cap, whose places new connections take.
 #include "platform/net/HTTPServer.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <future>
 #include <string>
@@ -157,6 +158,58 @@ TEST(HTTPServerCap, RequestsAreAnsweredWhileHalfSentHeadsFillTheCap) {
   for (int i = 204; i < 300; ++i) EXPECT_FALSE(heads[i]->WaitReadable(0)) << "head " << i;
   release.set_value();
   EXPECT_TRUE(ReadToClose(*served).ends_with("\r\n\r\n/hold")) << "the served connection was closed";
+}
+
+TEST(HTTPServerCap, RequestsAreAnsweredWhileUnreadResponsesFillTheCapTheLongestBlockedGoingFirst) {
+  net::THTTPServer server;
+  server.SetBindAddress("127.0.0.1");
+  const std::string big(256 * 1024, 'b');
+  server.OnConnect = [](net::TConnectionContext& AContext) {
+    // Small buffers make a response block at once; without a send time-out only a new
+    // connection can end it.
+    const int buffer = 4096;
+    ::setsockopt(AContext.Connection().Descriptor(), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
+    AContext.Connection().SetSendTimeout(0);
+  };
+  server.OnCommandGet = [&big](net::TConnectionContext&, THTTPRequestInfo& ARequest, THTTPResponseInfo& AResponse) {
+    AResponse.ContentText = ARequest.Document == "/big" ? big : ARequest.Document;
+  };
+  server.Start();
+  const auto connect = [&server] { return TSocket::Connect("127.0.0.1", server.BoundPort(), 5000); };
+  const auto blocked = [&server](const TSocket& AClient) {
+    for (net::TConnectionContext* context : server.LockContexts())
+      if (context->Connection().PeerPort() == AClient.LocalPort()) return context->Connection().WriteBlockedSince().has_value();
+    return false;
+  };
+
+  // Each holder asks for the big answer and never reads; the next comes once its write blocks,
+  // so that they block in their order.
+  std::vector<std::unique_ptr<TSocket>> holders;
+  for (size_t i = 0; i < server.MaxConnections(); ++i) {
+    holders.push_back(connect());
+    const int window = 4096;
+    ::setsockopt(holders.back()->Descriptor(), SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
+    holders.back()->WriteAll("GET /big HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(Eventually([&] { return blocked(*holders.back()); })) << "holder " << i;
+  }
+  // The requests stay open, so that each keeps the place it took.
+  std::vector<std::unique_ptr<TSocket>> requests;
+  for (int i = 0; i < 3; ++i) {
+    requests.push_back(connect());
+    const std::string page = "/page" + std::to_string(i);
+    requests.back()->WriteAll("GET " + page + " HTTP/1.1\r\n\r\n");
+    std::string answer;
+    while (!answer.ends_with("\r\n\r\n" + page) && requests.back()->WaitReadable(10000)) {
+      char c;
+      requests.back()->ReadSome(&c, 1);
+      answer += c;
+    }
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n") && answer.ends_with("\r\n\r\n" + page)) << answer;
+  }
+  // The three blocked longest made room (their connections left the list); the others still
+  // wait.
+  ASSERT_TRUE(Eventually([&] { return server.ConnectionCount() == holders.size(); }));
+  for (size_t i = 0; i < holders.size(); ++i) EXPECT_EQ(blocked(*holders[i]), i >= 3) << "holder " << i;
 }
 
 TEST(SHA1, GivesTheKnownDigest) {

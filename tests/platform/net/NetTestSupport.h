@@ -1,6 +1,7 @@
 #pragma once
-// Helpers for the loopback tests: a counter that threads bump and tests wait on with a bound,
-// and a listener for tests of a bare socket pair.
+// Helpers for the loopback tests: a counter that threads bump and tests wait on with a bound, a
+// bounded wait for state that no event announces, and a listener for tests of a bare socket
+// pair.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/net/Socket.h"
 
@@ -40,6 +42,17 @@ class TCounter {
   std::condition_variable FChanged;
   int FValue = 0;
 };
+
+// Whether ACondition comes true within the bound; for state that no event announces.
+template <class TCondition>
+bool Eventually(const TCondition& ACondition) {
+  const auto deadline = std::chrono::steady_clock::now() + Bound;
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 // Listens on 127.0.0.1 with a system-chosen port and accepts connections one by one.
 class TTestListener {
