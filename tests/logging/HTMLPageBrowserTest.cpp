@@ -130,6 +130,44 @@ out('markup', markUp.textContent + '|' + markUp.querySelectorAll('b').length + '
   EXPECT_EQ(results["markup"], "</script>x|1|3");
 }
 
+// The ids and depths a logger gives entries logged inside Indent, beside an object's members:
+// the indented entries open under the top-level row above them, one level down whatever their
+// depth; those before any top-level row show at once.
+TEST_F(HTMLPageBrowserTest, IndentedEntriesOpenUnderTheRowAboveThem) {
+  using L = TQUVLoggerLogLevel;
+  TQUVLoggerHTMLOutputHandler table((FFolder / "table.html").string(), "table.js", ohmTable);
+  for (const auto& entry : {Entry("0", L::Info, "before any top-level entry", 1), Entry("1", L::Info, "top"),
+                            Entry("1.0", L::Debug, "member", 1), Entry("2", L::Info, "indented", 1),
+                            Entry("3", L::Info, "indented object", 1), Entry("3.0", L::Debug, "its member", 2),
+                            Entry("4", L::Info, "two deep", 2), Entry("5", L::Info, "next top"),
+                            Entry("6", L::Info, "indented under the next", 1)})
+    table.Log(entry);
+
+  auto results = RunHarness({"table.html"}, std::string(kHelpers) + R"(
+var t = frame(0), ids = ['0', '1', '1.0', '2', '3', '3.0', '4', '5', '6'];
+function states() { return ids.map(function (id) { return shown(t, id); }).join(''); }
+out('marks', ids.map(function (id) { return mark(t, id) || '.'; }).join(''));
+out('start', states());
+row(t, '1').click();
+out('open1', states() + mark(t, '1'));
+row(t, '3').click();
+out('open3', states());
+row(t, '1').click();
+out('close1', states() + mark(t, '1'));
+row(t, '5').click();
+out('open5', states());
+)");
+  EXPECT_EQ(results["error"], "");
+  EXPECT_EQ(results["marks"], ".+..+..+.");
+  EXPECT_EQ(results["start"], "110000010");
+  // The member, the indented rows and the indented object open; the object's member does not.
+  EXPECT_EQ(results["open1"], "111110110-");
+  EXPECT_EQ(results["open3"], "111111110");
+  // Closing hides them again and stops at the next top-level row.
+  EXPECT_EQ(results["close1"], "110001010+");
+  EXPECT_EQ(results["open5"], "110001011");
+}
+
 TEST_F(HTMLPageBrowserTest, PagesNameNoOutsideAddress) {
   TQUVLoggerHTMLOutputHandler handler((FFolder / "a.html").string());
   for (auto mode : {ohmPlain, ohmTable, ohmTableFilter}) {

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "logging/QUVLoggingBrowserOutputHandler.h"
+#include "logging/QUVLoggingHTMLMarkUp.h"
+#include "logging/QUVLoggingUtils.h"
 #include "platform/net/HTTPServer.h"
 #include "platform/rtl/Strings.h"
 #include "tests/logging/BrowserTestSupport.h"
@@ -52,8 +54,19 @@ TQUVLoggerOutputInformation Entry(std::string AID, TQUVLoggerLogLevel ALevel, st
 void LogEntries(TQUVLoggerBrowserOutputHandler& AHandler) {
   using L = TQUVLoggerLogLevel;
   for (const auto& entry : {Entry("1", L::Info, "parent"), Entry("1.0", L::Debug, "child", 1),
-                            Entry("2", L::Error, "failure"), Entry("3", L::Warning, "<script>alert(1)</script>")})
+                            Entry("2", L::Error, "failure"), Entry("3", L::Warning, "<script>alert(1)</script>"),
+                            Entry("4", L::Debug, "indented", 1)})
     AHandler.Log(entry);
+}
+
+// The message of an indented entry that reaches the table page after the row above it was
+// opened (an even row, as the sixth entry is), as a script string literal.
+std::string LateIndentedRow() {
+  std::string literal = "\"";
+  QUVLoggingHTMLMarkUp::AppendScriptLiteral(
+      literal, TQUVLoggerUtils::GetHTMLFormattedMessage(Entry("5", TQUVLoggerLogLevel::Debug, "later", 1), ohmTable,
+                                                        false, false, true));
+  return literal + "\"";
 }
 
 // The harness: f0 the table page, f1 the filter page, f2 the plain page; a socket of its own
@@ -77,8 +90,8 @@ socket.onmessage = function () { foreign.messages++; };
 socket.onclose = function () { foreign.closed = 1; };
 function ready() {
   var t = frame(0), f = frame(1), p = frame(2);
-  return t.getElementById('tblBody').rows.length === 4 && f.getElementById('tblBody').rows.length === 4 &&
-         f.querySelector('select') && p.querySelectorAll('pre').length === 4 && foreign.closed;
+  return t.getElementById('tblBody').rows.length === 5 && f.getElementById('tblBody').rows.length === 5 &&
+         f.querySelector('select') && p.querySelectorAll('pre').length === 5 && foreign.closed;
 }
 var start = Date.now();
 (function poll() {
@@ -94,6 +107,13 @@ var start = Date.now();
     out('table.child', getComputedStyle(t.getElementById('1.0')).display + ' ' + t.getElementById('1').cells[0].textContent);
     t.getElementById('1').click();
     out('table.expanded', getComputedStyle(t.getElementById('1.0')).display + ' ' + t.getElementById('1').cells[0].textContent);
+    var display = function (id) { return getComputedStyle(t.getElementById(id)).display; };
+    out('table.indented', display('4') + ' ' + t.getElementById('3').cells[0].textContent);
+    t.getElementById('3').click();
+    t.defaultView.onTableMessage()" + LateIndentedRow() + R"();
+    out('table.late', display('4') + ' ' + display('5'));
+    t.getElementById('3').click();
+    out('table.closed', display('4') + ' ' + display('5') + ' ' + t.getElementById('3').cells[0].textContent);
     out('table.script', t.getElementById('3').cells[3].textContent + '|' + t.getElementById('tbl').querySelectorAll('script').length);
     var select = f.querySelector('select');
     out('filter.levels', Array.prototype.map.call(select.options, function (o) { return o.textContent; }).join('|'));
@@ -212,16 +232,21 @@ TEST(BrowserPage, TheLivePagesShowEachEntryAndRefuseAnotherSite) {
 
   auto results = harness.Results();
   EXPECT_EQ(results["error"], "");
-  EXPECT_EQ(results["table.ids"], "1 1.0 2 3");
-  EXPECT_EQ(results["table.badges"], "loggerinfo loggerdebug loggererror loggerwarning");
+  EXPECT_EQ(results["table.ids"], "1 1.0 2 3 4");
+  EXPECT_EQ(results["table.badges"], "loggerinfo loggerdebug loggererror loggerwarning loggerdebug");
   EXPECT_EQ(results["table.head"], " tblHeaderDT tblHeaderLV tblHeaderVL");
   EXPECT_EQ(results["table.child"], "none +");
   EXPECT_EQ(results["table.expanded"], "table-row -");
+  // An entry logged indented opens under the row above it, and one that comes while that row
+  // is open shows at once.
+  EXPECT_EQ(results["table.indented"], "none +");
+  EXPECT_EQ(results["table.late"], "table-row table-row");
+  EXPECT_EQ(results["table.closed"], "none none +");
   // A logged script is text in the page, and no script element.
   EXPECT_EQ(results["table.script"], "<script>alert(1)</script>|0");
   EXPECT_EQ(results["filter.levels"], " [Show all] |Debug|Error|Info|Warning");
   EXPECT_EQ(results["filter.shown"], "2");
-  EXPECT_NE(results["plain.lines"].find("4|"), std::string::npos);
+  EXPECT_NE(results["plain.lines"].find("5|"), std::string::npos);
   EXPECT_NE(results["plain.lines"].find("child"), std::string::npos);
   EXPECT_EQ(results["foreign"], "1 0");
 }
