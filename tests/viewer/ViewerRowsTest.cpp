@@ -92,12 +92,19 @@ TEST_F(ViewerTest, RowsNestByIndentationOneLevelPerRecord) {
       {{0, 1, 1, 2, 0}, "a(b,c(d)),e"},
       // Three levels deeper is one level down; back to 1 is one level up from there.
       {{0, 3, 1}, "a(b),c"},
+      // An object with a record member between two others: the last member stays in it.
+      {{0, 1, 1, 2, 2, 1}, "a(b,c(d,e),f)"},
+      {{0, 1, 2, 2, 1, 0, 1, 2, 1}, "a(b(c,d),e),f(g(h),i)"},
+      {{0, 1, 2, 3, 1}, "a(b(c(d),e))"},
+      {{1, 2, 1, 2, 0}, "a(b),c(d),e"},
   };
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Tree);
     TTestForm& form = OpenConnected();
-    std::vector<TQUVLoggerOutputInformation> records;
-    for (size_t i = 0; i < c.Indents.size(); ++i) records.push_back(Record(std::string(1, char('a' + i)), c.Indents[i]));
-    ASSERT_TRUE(SendAndWait(records, int(records.size())));
+    // Every record waits before the window takes any, so all go into the empty tree in one batch.
+    for (size_t i = 0; i < c.Indents.size(); ++i) Server.LogOutput(Record(std::string(1, char('a' + i)), c.Indents[i]));
+    ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == c.Indents.size(); }));
+    ASSERT_TRUE(WaitFor([&] { return RowCount() == int(c.Indents.size()); }));
     EXPECT_EQ(Shape(*form.QUVFMXTreeView1), c.Tree);
     Form.reset();
   }
