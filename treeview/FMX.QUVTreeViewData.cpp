@@ -1197,7 +1197,10 @@ TQUVFMXTreeViewNode* PersistentOf(TQUVFMXTreeViewVirtualNode* ANode) { return AN
 }  // namespace
 
 TQUVFMXTreeViewNode* TQUVFMXTreeViewData::GetParentNode(TQUVFMXTreeViewNode* ANode) {
-  return PersistentOf(GetParentVirtualNode(VirtualOf(ANode)));
+  // From the node's own collection: its row may not exist yet (nodes added in an update
+  // bracket begun on an empty tree get theirs at the bracket's end).
+  auto* nodes = ANode ? static_cast<TQUVFMXTreeViewNodes*>(ANode->Collection()) : nullptr;
+  return nodes ? nodes->Node() : nullptr;
 }
 int TQUVFMXTreeViewData::GetNodeChildCount(TQUVFMXTreeViewNode* ANode) {
   return ANode ? GetVirtualNodeChildCount(ANode->VirtualNode()) : 0;

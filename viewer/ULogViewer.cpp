@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "logging/QUVLoggingHTMLMarkUp.h"
 #include "logging/QUVLoggingUtils.h"
 #include "platform/fmx/Application.h"
 #include "platform/os/DocumentsFolder.h"
@@ -28,6 +32,26 @@ TBrush Stretched(const TBitmap& APicture) {
   brush.SetBitmap(APicture);
   brush.SetWrapMode(TWrapMode::TileStretch);
   return brush;
+}
+
+// A value the tree draws through the HTML engine (one with a picture or a break tag) keeps its
+// angle brackets that begin no HTML tag as text: the engine would drop "<int>" of
+// "std::vector<int>" as an unknown tag.
+std::string KeepNonTagBrackets(std::string AValue) {
+  if (!TQUVFMXCustomTreeView::IsMarkUp(AValue)) return AValue;
+  std::string result;
+  size_t from = 0;
+  for (size_t at = AValue.find('<'); at != std::string::npos; at = AValue.find('<', at)) {
+    if (const std::optional<size_t> tag = QUVLoggingHTMLMarkUp::PlainOutputTag(std::string_view(AValue).substr(at))) {
+      at += *tag;
+      continue;
+    }
+    result.append(AValue, from, at - from);
+    result += "&lt;";
+    from = ++at;
+  }
+  result.append(AValue, from, std::string::npos);
+  return result;
 }
 
 }  // namespace
@@ -569,7 +593,7 @@ void TForm112::AddRecordRow(const viewer::TReceivedRecord& ARecord) {
     FPictureNames.insert(rtl::UpperCase(name));
     value = rtl::ReplaceStr(value, "#BEGINPIC#" + picture + "#ENDPIC#", "<img src=\"" + name + "\"/>");
   }
-  row->SetText(kValueColumn, std::move(value));
+  row->SetText(kValueColumn, KeepNonTagBrackets(std::move(value)));
   row->SetText(kTypeColumn, std::string(ARecord.Text(T::Type)));
   prevn = row;
   FPreviousLevel = FParentLevel + 1;

@@ -189,6 +189,21 @@ TEST_F(NodeStructure, AnEmptyBuildAsksForTheFullRebuildOnTheFirstNode) {
   EXPECT_EQ(tree.NodeStructureCount(), 1);
 }
 
+TEST_F(NodeStructure, NodesAddedToAnEmptyTreeInABracketKnowTheirParents) {
+  tree.BeginUpdate(false);
+  tree.Columns()->Add();
+  TQUVFMXTreeViewNode* a = Add(nullptr, "a");
+  TQUVFMXTreeViewNode* b = Add(a, "b");
+  TQUVFMXTreeViewNode* c = Add(b, "c");
+  ASSERT_EQ(c->VirtualNode(), nullptr) << "the rows come at the bracket's end";
+  EXPECT_EQ(tree.GetParentNode(c), b);
+  EXPECT_EQ(c->GetParent(), b);
+  EXPECT_EQ(tree.GetParentNode(b), a);
+  EXPECT_EQ(tree.GetParentNode(a), nullptr);
+  tree.EndUpdate();
+  EXPECT_EQ(tree.GetParentNode(c), b);
+}
+
 TEST_F(NodeStructure, RemovingChildrenKeepsTheNode) {
   BuildSample();
   TQUVFMXTreeViewVirtualNode* vA = A->VirtualNode();
@@ -225,6 +240,7 @@ TEST_F(NodeStructure, DepthStopsAtLevel100ForBuildAndInsert) {
   EXPECT_EQ(deepest->Level(), 100);
   EXPECT_EQ(deepest->Children(), 0);
   EXPECT_EQ(chain[101]->VirtualNode(), nullptr);
+  EXPECT_EQ(chain[101]->GetParent(), chain[100]) << "a node without a row knows its parent";
   // A single insert below the last level makes no row, nor one among the roots.
   EXPECT_EQ(Add(chain[100], "more")->VirtualNode(), nullptr);
   EXPECT_EQ(Add(chain[101], "below a node without a row")->VirtualNode(), nullptr);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,17 +16,6 @@ namespace viewer::test {
 namespace {
 
 using fmx::test::Hex;
-
-// Polls a condition of the worker's side without running the event loop (so nothing is
-// drained meanwhile); bounded generously, for a loaded machine.
-bool Eventually(const std::function<bool()>& APredicate) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!APredicate()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // A click on the control; what a handler raises goes where the window's own events send it.
 void Click(fmx::TForm& AForm, fmx::TControl* AControl) {

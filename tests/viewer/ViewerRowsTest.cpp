@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/FMX.QUVHTMLEngine.h"
 #include "platform/fmx/Bitmap.h"
 #include "platform/rtl/Streams.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
@@ -92,12 +93,19 @@ TEST_F(ViewerTest, RowsNestByIndentationOneLevelPerRecord) {
       {{0, 1, 1, 2, 0}, "a(b,c(d)),e"},
       // Three levels deeper is one level down; back to 1 is one level up from there.
       {{0, 3, 1}, "a(b),c"},
+      // An object with a record member between two others: the last member stays in it.
+      {{0, 1, 1, 2, 2, 1}, "a(b,c(d,e),f)"},
+      {{0, 1, 2, 2, 1, 0, 1, 2, 1}, "a(b(c,d),e),f(g(h),i)"},
+      {{0, 1, 2, 3, 1}, "a(b(c(d),e))"},
+      {{1, 2, 1, 2, 0}, "a(b),c(d),e"},
   };
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Tree);
     TTestForm& form = OpenConnected();
-    std::vector<TQUVLoggerOutputInformation> records;
-    for (size_t i = 0; i < c.Indents.size(); ++i) records.push_back(Record(std::string(1, char('a' + i)), c.Indents[i]));
-    ASSERT_TRUE(SendAndWait(records, int(records.size())));
+    // Every record waits before the window takes any, so all go into the empty tree in one batch.
+    for (size_t i = 0; i < c.Indents.size(); ++i) Server.LogOutput(Record(std::string(1, char('a' + i)), c.Indents[i]));
+    ASSERT_TRUE(Eventually([&] { return form.WaitingRecords() == c.Indents.size(); }));
+    ASSERT_TRUE(WaitFor([&] { return RowCount() == int(c.Indents.size()); }));
     EXPECT_EQ(Shape(*form.QUVFMXTreeView1), c.Tree);
     Form.reset();
   }
@@ -157,6 +165,45 @@ TEST_F(ViewerTest, APictureBecomesAContainerItemAndAnImageTagWithTheTextAround) 
   ASSERT_TRUE(SendAndWait({PictureRecord("8", green)}, 4));
   form.QUVFMXToolBarButton2Click(nullptr);
   EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount);
+}
+
+// The text a cell shows: mark-up as the HTML engine lays it out, other text as it is.
+std::string ShownText(TQUVFMXTreeView& ATree, const std::string& AText) {
+  if (!TQUVFMXCustomTreeView::IsMarkUp(AText)) return AText;
+  fmx::TBitmap canvas(1, 1);
+  std::string anchor, strip, focus;
+  float width = 0, height = 0;
+  int32_t links = 0, mouseLink = 0;
+  fmx::TRectF hover;
+  HTMLDrawEx(canvas.Canvas(), AText, {0, 0, 10000, 10000}, -1, -1, -1, -1, 0, false, true, false, false, false, false,
+             0, 0, 0, 0, anchor, strip, focus, width, height, links, mouseLink, hover, 0, ATree.BitmapContainer(), 1,
+             false);
+  return strip;
+}
+
+TEST_F(ViewerTest, AngleBracketsThatBeginNoTagShowAsText) {
+  const std::string green = PictureHex(4, 4, 0xFF00C000);
+  struct TCase {
+    TQUVLoggerOutputInformation Record;
+    std::string Shown;
+  } cases[] = {
+      {PictureRecord("7", green, "[std::vector<int> ", " <tid 5>]"), "[std::vector<int>  <tid 5>]"},
+      {Record("std::vector<int> a<BR>b"), "[Value: std::vector<int> a\rb]"},
+      {Record("<b>std::map<int, bool></b>"), "[Value: std::map<int, bool>]"},
+      {Record("std::vector<int>"), "[Value: std::vector<int>]"},
+  };
+  TTestForm& form = OpenConnected();
+  std::vector<TQUVLoggerOutputInformation> records;
+  for (const TCase& c : cases) records.push_back(c.Record);
+  ASSERT_TRUE(SendAndWait(records, int(records.size())));
+  TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
+  TQUVFMXTreeViewNode* row = tree.GetFirstRootNode();
+  for (const TCase& c : cases) {
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(ShownText(tree, row->GetText(6)), c.Shown) << row->GetText(6);
+    row = tree.GetNextSiblingNode(row);
+  }
+  EXPECT_EQ(tree.GetLastNode()->GetText(6), "[Value: std::vector<int>]") << "a plain value stays as it came";
 }
 
 TEST_F(ViewerTest, ABrokenPictureIsReportedItsRowStaysAndLaterRecordsStillCome) {

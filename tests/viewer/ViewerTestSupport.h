@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logging/QUVLoggingTCPOutputHandler.h"
@@ -28,6 +30,17 @@ inline std::string ReadAll(const std::string& AFile) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Polls a condition of the worker's side without running the event loop (so nothing is
+// drained meanwhile); bounded generously, for a loaded machine.
+inline bool Eventually(const std::function<bool()>& APredicate) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!APredicate()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 // The name the test's program has; its settings file is "LogViewer.config".

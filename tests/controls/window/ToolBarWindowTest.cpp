@@ -4,12 +4,14 @@
 // screenshots of the screen to look at.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
+#include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <memory>
@@ -120,6 +122,23 @@ TEST_F(ToolBarWindowTest, TheViewersBarIsClickedHoveredAndRestedOn) {
   QTest::mouseMove(window, At(*buttons[3], 16, 16));
   ASSERT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible(); }, 10000));
   EXPECT_EQ(QToolTip::text().toStdString(), "Collapse All");
+  // Readable on the screen: mostly a light ground, with dark text inside its frame.
+  auto readable = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || w->windowType() != Qt::ToolTip) continue;
+      const QImage tip = Screen().copy(w->geometry());
+      int light = 0, dark = 0;
+      for (int y = 0; y < tip.height(); ++y)
+        for (int x = 0; x < tip.width(); ++x) {
+          const int grey = qGray(tip.pixel(x, y));
+          light += grey > 200;
+          dark += grey < 100 && x > 2 && y > 2 && x < tip.width() - 3 && y < tip.height() - 3;
+        }
+      return light > tip.width() * tip.height() / 2 && dark > 20;
+    }
+    return false;
+  };
+  EXPECT_TRUE(Application().ProcessMessagesUntil(readable, 10000));
   Shot("viewer-bar-hint");
   form.Hide();
 }
