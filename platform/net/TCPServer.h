@@ -5,8 +5,10 @@
 // thread writes what is queued, and a thread of its own, which fires OnConnect, then DoExecute
 // over and over while it returns true, then OnDisconnect. An exception out of those ends that
 // connection only: EConnectionClosed is its normal end, any other exception goes to
-// OnException first. Stop (or destruction) closes the listener, shuts
-// every connection down, which ends their blocked reads, and joins every thread.
+// OnException first. Stop (or destruction) closes the listener, lets each connection's queue
+// send what it holds (for at most the connection's send time-out, or the default one where it
+// has none), shuts every connection down, which ends their blocked reads, and joins every
+// thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
