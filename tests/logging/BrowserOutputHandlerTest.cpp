@@ -166,7 +166,7 @@ TEST_F(BrowserHandler, AStalledPageIsDroppedWhileAnotherGetsEveryEntry) {
   auto logged = std::async(std::launch::async, [&] {
     for (int i = 0; i < kEntries; ++i) FHandler->Log(Entry(value));
   });
-  ASSERT_EQ(logged.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_EQ(logged.wait_for(Bound), std::future_status::ready);
   EXPECT_EQ(received.get(), kEntries);
   // The stalled page has been closed and has left the list.
   EXPECT_TRUE(BrowserTest::Eventually([this] { return FHandler->PageCount() == 1; }));

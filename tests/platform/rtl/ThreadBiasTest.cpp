@@ -8,15 +8,16 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/WaitBound.h"
 #include "tests/platform/rtl/ThreadStates.h"
 
 using namespace rtl;
 
 namespace {
 
-// The exit status of the child APid within 5 s; -1 (and the child killed) otherwise.
+// The exit status of the child APid within the bound; -1 (and the child killed) otherwise.
 int ExitStatusSoon(pid_t APid) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + quv::test::Bound;
   int status = 0;
   while (std::chrono::steady_clock::now() < until) {
     if (::waitpid(APid, &status, WNOHANG) == APid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
