@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -142,8 +143,12 @@ TEST_F(TCPServer, StopSendsWhatIsQueuedFirstAndGivesUpOnAStalledPeerAfterItsSend
   ASSERT_TRUE(FConnected.WaitFor(2));
   {
     auto contexts = FServer.LockContexts();
-    for (TConnectionContext* c : contexts)
-      for (size_t i = 0; i < blocks; ++i) ASSERT_TRUE(c->SendQueue().Push(block.data(), block.size()));
+    TConnectionContext* const first = *contexts.begin();
+    TConnectionContext* const second = *std::next(contexts.begin());
+    for (size_t i = 0; i < blocks; ++i) ASSERT_TRUE(first->SendQueue().Push(block.data(), block.size()));
+    // On a busy machine the stalled peer's writer may give up while these go in; then its queue
+    // refuses the rest.
+    for (size_t i = 0; i < blocks; ++i) second->SendQueue().Push(block.data(), block.size());
   }
 
   auto stop = std::async(std::launch::async, [this] { FServer.Stop(); });
