@@ -6,6 +6,12 @@ function(quv_add_test_suite name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The framework's headers take longer to compile than most test files: a suite of several
+  # files compiles them once. For a few files the precompiled header would cost more than it saves.
+  list(LENGTH ARG_SOURCES files)
+  if(files GREATER_EQUAL 5)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -1,7 +1,7 @@
 // The camera of `./run demo` on a machine without a display: on the X server of DISPLAY it
-// waits until the log viewer's window shows rows and stops changing, saves a picture of the
-// window as a PNG, says where (and where the window is), and closes the window as a person
-// would, so that the viewer ends normally.
+// waits until the log viewer's window shows a screen of rows and stops changing, saves a
+// picture of the window as a PNG, says where (and where the window is), and closes the window
+// as a person would, so that the viewer ends normally.
 //
 // ViewerScreenshot <file.png> [seconds]: waits at most that long (default 30); exit code 0 when
 // the picture is saved, 1 when the window or its rows did not appear in time.
@@ -21,17 +21,22 @@ namespace {
 
 using namespace viewer::x;
 
-// The viewer shades every odd row that is not selected with this colour: a window with a
-// column of it as high as a row (the header's gradient passes it in two lines) holds rows.
+// The viewer shades every odd row that is not selected with this colour: a column of the
+// window that passes it in this many runs as high as a row (the header's gradient passes it in
+// two lines) crosses a first screen of rows, not only the first few of them.
 constexpr uint32_t kOddRowShade = 0xFFF5F5F5;
 constexpr int kRowHeight = 25;
+constexpr int kShadedRows = 4;
 
 bool HoldsRows(const std::vector<uint32_t>& APixels, const TWindowPlace& AWindow) {
-  for (int x = 0; x < AWindow.Width; ++x)
+  for (int x = 0; x < AWindow.Width; ++x) {
+    int rows = 0;
     for (int y = 0, run = 0; y < AWindow.Height; ++y) {
       run = APixels[size_t(y) * size_t(AWindow.Width) + size_t(x)] == kOddRowShade ? run + 1 : 0;
-      if (run >= kRowHeight - 1) return true;
+      if (run == kRowHeight - 1) ++rows;
     }
+    if (rows >= kShadedRows) return true;
+  }
   return false;
 }
 

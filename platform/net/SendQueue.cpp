@@ -71,6 +71,15 @@ bool TSendQueue::Push(const void* AData, size_t ACount) {
   return true;
 }
 
+bool TSendQueue::WaitSent(std::chrono::steady_clock::time_point ADeadline) {
+  std::unique_lock lock(FMutex);
+  const auto sent = [this] { return FFailed || (FPendingCount == 0 && FInFlight == 0); };
+  FSentWaiting = true;
+  const bool done = FSent.wait_until(lock, ADeadline, sent);
+  FSentWaiting = false;
+  return done && !FFailed;
+}
+
 void TSendQueue::Run() {
   std::vector<TChunk> sending;
   bool sent = false;  // the last round sent a batch: more is likely on its way
@@ -85,6 +94,7 @@ void TSendQueue::Run() {
         FSpare.push_back(std::move(chunk));
       }
       sending.clear();
+      if (FSentWaiting && FPending.empty()) FSent.notify_all();
       const auto ready = [this] { return FStop || !FPending.empty(); };
       if (sent && !ready()) {
         FPausing = true;
@@ -114,6 +124,7 @@ void TSendQueue::Run() {
       FPending = {};
       FPendingCount = 0;
       FSpare = {};
+      FSent.notify_all();
       return;
     }
     sent = true;

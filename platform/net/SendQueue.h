@@ -48,6 +48,10 @@ class TSendQueue {
   size_t Capacity() const { return FCapacity; }
   // Bytes queued and in flight; 0 once a write has failed.
   size_t Queued() const;
+  // Waits until every byte queued so far has been written, a write has failed or ADeadline has
+  // passed; true when everything went out. Whoever ends a connection calls it first, so that
+  // what was queued before the end is not lost to a thread that had not run yet.
+  bool WaitSent(std::chrono::steady_clock::time_point ADeadline);
 
   // How long the thread pauses between batches while blocks keep coming.
   static constexpr std::chrono::microseconds BatchPause{1000};
@@ -67,6 +71,7 @@ class TSendQueue {
   std::atomic<size_t>* const FQueuedTotal;
   mutable std::mutex FMutex;
   std::condition_variable FWake;
+  std::condition_variable FSent;  // for WaitSent: the queue has emptied or failed
   std::vector<TChunk> FPending;  // in order; only the last one has room left
   std::vector<TChunk> FSpare;
   size_t FPendingCount = 0;  // bytes in FPending
@@ -74,6 +79,7 @@ class TSendQueue {
   bool FWaiting = false;  // the thread waits for bytes: a Push must wake it
   bool FPausing = false;  // the thread pauses between batches: a Push that fills the queue
                           // far wakes it
+  bool FSentWaiting = false;  // WaitSent waits: the thread tells it when the queue empties
   bool FFailed = false;
   bool FStop = false;
   std::thread FThread;  // last: started once the members above exist

@@ -137,6 +137,14 @@ void TTCPServer::Stop() {
   FListener = -1;
   {
     const std::lock_guard lock(FContextsMutex);
+    // What was queued before the stop still goes out, each peer given its send time-out from
+    // now: a thread that had not run yet must not lose a host's last records.
+    const auto now = std::chrono::steady_clock::now();
+    for (TConnectionContext* context : FContexts) {
+      const int timeout = context->Connection().SendTimeout();
+      context->SendQueue().WaitSent(
+          now + std::chrono::milliseconds(timeout > 0 ? timeout : TSocket::DefaultSendTimeout));
+    }
     for (TConnectionContext* context : FContexts) context->Connection().Shutdown();
   }
   // The acceptor has ended, so this thread alone touches FThreads now.

@@ -6,8 +6,10 @@
 // leave it to the connection to open one), and a thread of its own, which fires OnConnect,
 // then DoExecute over and over while it returns true, then OnDisconnect. An exception out of
 // those ends that connection only: EConnectionClosed is its normal end, any other exception
-// goes to OnException first. Stop (or destruction) closes the listener, shuts every connection
-// down, which ends their blocked reads, and joins every thread.
+// goes to OnException first. Stop (or destruction) closes the listener, lets each connection's
+// queue send what it holds (for at most the connection's send time-out, or the default one
+// where it has none), shuts every connection down, which ends their blocked reads, and joins
+// every thread.
 //
 // A connection that finds the cap reached is closed, unless ConnectionToReplace names one to
 // close in its place.

@@ -1,5 +1,6 @@
 // The logger benchmark compares like with like only while both sides build the same line.
 #include "bench/LoggerBenchSides.h"
+#include "tests/WaitBound.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(LoggerBenchSides, BothSidesBuildTheSameLineBytes) {
     // The time stamp shows seconds: a pair is taken again when the second turned between them,
     // or while it is midnight, whose stamp the logger shows as the date alone.
     std::string ours, theirs;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto giveUp = std::chrono::steady_clock::now() + quv::test::Bound;
     do {
       pair.Logger(*logger);
       ours = handler.LastLine();

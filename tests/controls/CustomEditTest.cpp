@@ -15,6 +15,7 @@
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/TextLayout.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/WaitBound.h"
 #include "tests/controls/EditTestSupport.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
@@ -378,7 +379,7 @@ TEST_F(CustomEditTest, QtClipboardAndInputMethodOnTheWindow) {
   EXPECT_EQ(Edit->Text(), "one");
 
   Form.Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Form.WindowPainted(); }, 5000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = nullptr;
   for (QWindow* w : QGuiApplication::topLevelWindows())
     if (uintptr_t(w->winId()) == Form.WindowId()) window = w;

@@ -103,11 +103,15 @@ TEST_F(SampleHost, InStreamModeTheTourRepeatsUntilTheHostIsStopped) {
   const int port = ReadPort(host.get());
   ASSERT_GT(port, 0);
 
-  int tours = 0;
+  int tours = 0, ended = 0;
   const auto records = Receive(port, [&](const TQUVLoggerOutputInformation& ARecord) {
     if (ARecord.ValueOutput.find("Sample host started") != std::string::npos && ++tours == 2) ::kill(pid, SIGTERM);
+    if (ARecord.ValueOutput.find("Sample host done") != std::string::npos) ++ended;
   });
-  EXPECT_EQ(tours, 2);
+  // On a busy machine this reader lags, and the host may begin another tour before the stop
+  // request reaches it; every tour it begins, it ends, and then it stops.
+  EXPECT_GE(tours, 2);
+  EXPECT_EQ(ended, tours);
   EXPECT_NE(records.back().ValueOutput.find("Sample host done"), std::string::npos);
   EXPECT_EQ(Finish(host.release()), 0);  // a stop request ends it normally
 }

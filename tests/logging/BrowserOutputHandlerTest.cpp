@@ -176,7 +176,7 @@ TEST_F(BrowserHandler, LoggingGoesOnWhileEveryStalledPagesWriterIsBlockedAndARea
     }
     return true;
   });
-  const bool returned = logged.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  const bool returned = logged.wait_for(Bound) == std::future_status::ready;
   // Frees a logging call that waits on a page, so that a failure ends.
   if (!returned)
     for (auto& page : stalled) page->Socket().Shutdown();

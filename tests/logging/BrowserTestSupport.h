@@ -100,7 +100,7 @@ class TClient {
   }
   // True when the server ends the connection without sending a byte more.
   bool ClosedWithoutReply() {
-    if (!FSocket->WaitReadable(10000)) return false;
+    if (!FSocket->WaitReadable(quv::test::BoundMs)) return false;
     try {
       char c;
       FSocket->ReadSome(&c, 1);
@@ -114,7 +114,7 @@ class TClient {
 
  private:
   uint8_t ReadByte() {
-    if (!FSocket->WaitReadable(10000)) throw std::runtime_error("nothing within the bound");
+    if (!FSocket->WaitReadable(quv::test::BoundMs)) throw std::runtime_error("nothing within the bound");
     uint8_t c;
     FSocket->ReadSome(&c, 1);
     return c;

@@ -17,6 +17,7 @@
 #include "LoggingTestHandlers.h"
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/WaitBound.h"
 
 namespace {
 
@@ -58,10 +59,10 @@ class OpenFileTest : public testing::Test {
     std::filesystem::remove_all(folder);
   }
 
-  // Logs AFirst, AFirst + 1, ... until AArrived holds after an entry, for at most five seconds;
+  // Logs AFirst, AFirst + 1, ... until AArrived holds after an entry, within the bound;
   // returns the last value logged.
   int LogUntil(int AFirst, const std::function<bool()>& AArrived) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + quv::test::Bound;
     for (int value = AFirst;; ++value) {
       logger.Info(value);
       if (AArrived()) return value;
@@ -148,7 +149,7 @@ TEST_F(OpenFileTest, RecordsOfOneTimeStampStillFindTheFileTheNameLeadsTo) {
   record.ValueOutput = "[Value: 1]";
   handler.Log(record);
   std::filesystem::remove(file);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + quv::test::Bound;
   while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) handler.Log(record);
   EXPECT_TRUE(std::filesystem::exists(file));
 }

@@ -7,10 +7,12 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/WaitBound.h"
 #include "tests/logging/LoggingTestHandlers.h"
 
 namespace {
@@ -447,18 +449,29 @@ TEST_F(LoggerTest, EveryEntryShowsItsOwnColumnsWhateverTheEntryBeforeIt) {
   }
 }
 
-// Entries across a change of the second show their own time stamps.
+// Entries across a change of the second show their own time stamps, and one within the same
+// second the kept column.
 TEST_F(LoggerTest, TimeStampColumnFollowsTheSecond) {
-  std::set<std::string> seconds;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (seconds.size() < 2 && std::chrono::steady_clock::now() < until) {
+  std::vector<TQUVLoggerOutputInformation> entries;
+  const auto logOne = [&] {
     FLogger.Info(1);
-    const TQUVLoggerOutputInformation& record = Records().back();
-    ASSERT_EQ(record.TimeStampOutput, "[" + rtl::DateTimeToStr(record.TimeStamp) + "]");
-    seconds.insert(record.TimeStampOutput);
+    entries.push_back(Records().back());
     FRecorder.Records.clear();
+  };
+  logOne();
+  logOne();
+  // Until the clock shows another second, which it does within one however busy the machine.
+  const std::string first = rtl::DateTimeToStr(entries.front().TimeStamp);
+  const auto until = std::chrono::steady_clock::now() + quv::test::Bound;
+  while (rtl::DateTimeToStr(rtl::Now()) == first && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  logOne();
+  std::set<std::string> seconds;
+  for (const TQUVLoggerOutputInformation& entry : entries) {
+    EXPECT_EQ(entry.TimeStampOutput, "[" + rtl::DateTimeToStr(entry.TimeStamp) + "]");
+    seconds.insert(entry.TimeStampOutput);
   }
-  EXPECT_EQ(seconds.size(), 2u);
+  EXPECT_GE(seconds.size(), 2u);
 }
 
 // A logger with its own ParseOutputResult, or one that fails in a column, finds the columns

@@ -15,6 +15,7 @@
 #include "logging/QUVLoggingCSVOutputHandler.h"
 #include "logging/QUVLoggingCore.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/WaitBound.h"
 #include "tests/logging/LoggingTestHandlers.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(HandlerGate, LockIsReentrantAndReleasedAfterAFailure) {
   handler.OnLogOutput = nullptr;
   // Another thread takes the lock again; a lock left held would make it wait for ever.
   auto other = std::async(std::launch::async, [&] { handler.Log(RecordAt(TQUVLoggerLogLevel::Info)); });
-  ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(other.wait_for(quv::test::Bound), std::future_status::ready);
   other.get();
   EXPECT_EQ(handler.Records.size(), 3u);
 }

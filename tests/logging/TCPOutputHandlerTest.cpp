@@ -29,14 +29,14 @@ using net::TSocket;
 // there the rest follows.
 TQUVLoggerOutputInformation Read(TSocket& APeer) {
   TQUVLoggerOutputInformation info;
-  if (!APeer.WaitReadable(10000)) throw std::runtime_error("no record within the bound");
+  if (!APeer.WaitReadable(quv::test::BoundMs)) throw std::runtime_error("no record within the bound");
   TCodec::ReadOutputInformation(APeer, info);
   return info;
 }
 
 // True when the other side has closed the connection.
 bool Closed(TSocket& APeer) {
-  if (!APeer.WaitReadable(10000)) return false;
+  if (!APeer.WaitReadable(quv::test::BoundMs)) return false;
   try {
     for (;;) Read(APeer);  // records sent before the close may still be waiting
   } catch (const EConnectionClosed&) {

@@ -7,6 +7,7 @@
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Screen.h"
 #include "platform/fmx/Translation.h"
+#include "tests/WaitBound.h"
 #include "tests/treeview/LayoutTestSupport.h"
 
 namespace treeview::test {
@@ -327,7 +328,7 @@ TEST(TreeViewLayout, TheScrollBarTimerFiresOnceAfterARebuild) {
   TThreeRows f;
   fmx::TTimer* timer = f.Tree->ScrollBarTimer();
   ASSERT_TRUE(timer->Enabled());
-  EXPECT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return !timer->Enabled(); }, 5000));
+  EXPECT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return !timer->Enabled(); }, quv::test::BoundMs));
   fmx::Application().ProcessMessages();
   EXPECT_FALSE(timer->Enabled());
 }

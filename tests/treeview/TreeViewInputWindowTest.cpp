@@ -10,13 +10,13 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
-#include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Edit.h"
 #include "platform/fmx/Forms.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 #include "treeview/FMX.QUVTreeView.h"
 
@@ -42,10 +42,11 @@ class TreeViewInputWindowTest : public ::testing::Test {
     Tree->EndUpdate();
     fmx::Application().SetMainForm(Form.get());
     Form->Show();
-    ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return Form->WindowPainted(); }, 10000));
+    ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return Form->WindowPainted(); }, quv::test::BoundMs));
     for (QWindow* w : QGuiApplication::topLevelWindows())
       if (uintptr_t(w->winId()) == Form->WindowId()) Window = w;
     ASSERT_NE(Window, nullptr);
+    Window->installEventFilter(&Paints);
   }
   void TearDown() override {
     if (Form) Form->Hide();
@@ -61,11 +62,19 @@ class TreeViewInputWindowTest : public ::testing::Test {
     QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
     QCoreApplication::sendEvent(Window, &release);
   }
-  // Lets the real clock move on by AMs (bounded, not a synchronisation).
-  static void Pass(int AMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
-    fmx::Application().ProcessMessagesUntil([&] { return std::chrono::steady_clock::now() >= until; }, AMs + 1000);
+  // Handles events until the window has painted again since APaints.
+  bool AwaitPaint(int APaints) {
+    return fmx::Application().ProcessMessagesUntil([&] { return Paints.Count > APaints; }, quv::test::BoundMs);
   }
+  // Counts the paints the window is asked for.
+  struct TPaintCounter : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* AEvent) override {
+      if (AEvent->type() == QEvent::UpdateRequest || AEvent->type() == QEvent::Expose) ++Count;
+      return false;
+    }
+  };
+  TPaintCounter Paints;
   static inline std::string SkipReason;
   std::unique_ptr<fmx::TForm> Form = std::make_unique<fmx::TForm>(nullptr);
   TQUVFMXTreeView* Tree = new TQUVFMXTreeView(Form.get());
@@ -77,14 +86,17 @@ TEST_F(TreeViewInputWindowTest, ADragScrollsAndAQuickOneFlingsOnTheRealTimer) {
   for (int y = 190; y >= 100; y -= 10) Mouse(QEvent::MouseMove, {200, double(y)});
   Mouse(QEvent::MouseButtonRelease, {200, 100}, Qt::NoButton);
   EXPECT_FLOAT_EQ(Tree->GetVScrollValue(), 100);
-  // A quick push up flings on.
+  // A quick push up flings on: 20 ms from press to release on the tree's clock, however long the
+  // machine took, and the fling's steps on the real timer, however few ticks it got.
+  int64_t now = 0;
+  Tree->SetClock([&] { return now; });
   const float before = Tree->GetVScrollValue();
   Mouse(QEvent::MouseButtonPress, {200, 200});
-  Pass(20);
+  now += 20;
   Mouse(QEvent::MouseMove, {200, 150});
   Mouse(QEvent::MouseButtonRelease, {200, 150}, Qt::NoButton);
   ASSERT_TRUE(Tree->AnimateTimer()->Enabled());
-  ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return !Tree->AnimateTimer()->Enabled(); }, 10000));
+  ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return !Tree->AnimateTimer()->Enabled(); }, quv::test::BoundMs));
   EXPECT_GT(Tree->GetVScrollValue(), before + 50);
   EXPECT_EQ(Tree->SelectedNodeCount(), 0);
 }
@@ -102,10 +114,10 @@ TEST_F(TreeViewInputWindowTest, ADoubleClickOpensTheEditorAndEnterStoresTheTyped
   // Selected: the editor takes the selected text colour.
   EXPECT_EQ(dynamic_cast<fmx::TEdit*>(Tree->GetInplaceEditor())->FontColor(),
             Tree->NodesAppearance()->SelectedFontColor());
+  const int paints = Paints.Count;
   Key(Qt::Key_A, "a");
   Key(Qt::Key_B, "b");
-  fmx::Application().ProcessMessagesUntil([&] { return Form->WindowPainted(); }, 2000);
-  Pass(50);
+  ASSERT_TRUE(AwaitPaint(paints));
   QPixmap shot = Window->screen()->grabWindow(Window->winId());
   shot.save("/tmp/treeview_editor.png");
   Key(Qt::Key_Return);

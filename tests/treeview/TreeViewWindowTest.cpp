@@ -10,6 +10,7 @@
 #include "controls/FMX.QUVBitmapContainer.h"
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 #include "treeview/FMX.QUVTreeView.h"
 
@@ -55,7 +56,7 @@ TEST_F(TreeViewWindowTest, ShowsASelectedRowAndAnInlinePicture) {
   tree->NodesAppearance()->SetSelectionArea(tsaFull);
   tree->Select(tree->GetVisibleNode(1));
   form.Show();
-  ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   tree->Repaint();
   fmx::Application().ProcessMessages();
 

@@ -13,6 +13,7 @@
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Shapes.h"
 #include "platform/rtl/Streams.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 #include "tests/uiloggers/UILoggerTestSupport.h"
 #include "uiloggers/FMX.QUVLogging.h"
@@ -46,7 +47,7 @@ TEST_F(FMXScreenShotWindowTest, TheScreenShotMatchesTheShownWindow) {
   form->AddObject(blue);
   fmx::Application().SetMainForm(form.get());
   form->Show();
-  ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return form->WindowPainted(); }, 10000));
+  ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return form->WindowPainted(); }, quv::test::BoundMs));
 
   TQUVFMXLogger* logger = FMX::QUVLogging::QUVLogger();
   logger->UnregisterAllOutputHandlers();

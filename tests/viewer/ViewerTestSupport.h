@@ -21,6 +21,7 @@
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Dialogs.h"
 #include "platform/rtl/CommandLine.h"
+#include "tests/WaitBound.h"
 #include "viewer/ULogViewer.h"
 
 namespace viewer::test {
@@ -115,7 +116,7 @@ class ViewerTest : public ::testing::Test {
     return form;
   }
   // Handles events until APredicate holds, at most ATimeoutMs.
-  static bool WaitFor(const std::function<bool()>& APredicate, int ATimeoutMs = 10000) {
+  static bool WaitFor(const std::function<bool()>& APredicate, int ATimeoutMs = quv::test::BoundMs) {
     return fmx::Application().ProcessMessagesUntil(APredicate, ATimeoutMs);
   }
 

@@ -22,6 +22,7 @@
 #include "platform/fmx/Popup.h"
 #include "platform/fmx/SelectionPoint.h"
 #include "platform/fmx/StdCtrls.h"
+#include "tests/WaitBound.h"
 #include "tests/controls/window/KitWindowTest.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(EditWindowTest, AddressTypedByKeyEvents) {
   std::string reported;
   ip->OnChange = [&](TFmxObject* S) { reported = static_cast<TQUVFMXIPEdit*>(S)->IPAddress(); };
   form.Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
   const QImage before = Grab(form, "ipedit-before.png");
@@ -61,7 +62,7 @@ TEST_F(EditWindowTest, AddressTypedByKeyEvents) {
     const bool settled = now != before && now == last;
     last = now;
     return settled;
-  }, 10000));
+  }, quv::test::BoundMs));
   const QImage shot = Grab(form, "ipedit.png");
   EXPECT_EQ(shot.pixel(20, 31), 0xFFC0C0C0u);  // the address edit's frame
   form.Hide();
@@ -75,7 +76,7 @@ TEST_F(EditWindowTest, RightClickOpensTheMenuWindow) {
   edit->SetText("some text");
   form.AddObject(edit);
   form.Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(30, 20));
@@ -85,12 +86,12 @@ TEST_F(EditWindowTest, RightClickOpensTheMenuWindow) {
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->IsOpen());
   TCustomForm* popup = menu->PopupControl()->PopupForm();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup->WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup->WindowPainted(); }, quv::test::BoundMs));
   EXPECT_TRUE(menu->Items(1)->Enabled());  // Copy, with the whole text selected
   Grab(*popup, "editmenu.png");
   Grab(form, "editform.png");
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(250, 180));
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu->IsOpen(); }, 10000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu->IsOpen(); }, quv::test::BoundMs));
   form.Hide();
 }
 
@@ -107,7 +108,7 @@ TEST_F(EditWindowTest, ButtonByTheMouseAndSelectionHandlesByTouch) {
   button->OnClick = [&](TFmxObject*) { ++clicks; };
   edit->AddObject(button);
   form.Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
   // The picture once the window shows a change and then stays the same.
@@ -119,7 +120,7 @@ TEST_F(EditWindowTest, ButtonByTheMouseAndSelectionHandlesByTouch) {
       const bool done = now != before && now == last;
       last = now;
       return done;
-    }, 10000));
+    }, quv::test::BoundMs));
   };
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20 + 200 - 11, 31));
   EXPECT_EQ(clicks, 1);

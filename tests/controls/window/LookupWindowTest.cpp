@@ -18,6 +18,7 @@
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Shapes.h"
+#include "tests/WaitBound.h"
 #include "tests/controls/window/KitWindowTest.h"
 
 namespace {
@@ -27,7 +28,7 @@ using namespace fmx;
 class LookupWindowTest : public kit::test::KitWindowTest {
  protected:
   static bool Painted(TCustomForm& AForm) {
-    return Application().ProcessMessagesUntil([&] { return AForm.WindowPainted(); }, 10000);
+    return Application().ProcessMessagesUntil([&] { return AForm.WindowPainted(); }, quv::test::BoundMs);
   }
   static int DarkPixels(const QImage& AImage, QRect ARect) {
     int dark = 0;
@@ -60,7 +61,7 @@ TEST_F(LookupWindowTest, TypedPrefixOpensTheListBelowTheEdit) {
   ASSERT_NE(listWindow, nullptr);
   // Its own window, right below the edit, 2 rows of 12 and 4 high; the keys stay with the edit.
   const TPointF below = edit->LocalToScreen({0, 22});
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return listWindow->position() == QPoint(int(below.X), int(below.Y)); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return listWindow->position() == QPoint(int(below.X), int(below.Y)); }, quv::test::BoundMs));
   EXPECT_EQ(listWindow->height(), 28);
   EXPECT_TRUE(edit->IsFocused());
   GrabScreen("lookup-screen.png");
@@ -76,7 +77,7 @@ TEST_F(LookupWindowTest, TypedPrefixOpensTheListBelowTheEdit) {
   ASSERT_TRUE(edit->LookupList()->IsOpen());
   ASSERT_TRUE(Painted(*list));
   QTest::mouseClick(WindowOf(*list), Qt::LeftButton, {}, QPoint(20, 2 + 6));
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return edit->Text() == "apple"; }, 10000)) << edit->Text();
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return edit->Text() == "apple"; }, quv::test::BoundMs)) << edit->Text();
   EXPECT_FALSE(edit->LookupList()->IsOpen());
   form.Hide();
 }
@@ -108,7 +109,7 @@ TEST_F(LookupWindowTest, ButtonOpensItsPopupAndAClickOutsideClosesIt) {
   EXPECT_EQ(shot.size(), QSize(120, 80));
   EXPECT_EQ(shot.pixel(60, 40), 0xFF2060C0u);
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(250, 230));
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !edit->Popup()->IsOpen(); }, 10000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !edit->Popup()->IsOpen(); }, quv::test::BoundMs));
   form.Hide();
 }
 

@@ -15,6 +15,7 @@
 #include "controls/FMX.QUVColorSelector.h"
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 
 namespace kit::test {
@@ -63,7 +64,7 @@ TEST_F(SelectorWindowTest, ColourSelectorWithMoreColorsWorksWithTheMouse) {
   std::vector<TAlphaColor> selected;
   s->OnColorSelected = [&](TFmxObject*, TAlphaColor C) { selected.push_back(C); };
   form.Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
 
@@ -74,15 +75,15 @@ TEST_F(SelectorWindowTest, ColourSelectorWithMoreColorsWorksWithTheMouse) {
   };
   // The red swatch (item 17) shows red on the screen, and a click on it selects it.
   const QPoint red = centre(17);
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Grab(form).pixel(red) == 0xFFFF0000u; }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Grab(form).pixel(red) == 0xFFFF0000u; }, quv::test::BoundMs));
   Keep(form, "selector-grid");
   QTest::mouseClick(window, Qt::LeftButton, {}, red);
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return !selected.empty(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return !selected.empty(); }, quv::test::BoundMs));
   EXPECT_EQ(selected.back(), 0xFFFF0000u);
   EXPECT_EQ(s->SelectedItemIndex(), 17);
 
   QTest::mouseClick(window, Qt::LeftButton, {}, centre(41));  // "More Colors..."
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return s->Panel()->Visible(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return s->Panel()->Visible(); }, quv::test::BoundMs));
   EXPECT_EQ(s->ColorPanel()->Color(), 0xFFFF0000u);  // the slot took the red
   TColorPanel* panel = s->ColorPanel();
   const QPoint inSquare = FormPoint(*panel, panel->SquareRect().CenterPoint());
@@ -91,12 +92,12 @@ TEST_F(SelectorWindowTest, ColourSelectorWithMoreColorsWorksWithTheMouse) {
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] {
     const QRgb c = Grab(form).pixel(hue);
     return qRed(c) < 0x40 && qGreen(c) > 0xC0 && qBlue(c) > 0xC0;
-  }, 10000));
+  }, quv::test::BoundMs));
   Keep(form, "selector-panel");
 
   const size_t before = selected.size();
   QTest::mouseClick(window, Qt::LeftButton, {}, inSquare);
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return selected.size() > before; }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return selected.size() > before; }, quv::test::BoundMs));
   EXPECT_EQ(selected.back(), panel->Color());
   EXPECT_EQ(s->SelectedColor(), panel->Color());
   EXPECT_NE(s->SelectedItemIndex(), 17);
@@ -107,9 +108,9 @@ TEST_F(SelectorWindowTest, ColourSelectorWithMoreColorsWorksWithTheMouse) {
   const QPoint b0 = FormPoint(*back, {2, 2}), b1 = FormPoint(*back, {back->Width() / 2, back->Height() / 2});
   EXPECT_NE(shot.pixel(b0), shot.pixel(b1));
   QTest::mouseClick(window, Qt::LeftButton, {}, FormPoint(*back, {back->Width() - 8, back->Height() / 2}));
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return !s->Panel()->Visible(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return !s->Panel()->Visible(); }, quv::test::BoundMs));
   EXPECT_EQ(s->SelectedColor(), panel->Color());
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Grab(form).pixel(red) == 0xFFFF0000u; }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Grab(form).pixel(red) == 0xFFFF0000u; }, quv::test::BoundMs));
   Keep(form, "selector-back");
   form.Hide();
 }

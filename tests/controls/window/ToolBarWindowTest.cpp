@@ -27,6 +27,7 @@
 #include "platform/fmx/Menus.h"
 #include "platform/fmx/Popup.h"
 #include "platform/fmx/Shapes.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 
 namespace kit::test {
@@ -56,7 +57,7 @@ class ToolBarWindowTest : public ::testing::Test {
   }
   static void ShowAndWait(TCustomForm& AForm) {
     AForm.Show();
-    ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return AForm.WindowPainted(); }, 10000));
+    ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return AForm.WindowPainted(); }, quv::test::BoundMs));
   }
   static inline std::string SkipReason;
 };
@@ -113,14 +114,14 @@ TEST_F(ToolBarWindowTest, TheViewersBarIsClickedHoveredAndRestedOn) {
   const QPoint rim = At(*buttons[2], 16, 2);
   const QRgb before = Screen().pixel(window->mapToGlobal(rim));
   QTest::mouseMove(window, At(*buttons[2], 16, 16));
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Screen().pixel(window->mapToGlobal(rim)) != before; }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Screen().pixel(window->mapToGlobal(rim)) != before; }, quv::test::BoundMs));
   const QRgb hover = Screen().pixel(window->mapToGlobal(rim));
   EXPECT_LT(qRed(hover), qBlue(hover) - 40) << std::hex << hover;
   Shot("viewer-bar-hover");
 
   // A hint after a rest on a button that shows one.
   QTest::mouseMove(window, At(*buttons[3], 16, 16));
-  ASSERT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible(); }, quv::test::BoundMs));
   EXPECT_EQ(QToolTip::text().toStdString(), "Collapse All");
   // Readable on the screen: mostly a light ground, with dark text inside its frame.
   auto readable = [] {
@@ -161,7 +162,7 @@ TEST_F(ToolBarWindowTest, TheOptionsMenuPopsUpBelowItsButtonAndHidesAControl) {
   TPopupMenu& menu = *bar->GetOptionsMenu();
   ASSERT_TRUE(menu.IsOpen());
   TCustomForm& popup = *menu.PopupControl()->PopupForm();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup.WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup.WindowPainted(); }, quv::test::BoundMs));
   const QPoint corner = window->mapToGlobal(At(options, 0, options.Height()));
   QWindow* popupWindow = WindowOf(popup);
   ASSERT_NE(popupWindow, nullptr);
@@ -170,7 +171,7 @@ TEST_F(ToolBarWindowTest, TheOptionsMenuPopsUpBelowItsButtonAndHidesAControl) {
 
   // The first row is "Open": a click on it hides that button.
   QTest::mouseClick(popupWindow, Qt::LeftButton, {}, QPoint(60, 12));
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu.IsOpen(); }, 10000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu.IsOpen(); }, quv::test::BoundMs));
   EXPECT_EQ(open->Parent(), nullptr);
   EXPECT_EQ(save->Position().X, 9);
   Application().ProcessMessages();
@@ -199,22 +200,22 @@ TEST_F(ToolBarWindowTest, APickersDropDownClosesOnAClickOutside) {
   QTest::mouseClick(window, Qt::LeftButton, {}, At(*sizes, 32, 12));
   TPopup& list = *sizes->GetPopupControl();
   ASSERT_TRUE(list.IsOpen());
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return list.PopupForm()->WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return list.PopupForm()->WindowPainted(); }, quv::test::BoundMs));
   Shot("font-size-list");
   const float rowY = sizes->ListBox()->ItemHeight() * 5.5f;
   QTest::mouseClick(WindowOf(*list.PopupForm()), Qt::LeftButton, {}, QPoint(20, int(rowY)));
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !list.IsOpen(); }, 10000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !list.IsOpen(); }, quv::test::BoundMs));
   EXPECT_EQ(chosen, 14);
   EXPECT_EQ(sizes->Text(), "14");
 
   QTest::mouseClick(window, Qt::LeftButton, {}, At(*colors, 32, 12));
   TPopup& popup = *colors->GetPopupControl();
   ASSERT_TRUE(popup.IsOpen());
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup.PopupForm()->WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup.PopupForm()->WindowPainted(); }, quv::test::BoundMs));
   EXPECT_EQ(WindowOf(*popup.PopupForm())->position(), window->mapToGlobal(At(*colors, 0, colors->Height())));
   Shot("colour-picker");
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(280, 200));
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !popup.IsOpen(); }, 10000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !popup.IsOpen(); }, quv::test::BoundMs));
   EXPECT_EQ(closed, 1);
   Application().ProcessMessages();
   Shot("pickers-after");

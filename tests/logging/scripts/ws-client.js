@@ -14,4 +14,5 @@ socket.on("error", (error) => {
   console.log(JSON.stringify("error: " + error.message));
   process.exit(1);
 });
-setTimeout(() => process.exit(2), 20000);
+// A hang fails the test, within the bound the suites wait for anything (tests/WaitBound.h).
+setTimeout(() => process.exit(2), 60000);

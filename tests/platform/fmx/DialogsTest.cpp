@@ -9,6 +9,7 @@
 #include "platform/fmx/Dialogs.h"
 #include "platform/fmx/Forms.h"
 #include "platform/rtl/CommandLine.h"
+#include "tests/WaitBound.h"
 
 namespace fmx {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(DialogsTest, ModalAndNonModalMessageBoxes) {
   TModalResult result = mrNone;
   MessageDlgAsync("Connect again?", TMsgDlgType::mtConfirmation, {mbYes, mbNo}, [&](TModalResult R) { result = R; });
   EXPECT_EQ(result, mrNone);  // returned before the answer
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return result != mrNone; }, 5000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return result != mrNone; }, quv::test::BoundMs));
   EXPECT_EQ(result, mrNo);
   EXPECT_EQ(seen, "Connect again?");
 }

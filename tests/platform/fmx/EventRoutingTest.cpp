@@ -10,6 +10,7 @@
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
+#include "tests/WaitBound.h"
 
 namespace fmx {
 namespace {
@@ -326,7 +327,7 @@ TEST(FormCloseTest, QueryHideFreeAndTheMainForm) {
   form->Close();  // freed once the closing is over, and the application terminates
   EXPECT_FALSE(gone);
   EXPECT_TRUE(Application().Terminated());
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return gone; }, 5000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return gone; }, quv::test::BoundMs));
   EXPECT_EQ(Application().MainForm(), nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/fmx/Menus.h"
 #include "platform/fmx/Popup.h"
 #include "platform/fmx/StdCtrls.h"
+#include "tests/WaitBound.h"
 
 namespace fmx {
 namespace {
@@ -107,10 +108,10 @@ TEST(HintTest, ShownWhileTheMouseRestsOnTheControl) {
   form.AddObject(button);
   form.Show();
   form.MouseMove({}, 10, 10);
-  EXPECT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible(); }, 5000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible(); }, quv::test::BoundMs));
   EXPECT_EQ(QToolTip::text().toStdString(), "Connect");
   form.MouseMove({}, 150, 80);  // off the button: the hint goes
-  EXPECT_TRUE(Application().ProcessMessagesUntil([] { return !QToolTip::isVisible(); }, 5000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([] { return !QToolTip::isVisible(); }, quv::test::BoundMs));
   form.Hide();
 }
 
@@ -130,7 +131,7 @@ TEST(ReleaseTest, FreedAfterTheEventAndOnlyOnce) {
   b->Release();
   delete b;  // freed before the release came: nothing happens twice
   EXPECT_FALSE(freed);
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return freed; }, 5000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return freed; }, quv::test::BoundMs));
 }
 
 TEST(FormTest, CentredOnTheScreen) {

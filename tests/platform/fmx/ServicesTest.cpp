@@ -16,6 +16,7 @@
 #include "platform/fmx/Timer.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/MainThreadQueue.h"
+#include "tests/WaitBound.h"
 
 namespace fmx {
 namespace {
@@ -58,7 +59,7 @@ TEST(TimerTest, FiresOnTheMainThreadWhileEnabled) {
     if (ticks == 3) timer.SetEnabled(false);
   };
   timer.SetInterval(1);
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return ticks >= 3; }, 5000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return ticks >= 3; }, quv::test::BoundMs));
   EXPECT_EQ(where, std::this_thread::get_id());
   Application().ProcessMessagesUntil([] { return false; }, 20);
   EXPECT_EQ(ticks, 3);  // disabled from its own handler
@@ -82,7 +83,7 @@ TEST(TimerTest, ExceptionsGoToTheApplicationExceptSilentAborts) {
       seen += x.what();
     }
   };
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !seen.empty(); }, 5000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !seen.empty(); }, quv::test::BoundMs));
   Application().OnException = nullptr;
   EXPECT_EQ(seen, "tick failed");
   EXPECT_EQ(ticks, 2);
@@ -100,7 +101,7 @@ TEST(MainThreadQueueTest, ClosuresQueuedFromAThreadRunOnTheEventLoop) {
   });
   worker.join();
   // Only the event loop runs it: the wake hook schedules it there.
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return ran == 1; }, 5000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return ran == 1; }, quv::test::BoundMs));
   EXPECT_EQ(where, std::this_thread::get_id());
 }
 

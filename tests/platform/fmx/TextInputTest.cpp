@@ -19,6 +19,7 @@
 #include "platform/fmx/Forms.h"
 #include "platform/fmx/Memo.h"
 #include "platform/fmx/Styles.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/FmxTestSupport.h"
 
 namespace fmx {
@@ -270,7 +271,7 @@ TEST_F(TextInputTest, DialogKeysPassAndTheMemoBreaksLines) {
 
 TEST_F(TextInputTest, CompositionThenCommitOnTheWindow) {
   Form.Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Form.WindowPainted(); }, 5000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = nullptr;
   for (QWindow* w : QGuiApplication::topLevelWindows())
     if (uintptr_t(w->winId()) == Form.WindowId()) window = w;

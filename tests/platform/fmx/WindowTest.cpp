@@ -22,6 +22,7 @@
 #include "platform/fmx/Edit.h"
 #include "platform/fmx/Menus.h"
 #include "platform/fmx/Shapes.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 
 namespace fmx {
@@ -54,7 +55,7 @@ TEST_F(WindowTest, ShowsPaintsAndReadsTheWindowBack) {
   frame->Fill().SetKind(TBrushKind::None);
   form->AddObject(frame);
   form->Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form->WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form->WindowPainted(); }, quv::test::BoundMs));
   ASSERT_NE(form->WindowId(), 0u);
 
   QImage shot = QGuiApplication::primaryScreen()->grabWindow(form->WindowId()).toImage();
@@ -73,7 +74,7 @@ TEST_F(WindowTest, ShowsPaintsAndReadsTheWindowBack) {
   red->Fill().SetColor(TAlphaColors::Blue);
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] {
     return QGuiApplication::primaryScreen()->grabWindow(form->WindowId()).toImage().pixel(20, 20) == 0xFF0000FFu;
-  }, 10000));
+  }, quv::test::BoundMs));
   form->Hide();
 }
 
@@ -95,15 +96,15 @@ TEST_F(WindowTest, PopupMenuOpensOnARightClickAndClosesOnAClickOutside) {
   menu->AddObject(item);
   target->SetPopupMenu(menu);
   form.Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
   QTest::mouseClick(window, Qt::RightButton, {}, QPoint(20, 20));
   ASSERT_TRUE(menu->IsOpen());
   TCustomForm* popup = menu->PopupControl()->PopupForm();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup->WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return popup->WindowPainted(); }, quv::test::BoundMs));
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(250, 180));
-  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu->IsOpen(); }, 10000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil([&] { return !menu->IsOpen(); }, quv::test::BoundMs));
   form.Hide();
 }
 
@@ -115,14 +116,14 @@ TEST_F(WindowTest, ComboBoxDropDownIsChosenWithKeys) {
   for (const char* t : {"Debug", "Info", "Warning"}) combo->Items().Add(t);
   form.AddObject(combo);
   form.Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
   combo->SetFocus();
   QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
   ASSERT_TRUE(combo->IsDroppedDown());
   TCustomForm* list = combo->Popup()->PopupForm();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return list->WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return list->WindowPainted(); }, quv::test::BoundMs));
   QTest::keyClick(window, Qt::Key_Down);
   QTest::keyClick(window, Qt::Key_Down);
   QTest::keyClick(window, Qt::Key_Return);
@@ -160,7 +161,7 @@ TEST_F(WindowTest, EditTakesAPreeditThenACommit) {
   edit->SetBounds(10, 10, 140, 30);
   form->AddObject(edit);
   form->Show();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form->WindowPainted(); }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form->WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = nullptr;
   for (QWindow* w : QGuiApplication::topLevelWindows())
     if (uintptr_t(w->winId()) == form->WindowId()) window = w;
@@ -187,14 +188,14 @@ TEST_F(WindowTest, EditTakesAPreeditThenACommit) {
   QCoreApplication::sendEvent(window, &preedit);
   EXPECT_EQ(edit->Text(), "a");
   EXPECT_EQ(edit->TextService().CombinedText(), "a\xCE\xB1\xCE\xB2");
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return darkBelowText(grab()) > before + 10; }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return darkBelowText(grab()) > before + 10; }, quv::test::BoundMs));
 
   QInputMethodEvent commit;
   commit.setCommitString(QString::fromUtf8("\xCE\xB3"));
   QCoreApplication::sendEvent(window, &commit);
   EXPECT_EQ(edit->Text(), "a\xCE\xB3");
   EXPECT_EQ(edit->CaretPosition(), 2);
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return darkBelowText(grab()) <= before + 2; }, 10000));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return darkBelowText(grab()) <= before + 2; }, quv::test::BoundMs));
   form->Hide();
   TCaret::SetBlinkInterval(500);
 }

@@ -1,3 +1,4 @@
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 
 #include <chrono>
@@ -43,10 +44,10 @@ std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
     _exit(127);
   }
   close(fds[1]);
-  // Xvfb writes the display number it took once it accepts clients; wait a bounded time.
+  // Xvfb writes the display number it took once it accepts clients; wait within the bound.
   std::string display;
   pollfd p{fds[0], POLLIN, 0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  auto deadline = std::chrono::steady_clock::now() + quv::test::Bound;
   while (display.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     if (poll(&p, 1, 200) <= 0) continue;
     char buf[32];

@@ -24,7 +24,7 @@ std::string ReadToClose(TSocket& ASocket) {
   std::string text;
   char buffer[4096];
   try {
-    while (ASocket.WaitReadable(10000)) text.append(buffer, ASocket.ReadSome(buffer, sizeof(buffer)));
+    while (ASocket.WaitReadable(quv::test::BoundMs)) text.append(buffer, ASocket.ReadSome(buffer, sizeof(buffer)));
     text += "<no close>";
   } catch (const net::EConnectionClosed&) {
   }

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "platform/net/Socket.h"
+#include "tests/WaitBound.h"
 
-// Long enough for a loaded machine, short enough that a hang fails the test instead of CI.
-inline constexpr std::chrono::seconds Bound{10};
+using quv::test::Bound;
 
 class TCounter {
  public:

@@ -37,7 +37,7 @@ TEST(SendQueue, FullQueueRefusesWholeBlocksAndTakenOnesArriveInOrder) {
     EXPECT_GT(queue.Queued(), 3 * Block);
     EXPECT_EQ(total.load(), queue.Queued());
     for (int i = 0; i < taken; ++i) {
-      ASSERT_TRUE(reader->WaitReadable(10000));
+      ASSERT_TRUE(reader->WaitReadable(quv::test::BoundMs));
       reader->ReadExactly(got.data(), Block);
       ASSERT_EQ(got, Numbered(i)) << i;
     }
@@ -55,7 +55,7 @@ TEST(SendQueue, BlockLargerThanTheCapacityGoesIntoAnEmptyQueue) {
   const std::vector<uint8_t> big(1000, 'b');
   ASSERT_TRUE(queue.Push(big.data(), big.size()));
   std::vector<uint8_t> got(big.size());
-  ASSERT_TRUE(reader->WaitReadable(10000));
+  ASSERT_TRUE(reader->WaitReadable(quv::test::BoundMs));
   reader->ReadExactly(got.data(), got.size());
   EXPECT_EQ(got, big);
 }
@@ -79,7 +79,7 @@ TEST(SendQueue, BlocksAcrossChunksArriveWholeAndInOrder) {
       ASSERT_TRUE(queue.Push(block.data(), block.size()));
     }
     got.resize(expected.size());
-    ASSERT_TRUE(reader->WaitReadable(10000));
+    ASSERT_TRUE(reader->WaitReadable(quv::test::BoundMs));
     reader->ReadExactly(got.data() + from, expected.size() - from);
   }
   EXPECT_EQ(got, expected);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -119,6 +120,47 @@ TEST_F(TCPServer, StopEndsBlockedReadsAndJoinsEveryThread) {
     uint8_t byte;
     EXPECT_THROW(client->ReadExactly(&byte, 1), EConnectionClosed);
   }
+}
+
+// A stop sends what the queues hold first, however late their threads run; a peer that takes
+// nothing holds it up for its send time-out only.
+TEST_F(TCPServer, StopSendsWhatIsQueuedFirstAndGivesUpOnAStalledPeerAfterItsSendTimeOut) {
+  const std::string block(1 << 20, 'q');
+  constexpr size_t blocks = 16;  // far beyond what the socket buffers hold: most waits in the queue
+  FServer.SetSendQueueCapacity(blocks * block.size());
+  int connected = 0;
+  FServer.OnConnect = [&](TConnectionContext& c) {
+    c.Connection().SetSendTimeout(++connected == 1 ? quv::test::BoundMs : 200);
+    FConnected.Add();
+  };
+  FServer.Start();
+  auto reader = Connect();
+  // A small window (no autotuning), so that little leaves the queue before the reader reads.
+  const int window = 16 * 1024;
+  ::setsockopt(reader->Descriptor(), SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
+  ASSERT_TRUE(FConnected.WaitFor(1));
+  auto stalled = Connect();
+  ASSERT_TRUE(FConnected.WaitFor(2));
+  {
+    auto contexts = FServer.LockContexts();
+    TConnectionContext* const first = *contexts.begin();
+    TConnectionContext* const second = *std::next(contexts.begin());
+    for (size_t i = 0; i < blocks; ++i) ASSERT_TRUE(first->SendQueue().Push(block.data(), block.size()));
+    // On a busy machine the stalled peer's writer may give up while these go in; then its queue
+    // refuses the rest.
+    for (size_t i = 0; i < blocks; ++i) second->SendQueue().Push(block.data(), block.size());
+  }
+
+  auto stop = std::async(std::launch::async, [this] { FServer.Stop(); });
+  size_t received = 0;
+  char buffer[64 * 1024];
+  try {
+    for (;;) received += reader->ReadSome(buffer, sizeof(buffer));
+  } catch (const EConnectionClosed&) {
+  }
+  EXPECT_EQ(received, blocks * block.size());
+  ASSERT_EQ(stop.wait_for(Bound), std::future_status::ready);
+  EXPECT_EQ(FDisconnected.Value(), 2);
 }
 
 TEST_F(TCPServer, WithoutOnExecuteItDrainsInputUntilStopped) {

@@ -29,9 +29,12 @@ TEST(Stopwatch, RunsStopsAndResumes) {
   WaitForClockToAdvance(1'000'000);
   EXPECT_GE(watch.ElapsedTicks(), first + 1'000'000) << "Start resumes from the kept time";
 
+  // From zero: no more than the time between the readings around it, however long that was.
+  const int64_t before = os::TStopwatch::GetTimeStamp();
   watch.Restart();
+  const int64_t restarted = watch.ElapsedTicks();
+  EXPECT_LE(restarted, os::TStopwatch::GetTimeStamp() - before);
   EXPECT_TRUE(watch.IsRunning());
-  EXPECT_LT(watch.ElapsedTicks(), first);
   watch.Reset();
   EXPECT_FALSE(watch.IsRunning());
   EXPECT_EQ(watch.ElapsedTicks(), 0);

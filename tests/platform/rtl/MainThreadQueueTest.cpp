@@ -1,4 +1,5 @@
 #include "platform/rtl/MainThreadQueue.h"
+#include "tests/WaitBound.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,10 @@ using namespace rtl;
 
 namespace {
 
-// Runs queued work on this (the main) thread until ADone holds, for at most ten seconds.
+// Runs queued work on this (the main) thread until ADone holds, within the bound.
 template <class F>
 bool PumpUntil(F ADone) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + quv::test::Bound;
   while (!ADone()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     CheckSynchronize(50);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/WaitBound.h"
 #include "tests/platform/rtl/ThreadStates.h"
 
 using namespace rtl;

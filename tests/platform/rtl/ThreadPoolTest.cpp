@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/rtl/MainThreadQueue.h"
+#include "tests/WaitBound.h"
 
 using namespace rtl;
 
@@ -44,7 +45,7 @@ TEST(ThreadPool, RunsOnWorkersAndWaits) {
       sum += i;
     }));
   for (auto& t : tasks) {
-    EXPECT_TRUE(t->Wait(10000));
+    EXPECT_TRUE(t->Wait(quv::test::BoundMs));
     EXPECT_EQ(t->Status(), TTaskStatus::Completed);
   }
   EXPECT_EQ(sum.load(), 210);
@@ -59,11 +60,11 @@ TEST(ThreadPool, TimeoutCancelAndException) {
   blocked->Cancel();                 // running: it goes on to its end
 
   auto failing = TTask::Run([] { throw std::runtime_error("no server"); });
-  EXPECT_THROW(failing->Wait(10000), std::runtime_error);
+  EXPECT_THROW(failing->Wait(quv::test::BoundMs), std::runtime_error);
   EXPECT_EQ(failing->Status(), TTaskStatus::Exception);
 
   gate.Open();
-  EXPECT_TRUE(blocked->Wait(10000));
+  EXPECT_TRUE(blocked->Wait(quv::test::BoundMs));
   EXPECT_EQ(blocked->Status(), TTaskStatus::Canceled);
 }
 
@@ -83,6 +84,6 @@ TEST(ThreadPool, CanceledBeforeStartNeverRuns) {
   EXPECT_EQ(queued->Status(), TTaskStatus::Canceled);
   EXPECT_TRUE(queued->Wait(0));
   gate.Open();
-  for (auto& t : busy) EXPECT_TRUE(t->Wait(10000));
+  for (auto& t : busy) EXPECT_TRUE(t->Wait(quv::test::BoundMs));
   EXPECT_FALSE(ran.load());
 }

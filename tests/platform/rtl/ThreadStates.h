@@ -10,9 +10,11 @@
 #include <string>
 #include <thread>
 
-// Whether the thread ATid sleeps (state "S" in /proc), within 5 s.
+#include "tests/WaitBound.h"
+
+// Whether the thread ATid sleeps (state "S" in /proc) within the bound.
 inline bool SleepsSoon(pid_t ATid) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + quv::test::Bound;
   const std::string path = "/proc/self/task/" + std::to_string(ATid) + "/stat";
   while (std::chrono::steady_clock::now() < until) {
     std::ifstream stat(path);
@@ -25,16 +27,16 @@ inline bool SleepsSoon(pid_t ATid) {
   return false;
 }
 
-// Whether AFlag is set within 5 s.
+// Whether AFlag is set within the bound.
 inline bool SetSoon(const std::atomic<bool>& AFlag) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + quv::test::Bound;
   while (!AFlag.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   return AFlag.load();
 }
 
-// The exit status of the child APid within 5 s; -1 (and the child killed) otherwise.
+// The exit status of the child APid within the bound; -1 (and the child killed) otherwise.
 inline int ExitStatusSoon(pid_t APid) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + quv::test::Bound;
   int status = 0;
   while (std::chrono::steady_clock::now() < until) {
     if (::waitpid(APid, &status, WNOHANG) == APid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

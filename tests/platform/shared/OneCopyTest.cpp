@@ -11,6 +11,7 @@
 #include "platform/rtl/ClassRegistry.h"
 #include "platform/rtl/MainThreadQueue.h"
 #include "platform/rtti/TypeInfo.h"
+#include "tests/WaitBound.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(OneCopyTest, AClosureQueuedFromAnotherThreadRunsInTheHostsEventLoop) {
     });
   });
   worker.join();
-  EXPECT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return ran.load(); }, 5000));
+  EXPECT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return ran.load(); }, quv::test::BoundMs));
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
