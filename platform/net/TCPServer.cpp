@@ -37,8 +37,11 @@ size_t TTCPServer::ConnectionCount() const {
 }
 
 void TConnectionContext::OpenSendQueue() {
-  if (!FSendQueue)
-    FSendQueue = std::make_unique<TSendQueue>(*FConnection, FServer.SendQueueLimit(), &FServer.FQueuedTotal);
+  if (FSendQueue) return;
+  auto queue = std::make_unique<TSendQueue>(*FConnection, FServer.SendQueueLimit(), &FServer.FQueuedTotal);
+  // A stop looks for the queue under the contexts' lock.
+  const std::lock_guard lock(FServer.FContextsMutex);
+  FSendQueue = std::move(queue);
 }
 
 void TTCPServer::QueueForPeers(std::span<TConnectionContext* const> APeers, const void* AData, size_t ACount) {
@@ -141,9 +144,10 @@ void TTCPServer::Stop() {
     // now: a thread that had not run yet must not lose a host's last records.
     const auto now = std::chrono::steady_clock::now();
     for (TConnectionContext* context : FContexts) {
+      TSendQueue* const queue = context->OpenedSendQueue();
+      if (!queue) continue;
       const int timeout = context->Connection().SendTimeout();
-      context->SendQueue().WaitSent(
-          now + std::chrono::milliseconds(timeout > 0 ? timeout : TSocket::DefaultSendTimeout));
+      queue->WaitSent(now + std::chrono::milliseconds(timeout > 0 ? timeout : TSocket::DefaultSendTimeout));
     }
     for (TConnectionContext* context : FContexts) context->Connection().Shutdown();
   }

@@ -52,6 +52,9 @@ class TConnectionContext {
   void OpenSendQueue();
   // Once opened: writes through it never wait on the peer.
   TSendQueue& SendQueue() { return *FSendQueue; }
+  // The queue once opened, else none; under the server's contexts lock where the connection's
+  // thread may be opening it.
+  TSendQueue* OpenedSendQueue() const { return FSendQueue.get(); }
   // Not owned by the context: whoever stores an object frees it, usually in OnDisconnect.
   rtl::TObject* Data() const { return FData; }
   void SetData(rtl::TObject* AData) { FData = AData; }
