@@ -127,7 +127,7 @@ TEST_F(TCPServer, StopEndsBlockedReadsAndJoinsEveryThread) {
 TEST_F(TCPServer, StopSendsWhatIsQueuedFirstAndGivesUpOnAStalledPeerAfterItsSendTimeOut) {
   const std::string block(1 << 20, 'q');
   constexpr size_t blocks = 16;  // far beyond what the socket buffers hold: most waits in the queue
-  FServer.SetSendQueueCapacity(blocks * block.size());
+  FServer.SetSendQueueLimit(blocks * block.size());
   int connected = 0;
   FServer.OnConnect = [&](TConnectionContext& c) {
     c.Connection().SetSendTimeout(++connected == 1 ? quv::test::BoundMs : 200);
