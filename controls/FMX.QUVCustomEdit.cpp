@@ -211,12 +211,14 @@ void TQUVFMXCustomEditEx::SetCaretPosition(int AValue) {
 }
 
 void TQUVFMXCustomEditEx::SetSelStart(int AValue) {
+  FTouchSelection = false;  // the program's selection, even where it matches a touch one
   FSelLength = 0;
   FSelStart = Layout().SnapToGrapheme(std::clamp(AValue, 0, TextLength()));
   SetCaretPosition(FSelStart);
 }
 
 void TQUVFMXCustomEditEx::SetSelLength(int AValue) {
+  FTouchSelection = false;
   const int start = SelStart();
   FSelStart = start;
   FSelLength = SnapEnd(start + std::max(AValue, 0)) - start;
@@ -629,6 +631,7 @@ void TQUVFMXCustomEditEx::EditKeyDown(uint16_t& Key, char32_t& KeyChar, TShiftSt
     const uint16_t key = Key;
     if (HandleKey(key, Shift)) Key = 0;
     if (key == vk::End || key == vk::Home || key == vk::Left || key == vk::Right) {
+      FTouchSelection = false;  // the keys' selection, even where it matches a touch one
       if (Shift.Contains(ssShift)) {
         if (!hadSelection) FSelStart = oldCaret;
         FSelLength = CaretPosition() - FSelStart;
@@ -682,6 +685,7 @@ void TQUVFMXCustomEditEx::MouseDown(TMouseButton Button, TShiftState Shift, floa
   TStyledControl::MouseDown(Button, Shift, X, Y);
   if (Button != TMouseButton::mbLeft || !FInputSupport) return;
   FTextService.FinishComposition();
+  FTouchSelection = false;  // the mouse's selection, even where it matches a touch one
   const int anchor = HasSelection() ? FSelStart : CaretPosition();
   FTextService.SetCaretPosition(Layout().SnapToGrapheme(PositionAt(X)));
   if (Shift.Contains(ssShift)) {

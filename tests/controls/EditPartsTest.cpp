@@ -330,6 +330,15 @@ TEST_F(EditPartsTest, ASelectionNotMadeByTouchShowsNoHandlesOrBars) {
       {"double tap, then Shift+Left", [&] { doubleTap(); Press(vk::Left, {ssShift}); }},
       {"double tap, then Ctrl+A", [&] { doubleTap(); Press(vk::KeyA, {ssCtrl}); }},
       {"double tap on the only word, then Ctrl+A", [&] { doubleTap(); Press(vk::KeyA, {ssCtrl}); }, "cdef"},
+      // Made again by the mouse, the keys or the program, ending where the touch one did.
+      {"double tap, then Shift+click at the word's end",
+       [&] {
+         doubleTap();
+         Form.MouseDown(TMouseButton::mbLeft, {ssLeft, ssShift}, x(7), 21);
+         Form.MouseUp(TMouseButton::mbLeft, {}, x(7), 21);
+       }},
+      {"double tap, then Shift+End", [&] { doubleTap(); Press(vk::End, {ssShift}); }},
+      {"double tap, then the program sets the same length", [&] { doubleTap(); Edit->SetSelLength(4); }},
   };
   for (const auto& c : cases) {
     Edit->SetText(c.Text);
