@@ -25,10 +25,12 @@ const bool ClassRegistered = [] {
 // The delimiter as the text stores keep it: its UTF-8.
 std::string DelimiterText(char16_t ADelimiter) { return rtl::Utf16ToUtf8(std::u16string(1, ADelimiter)); }
 
-// A stored delimiter's first UTF-16 unit becomes the delimiter; an empty text leaves it.
+// A stored delimiter's first UTF-16 unit becomes the delimiter. An empty text leaves it, and
+// so does one that starts beyond the Basic Multilingual Plane: half of a surrogate pair is no
+// character, and rows and stores would get U+FFFD in its place.
 void ReadDelimiter(std::atomic<char16_t>& ADelimiter, const std::string& AText) {
   const std::u16string units = rtl::StoredCharToUtf16(AText);
-  if (!units.empty()) ADelimiter = units[0];
+  if (!units.empty() && !(units[0] >= 0xD800 && units[0] <= 0xDFFF)) ADelimiter = units[0];
 }
 
 // The header's caption of each column, in column order.

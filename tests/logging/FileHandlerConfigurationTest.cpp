@@ -11,6 +11,7 @@
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "platform/os/Registry.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/Streams.h"
 #include "tests/logging/ConfigurationTestSupport.h"
 
@@ -79,14 +80,17 @@ TEST_F(FileHandlerConfiguration, TheDelimiterIsOneCharacterUTF8InTheTextStoresAn
     char16_t Delimiter;
     std::string Text;
     std::string StreamValue;
+    std::string IniValue = Text;  // a blank at either end goes in quotes
   } cases[] = {{u';', ";", std::string("\x06\x01;", 3)},
                {u'\u00A7', "\xC2\xA7", std::string("\x12\x01\0\0\0\xA7\0", 7)},
-               {u'\u20AC', "\xE2\x82\xAC", std::string("\x12\x01\0\0\0\xAC\x20", 7)}};
+               {u'\u20AC', "\xE2\x82\xAC", std::string("\x12\x01\0\0\0\xAC\x20", 7)},
+               {u'\t', "\t", std::string("\x06\x01\t", 3), "\"\t\""},
+               {u'a', "a", std::string("\x06\x01" "a", 3)}};
   for (const auto& c : cases) {
     const std::string text = testing::PrintToString(c.Text);
     TQUVLoggerCSVOutputHandler saved(File("rows.csv"), c.Delimiter);
     saved.SaveConfigurationToFile(File("d.ini"), "S");
-    EXPECT_NE(ReadFile(File("d.ini")).find("\nDelimiter=" + c.Text + "\n"), std::string::npos) << text;
+    EXPECT_NE(ReadFile(File("d.ini")).find("\nDelimiter=" + c.IniValue + "\n"), std::string::npos) << text;
     saved.SaveConfigurationToRegistry("\\SOFTWARE\\Delimiters");
     os::TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(saved.ConfigurationSection("\\SOFTWARE\\Delimiters"), false));
@@ -102,6 +106,31 @@ TEST_F(FileHandlerConfiguration, TheDelimiterIsOneCharacterUTF8InTheTextStoresAn
     stream.SetPosition(0);
     fromStream.LoadConfigurationFromStream(stream);
     for (const auto* loaded : {&fromIni, &fromRegistry, &fromStream}) EXPECT_EQ(loaded->Delimiter(), c.Delimiter) << text;
+  }
+}
+
+TEST_F(FileHandlerConfiguration, AStoredDelimiterBeyondTheBasicPlaneLeavesTheDelimiterAsItIs) {
+  // No one UTF-16 unit holds such a character: half of its pair would be written as U+FFFD.
+  const std::string beyond[] = {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80;", "\xF0\x90\x80\x80"};
+  TQUVLoggerCSVOutputHandler saved(File("rows.csv"), u'|');
+  saved.SaveConfigurationToFile(File("d.ini"), "S");
+  saved.SaveConfigurationToRegistry("\\SOFTWARE\\Beyond");
+  for (const std::string& stored : beyond) {
+    const std::string text = testing::PrintToString(stored);
+    {
+      rtl::TMemIniFile ini(File("d.ini"));
+      ini.WriteString(saved.ConfigurationSection("S"), "Delimiter", stored);
+      ini.UpdateFile();
+    }
+    os::TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(saved.ConfigurationSection("\\SOFTWARE\\Beyond"), false));
+    registry.WriteString("Delimiter", stored);
+    TQUVLoggerCSVOutputHandler fromIni, fromRegistry;
+    fromIni.LoadConfigurationFromFile(File("d.ini"), "S");
+    fromRegistry.LoadConfigurationFromRegistry("\\SOFTWARE\\Beyond");
+    EXPECT_EQ(fromIni.Delimiter(), u';') << text;
+    EXPECT_EQ(fromRegistry.Delimiter(), u';') << text;
+    EXPECT_EQ(fromIni.FileName(), File("rows.csv")) << text;  // the rest of the section is read
   }
 }
 
