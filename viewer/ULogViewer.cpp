@@ -419,6 +419,7 @@ void TForm112::Connect() {
     try {
       client = std::make_shared<TQUVLoggerTCPClient>(nullptr);
       client->SetHost(host);
+      client->SetReadAheadLimit(ReadAheadLimit);
       client->SetPort(port);
       client->OnReceivedOutputInformation = [this](rtl::TObject* S, const TQUVLoggerOutputInformation& R) {
         ClientReceivedOutputInformation(S, R);

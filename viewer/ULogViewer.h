@@ -5,7 +5,9 @@
 // and auto-connect live in a settings file and the command line overrides them.
 //
 // The worker reads records off the socket as they arrive into a list bounded in bytes
-// (ULogViewerRecords). One queued closure takes the waiting records and adds them in order
+// (ULogViewerRecords); its connection receives bytes ahead of it on a thread of its own (up to
+// 256 MiB), so a host's queue for the viewer stays short even while the worker decodes more
+// slowly than the host logs. One queued closure takes the waiting records and adds them in order
 // inside one update bracket of the tree, for at most about 10 ms, then queues the next.
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,8 @@ class TForm112 : public fmx::TForm {
   static constexpr int FixedPictureCount = 20;
   // Column 0 (the expand box's) without rows below the top level.
   static constexpr double ExpandColumnWidth = 30;
+  // Bytes a connection receives ahead of the worker.
+  static constexpr size_t ReadAheadLimit = size_t(256) * 1024 * 1024;
 
   explicit TForm112(rtl::TComponent* AOwner);
   ~TForm112() override;

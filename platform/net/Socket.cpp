@@ -100,7 +100,16 @@ int ConnectAddress(const addrinfo& AAddress, const std::optional<TClock::time_po
 
 TSocket::TSocket(int ADescriptor) : FDescriptor(ADescriptor) {}
 
-TSocket::~TSocket() { ::close(FDescriptor); }
+TSocket::~TSocket() {
+  FReadAhead.reset();  // its thread receives from the descriptor
+  ::close(FDescriptor);
+}
+
+void TSocket::StartReadAhead(size_t ALimit) { FReadAhead = std::make_unique<TReadAhead>(FDescriptor, ALimit); }
+
+size_t TSocket::BufferedCount() const {
+  return FBufferedCount.load(std::memory_order_acquire) + (FReadAhead ? FReadAhead->Held() : 0);
+}
 
 std::unique_ptr<TSocket> TSocket::Connect(const std::string& AHost, uint16_t APort,
                                           int ATimeout) {
@@ -142,7 +151,9 @@ bool TSocket::Fill() {
   if (FBuffer.empty()) FBuffer.resize(BufferSize);
   if (FBegin == FEnd) FBegin = FEnd = 0;
   for (;;) {
-    const ssize_t n = ::recv(FDescriptor, FBuffer.data() + FEnd, FBuffer.size() - FEnd, 0);
+    uint8_t* into = FBuffer.data() + FEnd;
+    const size_t room = FBuffer.size() - FEnd;
+    const ssize_t n = FReadAhead ? FReadAhead->Receive(into, room) : ::recv(FDescriptor, into, room, 0);
     if (n > 0) {
       FEnd += static_cast<size_t>(n);
       FBufferedCount.store(FEnd - FBegin, std::memory_order_release);
@@ -186,9 +197,10 @@ size_t TSocket::ReadSome(void* ABuffer, size_t AMaxCount) {
 }
 
 bool TSocket::WaitReadable(int ATimeout) {
-  if (BufferedCount() > 0 || FShutDown.load()) return true;
+  if (FBufferedCount.load(std::memory_order_acquire) > 0 || FShutDown.load()) return true;
   std::optional<TClock::time_point> deadline;
   if (ATimeout >= 0) deadline = TClock::now() + std::chrono::milliseconds(ATimeout);
+  if (FReadAhead) return FReadAhead->WaitReadable(deadline);
   return PollFor(FDescriptor, POLLIN | POLLRDHUP, deadline) != 0;
 }
 
@@ -249,13 +261,21 @@ void TSocket::FailWrite(std::string AMessage, int AErrorCode) {
 }
 
 void TSocket::Shutdown() {
-  if (!FShutDown.exchange(true)) ::shutdown(FDescriptor, SHUT_RDWR);
+  if (FShutDown.exchange(true)) return;
+  ::shutdown(FDescriptor, SHUT_RDWR);
+  if (FReadAhead) FReadAhead->Stop();
 }
 
 bool TSocket::Connected() const {
   if (FShutDown.load()) return false;
-  if (BufferedCount() > 0) return true;
+  if (FBufferedCount.load(std::memory_order_acquire) > 0) return true;
   const short events = PollFor(FDescriptor, POLLIN | POLLRDHUP, TClock::now());
+  if (FReadAhead) {
+    // Once the peer has closed, the read-ahead's receive returns at once, with the last bytes
+    // or the end: its answer is the one to give.
+    if (events & (POLLERR | POLLNVAL | POLLHUP | POLLRDHUP)) FReadAhead->WaitReadable(std::nullopt);
+    return FReadAhead->HasMore();
+  }
   if (events & (POLLERR | POLLNVAL)) return false;
   if (events & (POLLHUP | POLLRDHUP)) {
     int waiting = 0;

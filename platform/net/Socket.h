@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/net/ReadAhead.h"
 #include "platform/net/SocketError.h"
 
 namespace net {
@@ -46,7 +47,10 @@ class TSocket {
   // ATimeout milliseconds (less than 0: no limit).
   bool WaitReadable(int ATimeout);
   // Bytes received and buffered here, not read yet.
-  size_t BufferedCount() const { return FBufferedCount.load(std::memory_order_acquire); }
+  size_t BufferedCount() const;
+  // Before the socket is shared: from now on a thread of its own receives up to ALimit bytes
+  // ahead of the reads (see TReadAhead), which take them from there.
+  void StartReadAhead(size_t ALimit);
 
   // Writes every byte, never raising SIGPIPE. When the peer has not taken them within the send
   // time-out, or the write fails, the connection is shut down (its stream would be out of
@@ -91,7 +95,8 @@ class TSocket {
   std::mutex FWriteMutex;
   std::vector<uint8_t> FBuffer;  // [FBegin, FEnd) is unread
   size_t FBegin = 0, FEnd = 0;
-  std::atomic<size_t> FBufferedCount{0};
+  std::atomic<size_t> FBufferedCount{0};  // of FBuffer
+  std::unique_ptr<TReadAhead> FReadAhead;
 };
 
 }  // namespace net

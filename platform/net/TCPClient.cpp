@@ -37,6 +37,7 @@ void TTCPClient::Connect(const std::string& AHost, uint16_t APort, int ATimeout)
   }
   std::shared_ptr<TSocket> socket = TSocket::Connect(AHost, APort, ATimeout);
   socket->SetSendTimeout(FSendTimeout.load());
+  if (const size_t limit = FReadAheadLimit.load()) socket->StartReadAhead(limit);
   {
     const std::lock_guard lock(FMutex);
     if (FDisconnects != disconnects) throw EConnectionClosed("Connection closed.");

@@ -40,6 +40,10 @@ class TTCPClient {
   // Send time-out of the connection, now and for later connections.
   void SetSendTimeout(int AValue);
   int SendTimeout() const { return FSendTimeout.load(); }
+  // Bytes a later connection receives ahead of the reads, on a thread of its own (see
+  // TReadAhead); 0, the default: the reads receive them.
+  void SetReadAheadLimit(size_t AValue) { FReadAheadLimit.store(AValue); }
+  size_t ReadAheadLimit() const { return FReadAheadLimit.load(); }
 
   // Connects to Host:Port, then DoOnConnected. ESocketError when it cannot connect or is
   // connected already; the client stays unconnected then. A Disconnect while the connection
@@ -67,6 +71,7 @@ class TTCPClient {
   std::atomic<uint16_t> FPort{0};
   std::atomic<int> FConnectTimeout{DefaultConnectTimeout};
   std::atomic<int> FSendTimeout{TSocket::DefaultSendTimeout};
+  std::atomic<size_t> FReadAheadLimit{0};
   std::shared_ptr<TSocket> FSocket;
   uint64_t FDisconnects = 0;  // Disconnect calls so far
 };

@@ -335,6 +335,21 @@ TEST_F(ViewerTest, AHostLoggingAtFullSpeedDeliversEveryEntryToAConnectedViewer) 
   EXPECT_EQ(tree.GetLastRootNode()->Values()->GetItem(5)->Text(), std::to_string(kEntries - 1));
 }
 
+TEST_F(ViewerTest, AHostsQueueEmptiesWhileTheViewersWorkerCannotKeepUp) {
+  // The worker waits for room after a few records; what the host sends meanwhile, far more
+  // than the system's socket buffers hold, still leaves the host's queue.
+  TTestForm& form = OpenConnected();
+  TQUVLoggerOutputInformation record = Record("r");
+  record.ValueOutput = std::string(4096, 'v');
+  form.SetRecordListRoom(record, 10);
+  constexpr int kRecords = 8192;  // 32 MiB
+  for (int i = 0; i < kRecords; ++i) Server.LogOutput(record);
+  ASSERT_TRUE(Eventually([&] { return Server.SendQueueTotal() == 0; })) << Server.SendQueueTotal();
+  ASSERT_EQ(Server.ConnectionCount(), 1u) << "the host kept the viewer";
+  form.SetRecordListRoom(record, 1000);
+  EXPECT_TRUE(WaitFor([&] { return RowCount() == kRecords; }, 4 * quv::test::BoundMs)) << RowCount();
+}
+
 TEST_F(ViewerTest, AFormGoneWithRecordsWaitingLeavesNothingBehind) {
   TTestForm& form = OpenConnected();
   for (int i = 0; i < 50; ++i) Server.LogOutput(Record("w"));

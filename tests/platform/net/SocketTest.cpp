@@ -18,12 +18,14 @@ using net::ESocketError;
 using net::ESocketTimeout;
 using net::TSocket;
 
-// Two connected ends on 127.0.0.1.
-class SocketPair : public ::testing::Test {
+// Two connected ends on 127.0.0.1; the server's end reads ahead when the parameter names a
+// limit, and every read behaves the same either way.
+class SocketPair : public ::testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
     FClient = TSocket::Connect("127.0.0.1", FListener.Port(), 5000);
     FServer = FListener.Accept();
+    if (GetParam() > 0) FServer->StartReadAhead(GetParam());
   }
 
   TTestListener FListener;
@@ -37,7 +39,7 @@ std::vector<uint8_t> Pattern(size_t ACount) {
   return bytes;
 }
 
-TEST_F(SocketPair, ReadExactlyWaitsForTheRestOfAPartialWrite) {
+TEST_P(SocketPair, ReadExactlyWaitsForTheRestOfAPartialWrite) {
   const auto bytes = Pattern(100);
   FClient->WriteAll(bytes.data(), 40);
   auto read = std::async(std::launch::async, [&] { return FServer->ReadBytes(100); });
@@ -48,7 +50,7 @@ TEST_F(SocketPair, ReadExactlyWaitsForTheRestOfAPartialWrite) {
   EXPECT_EQ(read.get(), bytes);
 }
 
-TEST_F(SocketPair, ReadsInAnyPiecesGiveTheBytesInOrder) {
+TEST_P(SocketPair, ReadsInAnyPiecesGiveTheBytesInOrder) {
   const auto bytes = Pattern(1 << 20);
   auto writer = std::async(std::launch::async, [&] {
     for (size_t offset = 0, step = 1; offset < bytes.size(); offset += step, step = step * 3 + 1)
@@ -66,7 +68,7 @@ TEST_F(SocketPair, ReadsInAnyPiecesGiveTheBytesInOrder) {
   EXPECT_EQ(received, bytes);
 }
 
-TEST_F(SocketPair, PeerClosingInTheMiddleOfAReadIsAClearError) {
+TEST_P(SocketPair, PeerClosingInTheMiddleOfAReadIsAClearError) {
   FClient->WriteAll("0123456789");
   FClient.reset();
   uint8_t buffer[20];
@@ -79,7 +81,7 @@ TEST_F(SocketPair, PeerClosingInTheMiddleOfAReadIsAClearError) {
   }
 }
 
-TEST_F(SocketPair, ConnectedUntilThePeerHasClosedAndEverythingIsRead) {
+TEST_P(SocketPair, ConnectedUntilThePeerHasClosedAndEverythingIsRead) {
   EXPECT_TRUE(FServer->Connected());
   FClient->WriteAll("abc");
   FClient.reset();
@@ -89,7 +91,7 @@ TEST_F(SocketPair, ConnectedUntilThePeerHasClosedAndEverythingIsRead) {
   EXPECT_FALSE(FServer->Connected());
 }
 
-TEST_F(SocketPair, ShutdownFromAnotherThreadEndsABlockedRead) {
+TEST_P(SocketPair, ShutdownFromAnotherThreadEndsABlockedRead) {
   auto read = std::async(std::launch::async, [&] { return FServer->ReadBytes(4); });
   FServer->Shutdown();
   ASSERT_EQ(read.wait_for(Bound), std::future_status::ready);
@@ -101,7 +103,7 @@ TEST_F(SocketPair, ShutdownFromAnotherThreadEndsABlockedRead) {
   EXPECT_THROW(FClient->ReadExactly(&byte, 1), EConnectionClosed);
 }
 
-TEST_F(SocketPair, WriterTimesOutWhenThePeerStopsReading) {
+TEST_P(SocketPair, WriterTimesOutWhenThePeerStopsReading) {
   FClient->SetSendTimeout(200);
   const std::vector<uint8_t> chunk(64 * 1024, 'x');
   size_t written = 0;
@@ -117,7 +119,7 @@ TEST_F(SocketPair, WriterTimesOutWhenThePeerStopsReading) {
   EXPECT_THROW(FClient->WriteAll("x"), EConnectionClosed);
 }
 
-TEST_F(SocketPair, WritingToAClosedPeerRaisesInsteadOfSignalling) {
+TEST_P(SocketPair, WritingToAClosedPeerRaisesInsteadOfSignalling) {
   const auto previous = std::signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end the test program
   FServer.reset();
   const std::vector<uint8_t> chunk(4096, 'x');
@@ -134,7 +136,7 @@ TEST_F(SocketPair, WritingToAClosedPeerRaisesInsteadOfSignalling) {
   EXPECT_TRUE(closed);
 }
 
-TEST_F(SocketPair, WritesFromSeveralThreadsStayWhole) {
+TEST_P(SocketPair, WritesFromSeveralThreadsStayWhole) {
   static constexpr int threads = 4, writes = 200;
   static constexpr size_t size = 10000;  // larger than one segment, so interleaving would show
   auto reader = std::async(std::launch::async, [&] {
@@ -157,6 +159,33 @@ TEST_F(SocketPair, WritesFromSeveralThreadsStayWhole) {
   }
   ASSERT_EQ(reader.wait_for(Bound), std::future_status::ready);
   EXPECT_TRUE(reader.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SocketPair, ::testing::Values(size_t(0), size_t(1) << 20),
+                         [](const auto& AInfo) { return AInfo.param == 0 ? "Direct" : "ReadAhead"; });
+
+TEST(SocketReadAhead, TakesTheBytesOffTheConnectionUpToItsLimitAndTheSenderGoesOnAsTheyAreRead) {
+  constexpr size_t limit = size_t(4) << 20, total = size_t(64) << 20;
+  TTestListener listener;
+  std::unique_ptr<TSocket> client = TSocket::Connect("127.0.0.1", listener.Port(), 5000);
+  std::unique_ptr<TSocket> server = listener.Accept();
+  server->StartReadAhead(limit);
+  client->SetSendTimeout(quv::test::BoundMs);
+  const auto bytes = Pattern(total);
+  auto writer = std::async(std::launch::async, [&] { client->WriteAll(bytes.data(), bytes.size()); });
+  // Nothing is read yet: the bytes wait at the reader, up to the limit, and then the sender.
+  EXPECT_TRUE(Eventually([&] { return server->BufferedCount() >= limit; })) << server->BufferedCount();
+  EXPECT_TRUE(Eventually([&] { return client->WriteBlockedSince().has_value(); }));
+  EXPECT_LT(server->BufferedCount(), limit + net::TReadAhead::BlockSize);
+  std::vector<uint8_t> received(total);
+  server->ReadExactly(received.data(), total);
+  ASSERT_EQ(writer.wait_for(Bound), std::future_status::ready);
+  writer.get();
+  EXPECT_TRUE(received == bytes);
+  client.reset();
+  uint8_t byte;
+  EXPECT_THROW(server->ReadExactly(&byte, 1), EConnectionClosed);
+  EXPECT_FALSE(server->Connected());
 }
 
 TEST(SocketConnect, FailuresNameTheTargetAndTheCause) {
