@@ -305,7 +305,7 @@ void DefineFigures() {
   auto atLeast = [](double ALimit) { return [ALimit](double AValue) { return AValue >= ALimit; }; };
   Figures() = {
       {"ingest rows/s", {">= 100000", atLeast(100000), {}, {}}},
-      {"rows delivered of 1M", {"= 1000000", atLeast(kLarge)}},
+      {"rows delivered of 1M", {"= 1000000", atLeast(kLarge), {}, {}}},
       {"longest turn while ingesting ms", {"<= 50", atMost(50), {}, {}}},
       {"key to screen 1k ms", {"(reference)", nullptr, {}, {}}},
       {"key to screen 1M ms", {"(reference)", nullptr, {}, {}}},
