@@ -2,7 +2,9 @@
 // the read error, and what it holds is never more text than the stream. A logger's stream
 // configuration loaded from it ends with the read error or loads; what it then saves loads into
 // another logger, which saves the same entries. Only a text set empty may come back as the
-// default it left in place, since empty texts are not stored.
+// default it left in place, since empty texts are not stored. Inputs are up to 16 KiB
+// (component_stream.options): a logger with a dozen handlers and long texts, while a length
+// that points past the stream's end needs only a few bytes.
 #include <type_traits>
 #include <variant>
 #include <vector>

@@ -1,7 +1,8 @@
 // The tree view's ".tcplog" loader on a damaged file (the first byte gives the column count,
 // 1 to 8): the load ends with the load error or reads every line, never more nodes than lines;
 // what the tree then saves, with its cells or as text only, loads into another tree, which
-// saves the same bytes.
+// saves the same bytes. Inputs are up to 32 KiB (tcplog.options), so that a file goes past the
+// deepest level (a line per level, indented one more each, some 5 KiB) and holds pictures.
 #include <QGuiApplication>
 
 #include <memory>

@@ -646,7 +646,8 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // sections or subkeys; a load adds handlers (managed ones created by class, handed AOwner
   // when their class takes an owner) and fills the unmanaged ones it has by name and class.
   // Handlers a load creates start only once their values are read; one that cannot read them
-  // is freed before the error passes on.
+  // is freed before the error passes on. A registry save refuses a handler whose name holds
+  // "\" (os::ERegistryException) before the store changes.
   virtual void SaveConfigurationToRegistry(const std::string& AKey);
   virtual void LoadConfigurationFromRegistry(rtl::TComponent* AOwner, const std::string& AKey);
   // As component-stream records: the logger's (every published property), then per handler a

@@ -304,6 +304,14 @@ std::string ConfigurationFileName(const std::string& AFile, std::string_view AEx
 }  // namespace
 
 void TQUVCustomLogger::SaveConfigurationToRegistry(const std::string& AKey) {
+  // A load finds each handler by the name of a subkey of the logger key: a "\" in a handler's
+  // name would put its values one key further down, where the load does not look. Refused
+  // before anything changes.
+  for (const std::vector<TQUVLoggerBaseOutputHandler*>& list : {OutputHandlers(), ManagedOutputHandlers()})
+    for (const TQUVLoggerBaseOutputHandler* handler : list)
+      if (handler->Name().find('\\') != std::string::npos)
+        throw os::ERegistryException("Cannot save the handler \"" + handler->Name() +
+                                     "\" to the registry: its name holds \"\\\", which separates keys");
   const std::string loggerKey = LoggerKey(AKey);
   os::TRegistry registry;
   const auto open = [&registry](const std::string& AOpenKey) {

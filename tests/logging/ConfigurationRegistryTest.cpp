@@ -90,6 +90,29 @@ TEST_F(RegistryConfiguration, AMissingIntegerFailsTheLoadAndLeavesNoHalfLoadedHa
   EXPECT_THROW(loaded.LoadConfigurationFromRegistry(nullptr, "K"), ERegistryException);
 }
 
+// A load finds a handler by its subkey's name: every name a key can carry comes back, and one
+// holding "\" (which would nest its values a key deeper) is refused before the store changes.
+TEST_F(RegistryConfiguration, HandlerNamesComeBackOrAreRefusedBeforeTheStoreChanges) {
+  for (const std::string name : {"a=b", "[x", "k]", ";c", "a\tb", " lead", "x.y.z", "%25", "q\"", "two\r\nlines"}) {
+    TQUVCustomLogger logger;
+    logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {"/tmp/named"})->SetName(name);
+    logger.SaveConfigurationToRegistry("Names");
+    TQUVCustomLogger loaded;
+    loaded.UnregisterAllOutputHandlers();
+    loaded.LoadConfigurationFromRegistry(nullptr, "Names");
+    ASSERT_EQ(loaded.ManagedOutputHandlers().size(), 2u) << name;
+    EXPECT_EQ(loaded.ManagedOutputHandlers()[1]->Name(), name);
+  }
+  const std::string before = ReadFile(FFolder / "HKEY_CURRENT_USER.reg");
+  for (const std::string name : {"a\\b", "\\", "\\lead", "trail\\"}) {
+    TQUVCustomLogger logger;
+    logger.SetActive(false);
+    logger.RegisterOutputHandlerClass(TQUVLoggerTextOutputHandler::StaticClass(), {"/tmp/named"})->SetName(name);
+    EXPECT_THROW(logger.SaveConfigurationToRegistry("Names"), ERegistryException) << name;
+    EXPECT_EQ(ReadFile(FFolder / "HKEY_CURRENT_USER.reg"), before) << name;
+  }
+}
+
 TEST_F(RegistryConfiguration, ASaveReplacesTheLoggersSubkeysAndKeepsOthers) {
   TRegistry registry;
   ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\K\\Managed.7.TQUVLoggerConsoleOutputHandler", true));
