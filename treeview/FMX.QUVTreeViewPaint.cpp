@@ -577,9 +577,10 @@ void TQUVFMXTreeView::DrawText(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
     TQUVFMXTreeViewCanvasState clip = SaveStateEx(ACanvas);
     IntersectClipRectEx(ACanvas, clip, r);
     float xs = 0, ys = 0;
+    // An anchor's text is blue, as in the HTML text controls; a link colour of 0 would draw it transparent.
     if (HTMLDrawEx(ACanvas, AText, {x, y, x + tw, y + th}, int32_t(Round(AX)), int32_t(Round(AY)), -1, -1, 0,
-                   ATestAnchor, false, false, false, false, AWordWrap, 0, 0, 0, 0, anchor, strip, focus, xs, ys, links,
-                   mouseLink, hover, 0, BitmapContainer(), AbsoluteOpacity(), false))
+                   ATestAnchor, false, false, false, false, AWordWrap, fmx::TAlphaColors::Blue, 0, 0, 0, anchor, strip,
+                   focus, xs, ys, links, mouseLink, hover, 0, BitmapContainer(), AbsoluteOpacity(), false))
       AAnchor = anchor;
     RestoreStateEx(clip, ACanvas);
   } else if (!ATestAnchor) {

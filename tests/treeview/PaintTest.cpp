@@ -3,6 +3,7 @@
 // from a recording canvas and from the pixels it painted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -567,6 +568,26 @@ TEST(TreeViewPaintTest, MarkUpGoesThroughTheHTMLEngineAndALoneLessThanStaysPlain
       continue;
     }
     for (const TCanvasOp& op : texts) EXPECT_EQ(op.Text.find('<'), std::string::npos) << op.Text.substr(0, 20);
+  }
+}
+
+TEST(TreeViewPaintTest, AnAnchorsTextShowsInItsCell) {
+  for (const std::string text :
+       {"<a href=\"x\">link</a>", "see <a href=\"x\">link</a> here", "<b><a href=\"x\">link</a></b>"}) {
+    TPaintedTree t;
+    t.Add(nullptr, {text});
+    auto c = t.Paint();
+    const std::vector<TCanvasOp> texts = OfKind(Within(*c, "Node 0"), "FillText");
+    const auto link = std::find_if(texts.begin(), texts.end(), [](const TCanvasOp& op) { return op.Text == "link"; });
+    ASSERT_NE(link, texts.end()) << text;
+    EXPECT_EQ(link->Fill >> 24, 0xFFu) << text;
+    // Its glyphs are on the pixels: some differ from the empty end of the cell.
+    const fmx::TRectF cell = t.Row(0)->TextRects()[0];
+    const fmx::TAlphaColor empty = c->Target().Pixel(int(cell.Right) - 2, int(cell.CenterPoint().Y));
+    int ink = 0;
+    for (int y = int(link->Rect.Top); y < int(link->Rect.Bottom); ++y)
+      for (int x = int(link->Rect.Left); x < int(link->Rect.Right); ++x) ink += c->Target().Pixel(x, y) != empty;
+    EXPECT_GT(ink, 10) << text;
   }
 }
 
