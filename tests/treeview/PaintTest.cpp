@@ -333,6 +333,41 @@ TEST(TreeViewPaintTest, ASmallOnlyIconShowsOnAScaledScreen) {
   t.Tree->SetBitmapContainer(nullptr);
 }
 
+TEST(TreeViewPaintTest, APictureWiderThanItsColumnLeavesTheNextCellAlone) {
+  // A red icon in a column of 10 pixels, a red expand sign in an expand column of 10 pixels:
+  // red shows in that cell and nowhere right of it.
+  struct TCase {
+    const char* Picture;
+    std::initializer_list<double> Widths;
+    int Column;
+  };
+  for (const TCase& k : {TCase{"icon", {100, 10, 100}, 1}, TCase{"expand sign", {10, 100, 100}, 0}}) {
+    SCOPED_TRACE(k.Picture);
+    TPaintedTree t(k.Widths);
+    TQUVFMXBitmapContainer container(nullptr);
+    TQUVFMXBitmapItem* item = container.Items().Add();
+    item->SetName("red");
+    item->Bitmap() = *Solid(16, 16, 0xFFFF0000);
+    t.Tree->SetBitmapContainer(&container);
+    t.Tree->NodesAppearance()->ExpandNodeIcon() = *Solid(15, 15, 0xFFFF0000);
+    TQUVFMXTreeViewNode* n = t.Add(nullptr, {"", "", ""});
+    if (k.Column == 1)
+      n->SetCollapsedIconName(1, false, "red");
+    else
+      t.Add(n, {""});
+    auto c = t.Paint();
+    ASSERT_FALSE(OfKind(Within(*c, "Node 0"), "DrawBitmap").empty());
+    const fmx::TRectF cell = t.Row(0)->TextRects()[size_t(k.Column)];
+    int inside = 0, outside = 0;
+    for (int y = int(cell.Top); y < int(cell.Bottom); ++y)
+      for (int x = 0; x < int(c->Target().Width()); ++x)
+        if (c->Target().Pixel(x, y) == 0xFFFF0000u) ++(x < int(std::ceil(cell.Right)) ? inside : outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    t.Tree->SetBitmapContainer(nullptr);
+  }
+}
+
 TEST(TreeViewPaintTest, CheckAndRadioPicturesStretchIntoTheCheckRectangles) {
   TPaintedTree t;
   TQUVFMXTreeViewNode* n = t.Add(nullptr, {"box", "radio"});
