@@ -136,6 +136,11 @@ void TQUVFMXTreeView::DrawNode(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
       DoGetNodeDisabledTextColor(ANode, c, textColor);
     }
     ACanvas.Fill().SetColor(textColor);
+    // A cell's pictures stay inside it, as its text does, when its column is narrower than they are.
+    const fmx::TRectF cell = i < ANode->TextRects().size() && i < ANode->ExpandRects().size()
+                                 ? fmx::TRectF(ANode->ExpandRects()[i].Left, ARect.Top, ANode->TextRects()[i].Right,
+                                               ARect.Bottom)
+                                 : ARect;
 
     if (i < ANode->CheckRects().size() && i < ANode->CheckStates().size()) {
       TQUVFMXTreeViewNodeCheckType type = tvntNone;
@@ -145,6 +150,7 @@ void TQUVFMXTreeView::DrawNode(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
       if (fmx::TBitmap* picture = type != tvntNone ? CheckPicture(type, checked) : nullptr; HasPixels(picture)) {
         const fmx::TRectF r = ANode->CheckRects()[i];
         TQUVFMXTreeViewCanvasState check = SaveStateEx(ACanvas);
+        IntersectClipRectEx(ACanvas, check, cell);
         bool drawCheck = true;
         DoBeforeDrawNodeCheck(ACanvas, r, c, ANode, picture, drawCheck);
         if (drawCheck) {
@@ -167,6 +173,7 @@ void TQUVFMXTreeView::DrawNode(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
       if (HasPixels(icon)) {
         const fmx::TRectF r = ANode->BitmapRects()[i];
         TQUVFMXTreeViewCanvasState iconState = SaveStateEx(ACanvas);
+        IntersectClipRectEx(ACanvas, iconState, cell);
         bool drawIcon = true;
         DoBeforeDrawNodeIcon(ACanvas, r, c, ANode, icon, drawIcon);
         if (drawIcon) {
@@ -187,6 +194,7 @@ void TQUVFMXTreeView::DrawNode(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
       }
       const fmx::TRectF e = ANode->ExpandRects()[i];
       TQUVFMXTreeViewCanvasState expand = SaveStateEx(ACanvas);
+      IntersectClipRectEx(ACanvas, expand, cell);
       bool drawExpand = true;
       DoBeforeDrawNodeExpand(ACanvas, e, c, ANode, picture, drawExpand);
       if (drawExpand) {
@@ -577,9 +585,10 @@ void TQUVFMXTreeView::DrawText(fmx::TCanvas& ACanvas, const fmx::TRectF& ARect, 
     TQUVFMXTreeViewCanvasState clip = SaveStateEx(ACanvas);
     IntersectClipRectEx(ACanvas, clip, r);
     float xs = 0, ys = 0;
+    // An anchor's text is blue, as in the HTML text controls; a link colour of 0 would draw it transparent.
     if (HTMLDrawEx(ACanvas, AText, {x, y, x + tw, y + th}, int32_t(Round(AX)), int32_t(Round(AY)), -1, -1, 0,
-                   ATestAnchor, false, false, false, false, AWordWrap, 0, 0, 0, 0, anchor, strip, focus, xs, ys, links,
-                   mouseLink, hover, 0, BitmapContainer(), AbsoluteOpacity(), false))
+                   ATestAnchor, false, false, false, false, AWordWrap, fmx::TAlphaColors::Blue, 0, 0, 0, anchor, strip,
+                   focus, xs, ys, links, mouseLink, hover, 0, BitmapContainer(), AbsoluteOpacity(), false))
       AAnchor = anchor;
     RestoreStateEx(clip, ACanvas);
   } else if (!ATestAnchor) {

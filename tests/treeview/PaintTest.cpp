@@ -3,6 +3,7 @@
 // from a recording canvas and from the pixels it painted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -332,6 +333,41 @@ TEST(TreeViewPaintTest, ASmallOnlyIconShowsOnAScaledScreen) {
   t.Tree->SetBitmapContainer(nullptr);
 }
 
+TEST(TreeViewPaintTest, APictureWiderThanItsColumnLeavesTheNextCellAlone) {
+  // A red icon in a column of 10 pixels, a red expand sign in an expand column of 10 pixels:
+  // red shows in that cell and nowhere right of it.
+  struct TCase {
+    const char* Picture;
+    std::initializer_list<double> Widths;
+    int Column;
+  };
+  for (const TCase& k : {TCase{"icon", {100, 10, 100}, 1}, TCase{"expand sign", {10, 100, 100}, 0}}) {
+    SCOPED_TRACE(k.Picture);
+    TPaintedTree t(k.Widths);
+    TQUVFMXBitmapContainer container(nullptr);
+    TQUVFMXBitmapItem* item = container.Items().Add();
+    item->SetName("red");
+    item->Bitmap() = *Solid(16, 16, 0xFFFF0000);
+    t.Tree->SetBitmapContainer(&container);
+    t.Tree->NodesAppearance()->ExpandNodeIcon() = *Solid(15, 15, 0xFFFF0000);
+    TQUVFMXTreeViewNode* n = t.Add(nullptr, {"", "", ""});
+    if (k.Column == 1)
+      n->SetCollapsedIconName(1, false, "red");
+    else
+      t.Add(n, {""});
+    auto c = t.Paint();
+    ASSERT_FALSE(OfKind(Within(*c, "Node 0"), "DrawBitmap").empty());
+    const fmx::TRectF cell = t.Row(0)->TextRects()[size_t(k.Column)];
+    int inside = 0, outside = 0;
+    for (int y = int(cell.Top); y < int(cell.Bottom); ++y)
+      for (int x = 0; x < int(c->Target().Width()); ++x)
+        if (c->Target().Pixel(x, y) == 0xFFFF0000u) ++(x < int(std::ceil(cell.Right)) ? inside : outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    t.Tree->SetBitmapContainer(nullptr);
+  }
+}
+
 TEST(TreeViewPaintTest, CheckAndRadioPicturesStretchIntoTheCheckRectangles) {
   TPaintedTree t;
   TQUVFMXTreeViewNode* n = t.Add(nullptr, {"box", "radio"});
@@ -567,6 +603,26 @@ TEST(TreeViewPaintTest, MarkUpGoesThroughTheHTMLEngineAndALoneLessThanStaysPlain
       continue;
     }
     for (const TCanvasOp& op : texts) EXPECT_EQ(op.Text.find('<'), std::string::npos) << op.Text.substr(0, 20);
+  }
+}
+
+TEST(TreeViewPaintTest, AnAnchorsTextShowsInItsCell) {
+  for (const std::string text :
+       {"<a href=\"x\">link</a>", "see <a href=\"x\">link</a> here", "<b><a href=\"x\">link</a></b>"}) {
+    TPaintedTree t;
+    t.Add(nullptr, {text});
+    auto c = t.Paint();
+    const std::vector<TCanvasOp> texts = OfKind(Within(*c, "Node 0"), "FillText");
+    const auto link = std::find_if(texts.begin(), texts.end(), [](const TCanvasOp& op) { return op.Text == "link"; });
+    ASSERT_NE(link, texts.end()) << text;
+    EXPECT_EQ(link->Fill >> 24, 0xFFu) << text;
+    // Its glyphs are on the pixels: some differ from the empty end of the cell.
+    const fmx::TRectF cell = t.Row(0)->TextRects()[0];
+    const fmx::TAlphaColor empty = c->Target().Pixel(int(cell.Right) - 2, int(cell.CenterPoint().Y));
+    int ink = 0;
+    for (int y = int(link->Rect.Top); y < int(link->Rect.Bottom); ++y)
+      for (int x = int(link->Rect.Left); x < int(link->Rect.Right); ++x) ink += c->Target().Pixel(x, y) != empty;
+    EXPECT_GT(ink, 10) << text;
   }
 }
 
