@@ -152,6 +152,9 @@ void TForm112::CreateControls() {
   tree->SetFill(Stretched(viewer::BackgroundPicture()));
   tree->OnBeforeDrawNode = [this](rtl::TObject* S, TCanvas& C, TRectF R, TQUVFMXTreeViewVirtualNode* N, bool& A,
                                   bool& D) { QUVFMXTreeView1BeforeDrawNode(S, C, R, N, A, D); };
+  // The width the Level column may stretch into changes with the tree's and the other columns'.
+  tree->OnResize = [this](TFmxObject*) { FitLevelColumn(); };
+  tree->OnAfterSizeColumn = [this](rtl::TObject*, int, double) { FitLevelColumn(); };
   TabItem1->AddObject(tree);
 
   // Configuration: the connection and the visible columns.
@@ -623,6 +626,21 @@ void TForm112::FitExpandColumn(int ADeepestLevel) {
   FDeepestLevel = ADeepestLevel;
   QUVFMXTreeView1->Columns()->GetItem(0)->SetWidth(
       ExpandColumnWidth + ADeepestLevel * QUVFMXTreeView1->NodesAppearance()->LevelIndent());
+  FitLevelColumn();
+}
+
+void TForm112::FitLevelColumn() {
+  TQUVFMXTreeView& tree = *QUVFMXTreeView1;
+  if (tree.Columns()->Count() <= kLevelColumn) return;  // laid out before the columns are made
+  TQUVFMXTreeViewColumn* level = tree.Columns()->GetItem(kLevelColumn);
+  double others = 0;
+  for (int i = 0; i < tree.Columns()->Count(); ++i)
+    if (i != kLevelColumn && tree.Columns()->GetItem(i)->Visible()) others += tree.Columns()->GetItem(i)->Width();
+  TQUVFMXTreeViewColumnsAppearance& columns = *tree.ColumnsAppearance();
+  const bool stretch = columns.StretchAll() || !level->Visible() ||
+                       tree.GetContentRect().Width() - others >= LevelColumnMinWidth;
+  if (!stretch) level->SetWidth(LevelColumnMinWidth);
+  columns.SetStretch(stretch);
 }
 
 void TForm112::ClearRows() {
@@ -653,6 +671,7 @@ void TForm112::ShowError(const std::string& AMessage) {
 
 void TForm112::SetColumnVisible(int AColumn, fmx::TCheckBox* ABox) {
   QUVFMXTreeView1->Columns()->GetItem(AColumn)->SetVisible(ABox->IsChecked());
+  FitLevelColumn();
 }
 
 void TForm112::CheckBox1Change(fmx::TFmxObject*) { SetColumnVisible(kDateTimeColumn, CheckBox1); }

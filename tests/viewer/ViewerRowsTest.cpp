@@ -73,9 +73,10 @@ struct TPainted {
         if (Window->Pixel(x, y) == AColor) return true;
     return false;
   }
-  // The window x range of a column's cells.
+  // The window x range of a column's cells, as far as the tree is scrolled sideways.
   std::pair<float, float> Column(int AColumn) const {
-    const float left = Tree->LocalToAbsolute(fmx::TPointF(float(Tree->GetColPos(AColumn)), 0)).X;
+    const float x = float(Tree->GetColPos(AColumn)) - Tree->GetHScrollValue();
+    const float left = Tree->LocalToAbsolute(fmx::TPointF(x, 0)).X;
     return {left, left + float(Tree->GetColWidths(AColumn))};
   }
 };
@@ -331,6 +332,35 @@ TEST_F(ViewerTest, EveryLevelShowsItsExpandBoxClearOfTheTexts) {
   FilesToChoose = {saved};
   form.QUVFMXToolBarButton6Click(nullptr);
   EXPECT_EQ(width(), 30 + 20 * 4);
+}
+
+TEST_F(ViewerTest, DeepRowsLeaveTheLevelColumnRoomForItsIcons) {
+  // Column 0 grows with the deepest level; the Level column stretches into what the others
+  // leave, but keeps room for its icon, and beyond that the tree scrolls sideways.
+  struct TCase {
+    int Depth;
+    bool Ids;  // the Process ID and Thread ID columns shown
+    bool Stretched;
+  } cases[] = {{3, false, true}, {12, false, false}, {4, true, false}, {40, false, false}, {0, false, true}};
+  TTestForm& form = OpenConnected();
+  TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Depth) + (c.Ids ? " with ids" : ""));
+    form.QUVFMXToolBarButton3Click(nullptr);  // Clear
+    form.CheckBox6->SetIsChecked(c.Ids);
+    form.CheckBox7->SetIsChecked(c.Ids);
+    std::vector<TQUVLoggerOutputInformation> records;
+    for (int level = 0; level <= c.Depth; ++level) records.push_back(Record(std::to_string(level), level));
+    ASSERT_TRUE(SendAndWait(records, c.Depth + 1));
+    form.QUVFMXToolBarButton5Click(nullptr);  // Expand All
+    tree.SetHScrollValue(float(tree.GetColPos(4)));  // as a person scrolls to it
+    TPainted painted = Paint(form);
+    EXPECT_EQ(tree.ColumnsAppearance()->Stretch(), c.Stretched);
+    EXPECT_GE(tree.GetColWidths(4), TForm112::LevelColumnMinWidth);
+    const auto [left, right] = painted.Column(4);
+    for (int row = 0; row < std::min(c.Depth + 1, 8); ++row)
+      EXPECT_TRUE(painted.Shows(row, left, right, 0xFF1E62D0)) << "row " << row << ": the Info icon";
+  }
 }
 
 TEST_F(ViewerTest, NoRowGoesBelowTheDeepestLevelAndAtTheRowLimitRecordsAreDropped) {
