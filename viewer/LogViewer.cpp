@@ -1,6 +1,8 @@
 // The log viewer program: the usage text for "/?", "HELP" or "/HELP" (in any case), else the
 // main window until it closes. Without a display it says so in one line and ends with exit
 // code 1.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/fmx/Application.h"
@@ -44,7 +46,10 @@ int main() {
   auto* form = new TForm112(&fmx::Application());
   fmx::Application().SetMainForm(form);
   fmx::Application().Run();
-  // Freed here, not at exit, so that its FormDestroy joins the worker and saves the settings.
-  delete form;
-  return 0;
+  // The window is gone: the worker is joined and the settings are saved as when the form is
+  // freed, but the rows are left to the system, as freeing a million of them one by one takes
+  // seconds.
+  form->FormDestroy(form);
+  std::fflush(nullptr);
+  std::_Exit(0);
 }

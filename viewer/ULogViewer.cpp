@@ -68,7 +68,7 @@ TForm112::TForm112(rtl::TComponent* AOwner) : fmx::TForm(AOwner) {
 }
 
 TForm112::~TForm112() {
-  FormDestroy(this);
+  if (FSelf) FormDestroy(this);  // unless the program has run it already
   Application().OnException = FPreviousOnException;
 }
 
