@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QAccessible>
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
@@ -92,6 +93,10 @@ void TApplication::Initialize() {
   // A widgets application: standard controls paint through its QStyle, dialogs are Qt's.
   GQtApplication = new QApplication(GArgc, GArgv);
   QGuiApplication::setQuitOnLastWindowClosed(false);
+  // Qt looks for the accessibility bus when first asked, and without a session bus it starts
+  // one with a fork of the whole process: asked now, while the process is small, rather than
+  // at a window's first activation, when it may hold a million rows.
+  QAccessible::isActive();
   // A closure handed to the main thread wakes the event loop, which then runs the queue.
   QCoreApplication* app = GQtApplication;
   rtl::SetWakeMainThread([app] { QMetaObject::invokeMethod(app, &RunQueuedClosures, Qt::QueuedConnection); });
