@@ -362,6 +362,7 @@ class TQUVFMXCustomTreeView : public TQUVFMXTreeViewData {
   // False when the application refused to close (the editor then stays open with the focus).
   virtual bool CloseInplaceEditor(bool ACancel);
   virtual void HandleDialogKey(uint16_t& Key, fmx::TShiftState Shift);
+  using TQUVFMXTreeViewData::UpdateNode;  // beside the getter of the node being edited
   TQUVFMXTreeViewVirtualNode* UpdateNode() const { return FUpdateNode; }
   int UpdateNodeColumn() const { return FUpdateNodeColumn; }
 

@@ -225,9 +225,10 @@ TEST_F(BrowserHandler, ThePagesQueuesTogetherStayWithinTheServersTotalWhilePages
       // Pages closed for the bound let go of their bytes as their writers end.
       EXPECT_TRUE(BrowserTest::Eventually([&] { return server.SendQueueTotal() <= kTotal; }))
           << c.Name << ", entry " << i << ": " << server.SendQueueTotal();
-      if (i == 0)
+      if (i == 0) {
         EXPECT_TRUE(BrowserTest::Eventually([&] { return FHandler->PageCount() == c.PagesLeft; }))
             << c.Name << ": " << FHandler->PageCount();
+      }
     }
   }
 }

@@ -136,7 +136,9 @@ TEST_F(BrowserSocket, AnUpgradeRequestOfAnotherSiteOrMalformedIsRefusedAndEnds) 
     client.Write("GET / HTTP/1.1\r\n" + c.Headers + "\r\n");
     const std::string head = client.ReadResponse();
     EXPECT_TRUE(head.starts_with("HTTP/1.1 " + std::to_string(c.Status) + " ")) << c.Name << ": " << head;
-    if (c.Status != 101) EXPECT_TRUE(client.ClosedWithoutReply()) << c.Name;
+    if (c.Status != 101) {
+      EXPECT_TRUE(client.ClosedWithoutReply()) << c.Name;
+    }
   }
 }
 

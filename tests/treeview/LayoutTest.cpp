@@ -387,7 +387,9 @@ TEST(TreeViewLayout, AFullResetForgetsTheRowsMeasuredOutOfView) {
   EXPECT_EQ(f.Tree->MeasuredNodeCount(), size_t(f.Tree->NodeCache().Count()));
   for (int i = 0; i < f.Tree->VisibleNodeCount(); ++i) {
     const TQUVFMXTreeViewVirtualNode* n = f.Tree->GetVisibleNode(i);
-    if (!n->Calculated()) EXPECT_EQ(n->Height(), 25) << i;
+    if (!n->Calculated()) {
+      EXPECT_EQ(n->Height(), 25) << i;
+    }
   }
   EXPECT_EQ(f.Tree->GetTotalRowHeight(), 100 * 25 + 1);
 }
