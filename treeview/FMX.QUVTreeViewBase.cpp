@@ -517,7 +517,8 @@ void TQUVFMXTreeViewBase::StretchColumn(bool AStretchAll, int AColumn, double AW
   } else if (AStretchAll) {
     for (int i = 0; i < FColumnCount; ++i)
       if (IsColumnVisible(i)) SetColWidths(i, w / visible);
-  } else {
+  } else if (IsColumnVisible(AColumn)) {
+    // A hidden stretch column takes nothing: given the width, it would show.
     double others = 0;
     for (int i = 0; i < FColumnCount; ++i)
       if (i != AColumn && IsColumnVisible(i)) others += GetColWidths(i);

@@ -27,6 +27,24 @@ using namespace fmx;
 constexpr int kDateTimeColumn = 1, kProcessIDColumn = 2, kThreadIDColumn = 3, kLevelColumn = 4,
               kNameColumn = 5, kValueColumn = 6, kTypeColumn = 7;
 
+// The window's tree: its stretch column takes what the other columns leave, as every tree's
+// does, but keeps room for its icon; beyond, the columns pass the tree's width and it scrolls
+// sideways. (Its class name stays the tree view's, whose style it uses.)
+class TLogTreeView : public TQUVFMXTreeView {
+ public:
+  using TQUVFMXTreeView::TQUVFMXTreeView;
+
+ protected:
+  void UpdateAutoSizing() override {
+    TQUVFMXTreeView::UpdateAutoSizing();
+    const TQUVFMXTreeViewColumnsAppearance& columns = *ColumnsAppearance();
+    const int c = columns.StretchColumn();
+    if (columns.Stretch() && !columns.StretchAll() && c >= 0 && c < ColumnCount() && IsColumnVisible(c) &&
+        GetColWidths(c) < TForm112::LevelColumnMinWidth)
+      SetColWidths(c, TForm112::LevelColumnMinWidth);
+  }
+};
+
 TBrush Stretched(const TBitmap& APicture) {
   TBrush brush(TBrushKind::Bitmap);
   brush.SetBitmap(APicture);
@@ -117,7 +135,7 @@ void TForm112::CreateControls() {
   QUVFMXToolBarButton6->OnClick = [this](TFmxObject* S) { QUVFMXToolBarButton6Click(S); };
   QUVFMXToolBarButton7->OnClick = [this](TFmxObject* S) { QUVFMXToolBarButton7Click(S); };
 
-  QUVFMXTreeView1 = new TQUVFMXTreeView(this);
+  QUVFMXTreeView1 = new TLogTreeView(this);
   TQUVFMXTreeView* tree = QUVFMXTreeView1;
   tree->SetAlign(TAlignLayout::Client);
   tree->Margins().SetRect({5, 5, 5, 5});
@@ -152,9 +170,6 @@ void TForm112::CreateControls() {
   tree->SetFill(Stretched(viewer::BackgroundPicture()));
   tree->OnBeforeDrawNode = [this](rtl::TObject* S, TCanvas& C, TRectF R, TQUVFMXTreeViewVirtualNode* N, bool& A,
                                   bool& D) { QUVFMXTreeView1BeforeDrawNode(S, C, R, N, A, D); };
-  // The width the Level column may stretch into changes with the tree's and the other columns'.
-  tree->OnResize = [this](TFmxObject*) { FitLevelColumn(); };
-  tree->OnAfterSizeColumn = [this](rtl::TObject*, int, double) { FitLevelColumn(); };
   TabItem1->AddObject(tree);
 
   // Configuration: the connection and the visible columns.
@@ -626,21 +641,6 @@ void TForm112::FitExpandColumn(int ADeepestLevel) {
   FDeepestLevel = ADeepestLevel;
   QUVFMXTreeView1->Columns()->GetItem(0)->SetWidth(
       ExpandColumnWidth + ADeepestLevel * QUVFMXTreeView1->NodesAppearance()->LevelIndent());
-  FitLevelColumn();
-}
-
-void TForm112::FitLevelColumn() {
-  TQUVFMXTreeView& tree = *QUVFMXTreeView1;
-  if (tree.Columns()->Count() <= kLevelColumn) return;  // laid out before the columns are made
-  TQUVFMXTreeViewColumn* level = tree.Columns()->GetItem(kLevelColumn);
-  double others = 0;
-  for (int i = 0; i < tree.Columns()->Count(); ++i)
-    if (i != kLevelColumn && tree.Columns()->GetItem(i)->Visible()) others += tree.Columns()->GetItem(i)->Width();
-  TQUVFMXTreeViewColumnsAppearance& columns = *tree.ColumnsAppearance();
-  const bool stretch = columns.StretchAll() || !level->Visible() ||
-                       tree.GetContentRect().Width() - others >= LevelColumnMinWidth;
-  if (!stretch) level->SetWidth(LevelColumnMinWidth);
-  columns.SetStretch(stretch);
 }
 
 void TForm112::ClearRows() {
@@ -671,7 +671,6 @@ void TForm112::ShowError(const std::string& AMessage) {
 
 void TForm112::SetColumnVisible(int AColumn, fmx::TCheckBox* ABox) {
   QUVFMXTreeView1->Columns()->GetItem(AColumn)->SetVisible(ABox->IsChecked());
-  FitLevelColumn();
 }
 
 void TForm112::CheckBox1Change(fmx::TFmxObject*) { SetColumnVisible(kDateTimeColumn, CheckBox1); }

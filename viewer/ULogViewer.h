@@ -43,7 +43,7 @@ class TForm112 : public fmx::TForm {
   // Column 0 (the expand box's) without rows below the top level.
   static constexpr double ExpandColumnWidth = 30;
   // The Level column stretches into what the other columns leave, but no narrower than this,
-  // its icon's and caption's width: below that it keeps this width and the tree scrolls
+  // its icon's and caption's width: beyond, the columns pass the tree's width and it scrolls
   // sideways.
   static constexpr double LevelColumnMinWidth = 40;
   // Bytes a connection receives ahead of the worker.
@@ -163,7 +163,6 @@ class TForm112 : public fmx::TForm {
   // Each level draws its expand box one level indent further right: column 0 widens by one
   // indent per level, down to the deepest row, so every box is clear of the texts.
   void FitExpandColumn(int ADeepestLevel);
-  void FitLevelColumn();
   // Also drops the records waiting to be shown.
   void ClearRows();
   // Exceptions of handlers and closures: one non-modal message window at a time.

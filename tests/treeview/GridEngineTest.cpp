@@ -37,6 +37,8 @@ class TTestGrid : public TQUVFMXTreeViewBase {
   void UpdateColumnsCache() override {}
   void UpdateGroupsCache() override {}
   void UpdateNodesCache(bool, bool) override {}
+  bool IsColumnVisible(int ACol) override { return ACol != Hidden; }
+  int Hidden = -1;
 
   void SetRows(std::vector<double> AHeights) {
     Heights = std::move(AHeights);
@@ -301,6 +303,12 @@ TEST(GridEngineStretch, ColumnsTakeTheWidth) {
   grid.SetColWidths(0, 100);
   grid.StretchColumn(false, -1, 400);
   EXPECT_EQ(grid.GetColWidths(7), 0);  // 400 - 100 - 6 x 50 = 0
+  grid.Hidden = 7;  // a hidden stretch column takes nothing, where it would show
+  grid.SetColWidths(7, 0);
+  grid.SetColWidths(0, 50);
+  grid.StretchColumn(false, -1, 400);
+  EXPECT_EQ(grid.GetColWidths(7), 0);
+  grid.Hidden = -1;
   grid.SetColumnCount(1);
   grid.StretchColumn(false, 0, 333);
   EXPECT_EQ(grid.GetColWidths(0), 333);

@@ -177,6 +177,9 @@ TEST_F(ViewerTest, TheColumnBoxesShowAndHideTheirColumnsAndValueSwitchesStretchi
     EXPECT_EQ(columns.GetItem(column)->Visible(), was) << box->Text();
     box->SetIsChecked(!was);
     EXPECT_EQ(columns.GetItem(column)->Visible(), !was) << box->Text();
+    if (was) {
+      EXPECT_EQ(form.QUVFMXTreeView1->GetColWidths(column), 0) << box->Text() << ": a hidden column takes no room";
+    }
     EXPECT_EQ(form.QUVFMXTreeView1->ColumnsAppearance()->StretchAll(), box == form.CheckBox4 && was);
     box->SetIsChecked(was);
     EXPECT_EQ(columns.GetItem(column)->Visible(), was) << box->Text();

@@ -340,27 +340,45 @@ TEST_F(ViewerTest, DeepRowsLeaveTheLevelColumnRoomForItsIcons) {
   struct TCase {
     int Depth;
     bool Ids;  // the Process ID and Thread ID columns shown
-    bool Stretched;
-  } cases[] = {{3, false, true}, {12, false, false}, {4, true, false}, {40, false, false}, {0, false, true}};
+    int More;  // top-level rows after the nested ones: with enough, the vertical bar shows
+    bool Sideways;
+  } cases[] = {{3, false, 0, false}, {12, false, 0, true}, {4, true, 0, true},
+               {8, false, 0, false}, {8, false, 20, true}, {40, false, 0, true}, {0, false, 0, false}};
   TTestForm& form = OpenConnected();
   TQUVFMXTreeView& tree = *form.QUVFMXTreeView1;
+  auto iconsShow = [&](int ARows) {
+    tree.SetHScrollValue(float(tree.GetColPos(4)));  // as a person scrolls to it
+    TPainted painted = Paint(form);
+    const auto [left, right] = painted.Column(4);
+    for (int row = 0; row < std::min(ARows, 8); ++row)
+      EXPECT_TRUE(painted.Shows(row, left, right, 0xFF1E62D0)) << "row " << row << ": the Info icon";
+  };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Depth) + (c.Ids ? " with ids" : ""));
+    SCOPED_TRACE(std::to_string(c.Depth) + (c.Ids ? " with ids" : "") + ", " + std::to_string(c.More) + " more");
     form.QUVFMXToolBarButton3Click(nullptr);  // Clear
     form.CheckBox6->SetIsChecked(c.Ids);
     form.CheckBox7->SetIsChecked(c.Ids);
     std::vector<TQUVLoggerOutputInformation> records;
     for (int level = 0; level <= c.Depth; ++level) records.push_back(Record(std::to_string(level), level));
-    ASSERT_TRUE(SendAndWait(records, c.Depth + 1));
+    for (int i = 0; i < c.More; ++i) records.push_back(Record("more"));
+    ASSERT_TRUE(SendAndWait(records, int(records.size())));
     form.QUVFMXToolBarButton5Click(nullptr);  // Expand All
-    tree.SetHScrollValue(float(tree.GetColPos(4)));  // as a person scrolls to it
-    TPainted painted = Paint(form);
-    EXPECT_EQ(tree.ColumnsAppearance()->Stretch(), c.Stretched);
+    fmx::test::PaintForm(form);
     EXPECT_GE(tree.GetColWidths(4), TForm112::LevelColumnMinWidth);
-    const auto [left, right] = painted.Column(4);
-    for (int row = 0; row < std::min(c.Depth + 1, 8); ++row)
-      EXPECT_TRUE(painted.Shows(row, left, right, 0xFF1E62D0)) << "row " << row << ": the Info icon";
+    EXPECT_EQ(tree.HorizontalScrollBar()->Visible(), c.Sideways);
+    iconsShow(c.Depth + 1);
   }
+  // A column dragged wider leaves the Level column its room too.
+  const fmx::TRectF top = tree.GetColumnsTopRect();
+  const float edge = top.Left + float(tree.GetColPos(5) + tree.GetColWidths(5)), y = (top.Top + top.Bottom) / 2;
+  auto at = [&](float AX) { return tree.LocalToAbsolute(fmx::TPointF(AX, y)); };
+  form.MouseMove({}, at(edge).X, at(edge).Y);
+  form.MouseDown(fmx::TMouseButton::mbLeft, {}, at(edge - 2).X, at(edge).Y);
+  form.MouseMove({}, at(edge + 400).X, at(edge).Y);
+  form.MouseUp(fmx::TMouseButton::mbLeft, {}, at(edge + 400).X, at(edge).Y);
+  EXPECT_GT(tree.GetColWidths(5), 400) << "the drag sized the Name column";
+  EXPECT_GE(tree.GetColWidths(4), TForm112::LevelColumnMinWidth);
+  iconsShow(1);
 }
 
 TEST_F(ViewerTest, NoRowGoesBelowTheDeepestLevelAndAtTheRowLimitRecordsAreDropped) {
