@@ -6,19 +6,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace net {
 namespace {
 
-// Consumed blocks kept for reuse: with two, a reader that keeps up takes from one while the
-// other fills.
+// Read blocks kept for reuse: a reader that keeps up needs one, and the second serves a reader
+// a block behind.
 constexpr size_t KeptSpares = 2;
 
 }  // namespace
 
 // BlockSize bytes mapped with their pages in place; [Begin, End) is unread, from End on is
 // room. Only the reader moves Begin and only the thread moves End, both under the lock; the
-// reader gives a block up only once it is full and read, so never while the thread fills it.
+// reader gives a block up only once it is full and read, so never while the thread fills it,
+// and empties it (Begin and End) when it keeps it for reuse.
 class TReadAhead::TBlock {
  public:
   TBlock()
@@ -98,10 +100,10 @@ ssize_t TReadAhead::Receive(void* ABuffer, size_t ACount) {
   std::unique_ptr<TBlock> givenUp;  // unmapped without the lock
   {
     std::unique_lock lock(FLock);
-    FArrived.wait(lock, [&] { return FHeld > 0 || FEnded || FStopped; });
+    FArrived.wait(lock, [&] { return Ready(); });
     if (FHeld == 0) {
       if (FError == 0 || FStopped) return 0;
-      errno = FError;
+      errno = std::exchange(FError, 0);
       return -1;
     }
     TBlock& front = *FBlocks.front();
@@ -126,7 +128,7 @@ ssize_t TReadAhead::Receive(void* ABuffer, size_t ACount) {
 
 bool TReadAhead::WaitReadable(const std::optional<std::chrono::steady_clock::time_point>& ADeadline) {
   std::unique_lock lock(FLock);
-  const auto ready = [&] { return FHeld > 0 || FEnded || FStopped; };
+  const auto ready = [&] { return Ready(); };
   if (!ADeadline) {
     FArrived.wait(lock, ready);
     return true;

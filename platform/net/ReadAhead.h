@@ -1,5 +1,6 @@
 #pragma once
-// Receives a socket's bytes on a thread of its own, ahead of the reads, holding up to a limit.
+// Receives a socket's bytes on a thread of its own, ahead of the reads, holding up to a limit
+// (and what one receive adds beyond it, a block at most).
 // A reader whose work per byte is slower than a fast sender's then keeps the sender's queue for
 // it short: the bytes wait here instead of in the sender's queue, which may close the peer when
 // it grows too long.
@@ -39,7 +40,8 @@ class TReadAhead {
 
   // As recv does: waits until bytes are held and moves up to ACount of them into ABuffer,
   // returning their count; 0 once the peer has closed (or Stop was called) and every byte is
-  // taken; -1 with errno set when the receiving failed, once every byte is taken.
+  // taken; -1 with errno set when the receiving failed, once every byte is taken, and 0 after
+  // that, as a socket reports an error once.
   ssize_t Receive(void* ABuffer, size_t ACount);
   // True when a Receive would not wait (bytes are held, or the receiving has ended) by
   // ADeadline (none: no limit).
@@ -54,6 +56,8 @@ class TReadAhead {
  private:
   class TBlock;
   void Run();
+  // Under the lock: a Receive would not wait.
+  bool Ready() const { return FHeld > 0 || FEnded || FStopped; }
   // The block the thread receives into next, with room; null when it is stopped or no block
   // could be had (the receiving then ends). Called without the lock held.
   TBlock* BlockWithRoom();

@@ -1,5 +1,7 @@
 #include "platform/net/Socket.h"
 
+#include "platform/net/ReadAhead.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -105,7 +107,9 @@ TSocket::~TSocket() {
   ::close(FDescriptor);
 }
 
-void TSocket::StartReadAhead(size_t ALimit) { FReadAhead = std::make_unique<TReadAhead>(FDescriptor, ALimit); }
+void TSocket::StartReadAhead(size_t ALimit) {
+  if (ALimit > 0 && !FReadAhead) FReadAhead = std::make_unique<TReadAhead>(FDescriptor, ALimit);
+}
 
 size_t TSocket::BufferedCount() const {
   return FBufferedCount.load(std::memory_order_acquire) + (FReadAhead ? FReadAhead->Held() : 0);
@@ -272,8 +276,8 @@ bool TSocket::Connected() const {
   const short events = PollFor(FDescriptor, POLLIN | POLLRDHUP, TClock::now());
   if (FReadAhead) {
     // Once the peer has closed, the read-ahead's receive returns at once, with the last bytes
-    // or the end: its answer is the one to give.
-    if (events & (POLLERR | POLLNVAL | POLLHUP | POLLRDHUP)) FReadAhead->WaitReadable(std::nullopt);
+    // or the end: its answer is the one to give, so it is waited for.
+    if (events & (POLLHUP | POLLRDHUP)) FReadAhead->WaitReadable(std::nullopt);
     return FReadAhead->HasMore();
   }
   if (events & (POLLERR | POLLNVAL)) return false;

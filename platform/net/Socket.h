@@ -16,10 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net/ReadAhead.h"
 #include "platform/net/SocketError.h"
 
 namespace net {
+
+class TReadAhead;
 
 class TSocket {
  public:
@@ -46,10 +47,11 @@ class TSocket {
   // True when a read would not block (bytes are waiting, or the connection has ended) within
   // ATimeout milliseconds (less than 0: no limit).
   bool WaitReadable(int ATimeout);
-  // Bytes received and buffered here, not read yet.
+  // Bytes received and buffered here, not read yet. Asked from another thread while a read
+  // takes bytes from the read-ahead, it may count up to one input buffer too few.
   size_t BufferedCount() const;
   // Before the socket is shared: from now on a thread of its own receives up to ALimit bytes
-  // ahead of the reads (see TReadAhead), which take them from there.
+  // ahead of the reads (see TReadAhead), which take them from there. Once only; 0 does nothing.
   void StartReadAhead(size_t ALimit);
 
   // Writes every byte, never raising SIGPIPE. When the peer has not taken them within the send
@@ -68,7 +70,8 @@ class TSocket {
   // Ends the connection in both directions; blocked reads and writes return at once. The
   // descriptor stays open until destruction.
   void Shutdown();
-  // Not shut down here, and the peer has not closed, or bytes it sent are still unread.
+  // Not shut down here, and the peer has not closed, or bytes it sent are still unread. With
+  // a read-ahead, a peer that has closed makes it wait for the read-ahead's last receive.
   bool Connected() const;
   // Shutdown has been called; unlike Connected it asks nothing of the system.
   bool IsShutDown() const { return FShutDown.load(); }

@@ -1,6 +1,7 @@
 #include "platform/net/Socket.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <csignal>
 #include <future>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "NetTestSupport.h"
+#include "platform/net/ReadAhead.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST_P(SocketPair, ReadExactlyWaitsForTheRestOfAPartialWrite) {
 }
 
 TEST_P(SocketPair, ReadsInAnyPiecesGiveTheBytesInOrder) {
-  const auto bytes = Pattern(1 << 20);
+  const auto bytes = Pattern(5 << 20);  // across read-ahead blocks
   auto writer = std::async(std::launch::async, [&] {
     for (size_t offset = 0, step = 1; offset < bytes.size(); offset += step, step = step * 3 + 1)
       FClient->WriteAll(bytes.data() + offset, std::min(step, bytes.size() - offset));
@@ -78,6 +80,26 @@ TEST_P(SocketPair, PeerClosingInTheMiddleOfAReadIsAClearError) {
   } catch (const EConnectionClosed& e) {
     EXPECT_EQ(e.Message(), "Connection closed by peer.");
     EXPECT_EQ(e.ClassName(), "EConnectionClosed");
+  }
+}
+
+TEST_P(SocketPair, APeerThatResetsIsAClearErrorReportedOnce) {
+  const linger abort{1, 0};
+  ASSERT_EQ(::setsockopt(FClient->Descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)), 0);
+  FClient.reset();
+  uint8_t byte;
+  try {
+    FServer->ReadExactly(&byte, 1);
+    FAIL() << "the read returned";
+  } catch (const EConnectionClosed& e) {
+    EXPECT_EQ(e.Message(), "Connection reset by peer.");
+    EXPECT_EQ(e.ErrorCode(), ECONNRESET);
+  }
+  try {
+    FServer->ReadExactly(&byte, 1);
+    FAIL() << "the read returned";
+  } catch (const EConnectionClosed& e) {
+    EXPECT_EQ(e.Message(), "Connection closed by peer.");
   }
 }
 
@@ -177,6 +199,7 @@ TEST(SocketReadAhead, TakesTheBytesOffTheConnectionUpToItsLimitAndTheSenderGoesO
   EXPECT_TRUE(Eventually([&] { return server->BufferedCount() >= limit; })) << server->BufferedCount();
   EXPECT_TRUE(Eventually([&] { return client->WriteBlockedSince().has_value(); }));
   EXPECT_LT(server->BufferedCount(), limit + net::TReadAhead::BlockSize);
+  EXPECT_EQ(writer.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the sender waits";
   std::vector<uint8_t> received(total);
   server->ReadExactly(received.data(), total);
   ASSERT_EQ(writer.wait_for(Bound), std::future_status::ready);
@@ -186,6 +209,29 @@ TEST(SocketReadAhead, TakesTheBytesOffTheConnectionUpToItsLimitAndTheSenderGoesO
   uint8_t byte;
   EXPECT_THROW(server->ReadExactly(&byte, 1), EConnectionClosed);
   EXPECT_FALSE(server->Connected());
+}
+
+TEST(SocketReadAhead, AShutdownEndsItWhileItWaitsForRoom) {
+  TTestListener listener;
+  std::unique_ptr<TSocket> client = TSocket::Connect("127.0.0.1", listener.Port(), 5000);
+  std::unique_ptr<TSocket> server = listener.Accept();
+  server->StartReadAhead(1 << 20);
+  client->SetSendTimeout(quv::test::BoundMs);
+  const std::vector<uint8_t> bytes(32 << 20, 'x');
+  auto writer = std::async(std::launch::async, [&] {
+    try {
+      client->WriteAll(bytes.data(), bytes.size());
+    } catch (const ESocketError&) {
+      // the server's end went away
+    }
+  });
+  ASSERT_TRUE(Eventually([&] { return client->WriteBlockedSince().has_value(); }));
+  auto closing = std::async(std::launch::async, [&] {
+    server->Shutdown();
+    server.reset();
+  });
+  EXPECT_EQ(closing.wait_for(Bound), std::future_status::ready) << "the read-ahead ended";
+  ASSERT_EQ(writer.wait_for(Bound), std::future_status::ready);
 }
 
 TEST(SocketConnect, FailuresNameTheTargetAndTheCause) {
