@@ -519,6 +519,7 @@ BENCHMARK(CloseWhileRowsArrive)->Iterations(1)->UseManualTime()->Unit(benchmark:
 // --rounds N (default 7) before Google Benchmark's own arguments.
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--feed") return Feed(std::stoll(argv[2]));
+  TForm112::PrepareProcess();  // the window's process as the program's
   int rounds = 7;
   if (argc >= 3 && std::string(argv[1]) == "--rounds") {
     rounds = std::stoi(argv[2]);

@@ -37,6 +37,7 @@ bool UsageWanted() {
 }  // namespace
 
 int main() {
+  TForm112::PrepareProcess();
   fmx::Application().InitializeOrExit(
       "LogViewer: no display found (DISPLAY or WAYLAND_DISPLAY must name a running one)");
   if (UsageWanted()) {

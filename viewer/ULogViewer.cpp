@@ -1,5 +1,7 @@
 #include "viewer/ULogViewer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -73,6 +75,8 @@ std::string KeepNonTagBrackets(std::string AValue) {
 }
 
 }  // namespace
+
+void TForm112::PrepareProcess() { mallopt(M_MXFAST, 0); }
 
 TForm112::TForm112(rtl::TComponent* AOwner) : fmx::TForm(AOwner) {
   FPreviousOnException = Application().OnException;

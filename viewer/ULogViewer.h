@@ -52,6 +52,12 @@ class TForm112 : public fmx::TForm {
   explicit TForm112(rtl::TComponent* AOwner);
   ~TForm112() override;
 
+  // The process as the program sets it up before its window: freed blocks are merged with
+  // their neighbours as they are freed. Kept aside in the heap's fast bins, a million rows
+  // cleared at once (Clear, Disconnect, Open) were merged in one pass at the next large
+  // allocation, which took about a second.
+  static void PrepareProcess();
+
   // Controls, in the order the window holds them.
   fmx::TTabControl* TabControl1;
   fmx::TTabItem* TabItem1;  // "Logger View"
