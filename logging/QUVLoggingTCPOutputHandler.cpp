@@ -1,5 +1,8 @@
 #include "logging/QUVLoggingTCPOutputHandler.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "platform/os/Registry.h"
@@ -24,6 +27,9 @@ void RegisterHandlerClass() {
 const bool ClassesRegistered = [] {
   rtti::RegisterEnum<TQUVLoggerTCPOutputHandlerMode>("TQUVLoggerTCPOutputHandlerMode", {"tcpohmServer", "tcpohmClient"});
   using H = TQUVLoggerTCPOutputHandler;
+  using S = TQUVLoggerTCPServer;
+  rtti::RegisterClass<S>().Property("MaxConnections", &S::MaxConnections, &S::SetMaxConnections, rtti::mvPublished,
+                                    rtti::Default(S::DefaultMaxConnections));
   rtti::RegisterClass<H>()
       .Property("Port", &H::Port, &H::SetPort, rtti::mvPublished)
       .Property("Host", &H::Host, &H::SetHost, rtti::mvPublished)
@@ -51,22 +57,81 @@ void TQUVLoggerTCPServer::DoConnect(net::TConnectionContext& AContext) {
   net::TTCPServer::DoConnect(AContext);
 }
 
+// Weighs one peer's record being read against the other peers' while it lives.
+class TQUVLoggerTCPServer::TPeerBudget : public TQUVLoggerTCPRecordBudget {
+ public:
+  TPeerBudget(TQUVLoggerTCPServer& AServer, const net::TConnectionContext& AContext)
+      : FServer(AServer), FContext(AContext) {}
+  ~TPeerBudget() override { FServer.Release(FContext); }
+  void Hold(size_t ABytes) override { FServer.Hold(FContext, ABytes); }
+
+ private:
+  TQUVLoggerTCPServer& FServer;
+  const net::TConnectionContext& FContext;
+};
+
 bool TQUVLoggerTCPServer::DoExecute(net::TConnectionContext& AContext) {
   if (OnExecute) OnExecute(AContext);
-  const bool connected = AContext.Connection().Connected();
+  net::TSocket& connection = AContext.Connection();
+  const bool connected = connection.Connected();
   // Waits in poll for the next record, not inside a read: a read blocked on the socket is woken
   // each time acknowledgements free room for a write that found none, and then competes with
   // the logging thread's next write for the socket's lock.
-  AContext.Connection().WaitReadable(-1);
-  // Without an event nobody uses the texts, so the peer cannot make the host keep them.
-  if (!OnReceivedOutputInformation) {
-    TCodec::SkipOutputInformation(AContext.Connection());
-    return connected;
+  connection.WaitReadable(-1);
+  const int timeout = FRecordTimeout.load();
+  if (timeout > 0) connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout));
+  try {
+    // Without an event nobody uses the texts, so the peer cannot make the host keep them.
+    if (!OnReceivedOutputInformation) {
+      TCodec::SkipOutputInformation(connection);
+    } else {
+      TQUVLoggerOutputInformation record;
+      {
+        TPeerBudget budget(*this, AContext);
+        TCodec::ReadOutputInformation(connection, record, &budget);
+      }
+      DoReceivedOutputInformation(record);
+    }
+  } catch (const net::ESocketTimeout&) {
+    throw net::ESocketTimeout("A peer's TCP record was not complete within " + std::to_string(timeout) + " ms.",
+                              ETIMEDOUT);
   }
-  TQUVLoggerOutputInformation record;
-  TCodec::ReadOutputInformation(AContext.Connection(), record);
-  DoReceivedOutputInformation(record);
+  connection.SetReadDeadline(std::nullopt);
   return connected;
+}
+
+void TQUVLoggerTCPServer::Hold(const net::TConnectionContext& AContext, size_t ABytes) {
+  const std::lock_guard lock(FHeldMutex);
+  FHeld[&AContext] += ABytes;
+  // A peer shut down lets go of its bytes as its thread ends: only the open ones are weighed.
+  for (;;) {
+    size_t total = 0, most = 0;
+    const net::TConnectionContext* largest = nullptr;
+    for (const auto& [peer, held] : FHeld) {
+      if (peer->Connection().IsShutDown()) continue;
+      total += held;
+      if (held > most) most = held, largest = peer;
+    }
+    if (total <= FHeldRecordsLimit.load() || !largest) return;
+    largest->Connection().Shutdown();
+  }
+}
+
+void TQUVLoggerTCPServer::Release(const net::TConnectionContext& AContext) {
+  const std::lock_guard lock(FHeldMutex);
+  FHeld.erase(&AContext);
+}
+
+size_t TQUVLoggerTCPServer::HeldRecords() const {
+  const std::lock_guard lock(FHeldMutex);
+  size_t total = 0;
+  for (const auto& [peer, held] : FHeld) total += held;
+  return total;
+}
+
+size_t TQUVLoggerTCPServer::MaxConnectionsPerAddress() const {
+  const size_t cap = MaxConnections();
+  return cap == 0 ? 0 : std::max<size_t>(1, cap / 4);
 }
 
 void TQUVLoggerTCPServer::DoReceivedOutputInformation(

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingTCPOutputHandlerRecord.h"
@@ -35,6 +36,11 @@ using TQUVLoggerTCPNotifyEvent = std::function<void(rtl::TObject* Sender)>;
 // A peer whose bytes are not records is dropped, its error going to OnException. While no
 // OnReceivedOutputInformation is set, records are checked and their texts dropped unread. Set
 // the events before peers connect (a handler's server listens as soon as it is built).
+//
+// Peers cannot hold the host's memory or its places: the texts of the records being read hold
+// HeldRecordsLimit bytes over all peers at most (beyond it the peer holding most is closed), a
+// record must be complete within RecordTimeout of its first byte, and one remote address holds
+// at most a quarter of MaxConnections (100 unless set).
 class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   QUV_CLASS(TQUVLoggerTCPServer, rtl::TComponent)
  public:
@@ -45,10 +51,22 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   TQUVLoggerTCPClientReceivedOutputInformation OnReceivedOutputInformation;
   TQUVLoggerTCPNotifyEvent OnDestroyNotification;
 
+  static constexpr int DefaultRecordTimeout = 60000;  // milliseconds
+  static constexpr size_t DefaultHeldRecordsLimit = size_t(64) * 1024 * 1024;
+
   // Milliseconds a peer's thread may wait for the peer to take its bytes; that peer is closed
   // then. Applies to peers that connect later.
   void SetSendTimeout(int AValue) { FSendTimeout.store(AValue); }
   int SendTimeout() const { return FSendTimeout.load(); }
+  // Milliseconds from a record's first byte to its last; a peer slower than that is closed,
+  // its ESocketTimeout going to OnException. 0 or less: no limit. From the next record on.
+  void SetRecordTimeout(int AValue) { FRecordTimeout.store(AValue); }
+  int RecordTimeout() const { return FRecordTimeout.load(); }
+  // Bytes the texts of the records being read from all peers hold together at most.
+  void SetHeldRecordsLimit(size_t AValue) { FHeldRecordsLimit.store(AValue); }
+  size_t HeldRecordsLimit() const { return FHeldRecordsLimit.load(); }
+  // Bytes the texts of the records being read hold now, peers shut down among them.
+  size_t HeldRecords() const;
 
   // Queues the record for every peer connected now, in the order they connected, with the list
   // of peers locked; it never waits on a socket. A peer whose queue is full (SendQueueLimit
@@ -62,9 +80,22 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   // Fires OnExecute, reads one record from the peer and hands it on.
   bool DoExecute(net::TConnectionContext& AContext) override;
   virtual void DoReceivedOutputInformation(const TQUVLoggerOutputInformation& AOutputInformation);
+  // A quarter of MaxConnections, at least one, so that one machine cannot shut out the others.
+  size_t MaxConnectionsPerAddress() const override;
 
  private:
+  class TPeerBudget;
+  // AContext holds ABytes more; the peers holding most are shut down while the open ones hold
+  // more than HeldRecordsLimit together.
+  void Hold(const net::TConnectionContext& AContext, size_t ABytes);
+  void Release(const net::TConnectionContext& AContext);
+
   std::atomic<int> FSendTimeout{net::TSocket::DefaultSendTimeout};
+  std::atomic<int> FRecordTimeout{DefaultRecordTimeout};
+  std::atomic<size_t> FHeldRecordsLimit{DefaultHeldRecordsLimit};
+  // What the texts of each peer's record being read hold.
+  mutable std::mutex FHeldMutex;
+  std::unordered_map<const net::TConnectionContext*, size_t> FHeld;
   // The record being sent, kept from one record to the next so that sending allocates
   // nothing; used under the lock of the list of peers.
   rtl::TBytes FRecord;

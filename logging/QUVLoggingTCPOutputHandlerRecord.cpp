@@ -1,6 +1,7 @@
 #include "logging/QUVLoggingTCPOutputHandlerRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -56,86 +57,117 @@ std::string OutputsToText(TQUVLoggerOutputs AOutputs) {
   return text;
 }
 
+// An Outputs item longer than this is no number; its start is quoted in the error.
+constexpr size_t LongestItem = 64;
+
 // Quoted text of a peer's item in an error message: its start and its length, never all of it.
-std::string Excerpt(std::string_view AItem) {
-  constexpr size_t Shown = 64;
-  if (AItem.size() <= Shown) return "\"" + std::string(AItem) + "\"";
-  return "\"" + std::string(AItem.substr(0, Shown)) + "...\" (" + std::to_string(AItem.size()) +
-         " bytes)";
+std::string Excerpt(std::string_view AStart, size_t ASize) {
+  if (ASize <= LongestItem) return "\"" + std::string(AStart) + "\"";
+  return "\"" + std::string(AStart) + "...\" (" + std::to_string(ASize) + " bytes)";
 }
 
-// The items are read in place: the text comes from the peer, and a list of its items would
-// take many times its own size.
-TQUVLoggerOutputs TextToOutputs(std::string_view AText) {
-  TQUVLoggerOutputs outputs;
-  if (AText.empty()) return outputs;
-  for (size_t from = 0;;) {
-    const size_t end = std::min(AText.find(';', from), AText.size());
-    const std::string_view item = AText.substr(from, end - from);
+// The Outputs text, parsed as its bytes arrive: the text comes from the peer, and only the item
+// being read is kept, and of that at most its first LongestItem bytes.
+class TOutputsParser {
+ public:
+  void Add(std::string_view ABytes) {
+    FEmpty = FEmpty && ABytes.empty();
+    for (const char c : ABytes) {
+      if (c == ';') {
+        EndItem();
+        continue;
+      }
+      if (FItemSize++ < LongestItem) FItem += c;
+    }
+  }
+  TQUVLoggerOutputs Finish() {
+    if (!FEmpty) EndItem();
+    return FOutputs;
+  }
+
+ private:
+  void EndItem() {
     // A single digit, as every item a host writes is, needs no general conversion.
-    const auto ordinal = item.size() == 1 && item[0] >= '0' && item[0] <= '9'
-                             ? std::optional<int>(item[0] - '0')
-                             : rtl::TryStrToInt(item);
+    const auto ordinal = FItemSize > LongestItem ? std::nullopt
+                         : FItem.size() == 1 && FItem[0] >= '0' && FItem[0] <= '9'
+                             ? std::optional<int>(FItem[0] - '0')
+                             : rtl::TryStrToInt(FItem);
     if (!ordinal)
-      throw EQUVLoggerTCPRecordError("Bad TCP record: the Outputs item " + Excerpt(item) +
+      throw EQUVLoggerTCPRecordError("Bad TCP record: the Outputs item " + Excerpt(FItem, FItemSize) +
                                      " is not a number.");
     if (*ordinal >= loTimeStamp && *ordinal <= loType)
-      outputs.Include(static_cast<TQUVLoggerOutput>(*ordinal));
-    if (end == AText.size()) break;
-    from = end + 1;
+      FOutputs.Include(static_cast<TQUVLoggerOutput>(*ordinal));
+    FItem.clear();
+    FItemSize = 0;
   }
-  return outputs;
-}
 
-// Reads the strings of one record against the record's cap, each count checked before
+  TQUVLoggerOutputs FOutputs;
+  std::string FItem;
+  size_t FItemSize = 0;
+  bool FEmpty = true;
+};
+
+// Reads the strings of one record against the record's limit, each count checked before
 // anything is allocated for it. A reader that does not keep the texts reads past them.
 class TStringReader {
  public:
-  TStringReader(net::TSocket& ASocket, size_t ACap, bool AKeep)
-      : FSocket(ASocket), FLeft(ACap), FKeep(AKeep) {}
+  TStringReader(net::TSocket& ASocket, bool AKeep, TQUVLoggerTCPRecordBudget* ABudget = nullptr)
+      : FSocket(ASocket), FKeep(AKeep), FBudget(ABudget) {}
 
   std::string Read() {
     std::string text;
-    Read(text, FKeep);
+    ReadInto(text);
     return text;
   }
   // Into AText, whose room serves again: a reader that keeps its record allocates nothing for
   // texts that fit.
-  void ReadInto(std::string& AText) { Read(AText, FKeep); }
-  // Read whether or not the texts are kept (the Outputs text is needed to check it).
-  std::string Read(bool AKeep) {
-    std::string text;
-    Read(text, AKeep);
-    return text;
+  void ReadInto(std::string& AText) {
+    AText.clear();
+    const size_t size = ReadCount();
+    if (FKeep)
+      Take(size, AText);
+    else
+      Skip(size);
+  }
+  // Kept or not, the Outputs text is parsed as it arrives.
+  TQUVLoggerOutputs ReadOutputs() {
+    TOutputsParser parser;
+    char chunk[4096];
+    for (size_t left = ReadCount(); left > 0;) {
+      const size_t n = FSocket.ReadSome(chunk, std::min(left, sizeof(chunk)));
+      parser.Add(std::string_view(chunk, n));
+      left -= n;
+    }
+    return parser.Finish();
   }
 
  private:
-  void Read(std::string& AText, bool AKeep) {
-    AText.clear();
+  size_t ReadCount() {
     uint32_t raw;
     FSocket.ReadExactly(&raw, sizeof(raw));
     const auto count = static_cast<int32_t>(net::NetworkToHost32(raw));
-    if (count <= 0) return;
+    if (count <= 0) return 0;
     const auto size = static_cast<size_t>(count);
-    if (count > TCodec::MaxStringSize)
+    if (size > TCodec::MaxRecordSize)
       throw EQUVLoggerTCPRecordError("Bad TCP record: a string of " + std::to_string(count) +
                                      " bytes is longer than the limit of " +
-                                     std::to_string(TCodec::MaxStringSize) + " bytes.");
+                                     std::to_string(TCodec::MaxRecordSize) + " bytes.");
     if (size > FLeft)
       throw EQUVLoggerTCPRecordError("Bad TCP record: a string of " + std::to_string(count) +
                                      " bytes takes the record's strings past the limit of " +
                                      std::to_string(TCodec::MaxRecordSize) + " bytes.");
     FLeft -= size;
-    if (AKeep)
-      Take(size, AText);
-    else
-      Skip(size);
+    return size;
   }
   // Memory is reserved once, and it becomes resident only as the bytes arrive.
   void Take(size_t ASize, std::string& AText) {
     AText.reserve(ASize);
     for (size_t read = 0; read < ASize;) {
       const size_t step = std::min(ReadStep, ASize - read);
+      if (FBudget) {
+        FBudget->Hold(step);
+        if (FSocket.IsShutDown()) FSocket.RaiseClosed();
+      }
       AText.resize(read + step);
       FSocket.ReadExactly(AText.data() + read, step);
       read += step;
@@ -147,13 +179,15 @@ class TStringReader {
   }
 
   net::TSocket& FSocket;
-  size_t FLeft;
+  size_t FLeft = TCodec::MaxRecordSize;
   const bool FKeep;
+  TQUVLoggerTCPRecordBudget* const FBudget;
 };
 
 // Reads one record; without AKeep the texts are checked and dropped.
-void ReadRecord(net::TSocket& ASocket, TQUVLoggerOutputInformation& AInfo, bool AKeep) {
-  TStringReader strings(ASocket, TCodec::MaxRecordSize, AKeep);
+void ReadRecord(net::TSocket& ASocket, TQUVLoggerOutputInformation& AInfo, bool AKeep,
+                TQUVLoggerTCPRecordBudget* ABudget) {
+  TStringReader strings(ASocket, AKeep, ABudget);
   AInfo.Values.clear();
   const int32_t level = TCodec::ReadInteger(ASocket);
   if (level < 0 || level > static_cast<int32_t>(TQUVLoggerLogLevel::Custom))
@@ -176,9 +210,40 @@ void ReadRecord(net::TSocket& ASocket, TQUVLoggerOutputInformation& AInfo, bool 
   AInfo.ThreadID = static_cast<uint32_t>(TCodec::ReadInteger(ASocket));
   AInfo.MemoryUsage = static_cast<uint32_t>(TCodec::ReadInteger(ASocket));
   strings.ReadInto(AInfo.Format);
-  AInfo.Outputs = TextToOutputs(strings.Read(true));
+  AInfo.Outputs = strings.ReadOutputs();
   strings.ReadInto(AInfo.ID);
   strings.ReadInto(AInfo.Host);
+}
+
+// AText cut to ASize bytes, its end replaced by a mark that gives its length.
+std::string CutText(std::string_view AText, size_t ASize) {
+  const std::string mark = " [cut: " + std::to_string(AText.size()) + " bytes]";
+  size_t keep = ASize - mark.size();
+  // Not inside a character: UTF-8 continuation bytes are 10xxxxxx.
+  while (keep > 0 && (static_cast<uint8_t>(AText[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(AText.substr(0, keep)) + mark;
+}
+
+constexpr size_t RecordStrings = 12;
+
+// Cuts the longest of ATexts to one share each, so that all of them fit the record's limit
+// together; those below the share stay whole. The cut texts live in ACut.
+void CutToFit(std::array<std::string_view, RecordStrings>& ATexts,
+              std::array<std::string, RecordStrings>& ACut) {
+  std::array<size_t, RecordStrings> sizes;
+  for (size_t i = 0; i < RecordStrings; ++i) sizes[i] = ATexts[i].size();
+  std::sort(sizes.begin(), sizes.end());
+  size_t left = TCodec::MaxRecordSize, share = 0;
+  for (size_t i = 0; i < RecordStrings; ++i) {
+    share = left / (RecordStrings - i);
+    if (sizes[i] > share) break;
+    left -= sizes[i];
+  }
+  for (size_t i = 0; i < RecordStrings; ++i) {
+    if (ATexts[i].size() <= share) continue;
+    ACut[i] = CutText(ATexts[i], share);
+    ATexts[i] = ACut[i];
+  }
 }
 
 }  // namespace
@@ -201,31 +266,29 @@ void TCodec::WriteOutputInformation(rtl::TBytes& AHandler,
                                     const TQUVLoggerOutputInformation& AOutputInformation) {
   const TQUVLoggerOutputInformation& info = AOutputInformation;
   const std::string outputs = OutputsToText(info.Outputs);
+  // In the order they travel: eight columns, then the four after the numbers.
+  std::array<std::string_view, RecordStrings> texts = {
+      info.ProcessIDOutput, info.ThreadIDOutput, info.TimeStampOutput, info.ValueOutput,
+      info.TypeOutput,      info.NameOutput,     info.LogLevelOutput,  info.MemoryUsageOutput,
+      info.Format,          outputs,             info.ID,              info.Host};
+  size_t strings = 0;
+  for (const std::string_view text : texts) strings += text.size();
+  std::array<std::string, RecordStrings> cut;
+  if (strings > MaxRecordSize) {
+    CutToFit(texts, cut);
+    strings = 0;
+    for (const std::string_view text : texts) strings += text.size();
+  }
   // Sized once and filled in place: this runs for every logged entry.
-  const size_t size = FixedRecordSize + info.ProcessIDOutput.size() +
-                      info.ThreadIDOutput.size() + info.TimeStampOutput.size() +
-                      info.ValueOutput.size() + info.TypeOutput.size() + info.NameOutput.size() +
-                      info.LogLevelOutput.size() + info.MemoryUsageOutput.size() +
-                      info.Format.size() + outputs.size() + info.ID.size() + info.Host.size();
-  uint8_t* at = Grow(AHandler, size);
+  uint8_t* at = Grow(AHandler, FixedRecordSize + strings);
   at = PutLittleEndian(at, static_cast<uint32_t>(info.LogLevel), 4);
   at = PutLittleEndian(at, static_cast<uint32_t>(info.Indent), 4);
-  at = PutString(at, info.ProcessIDOutput);
-  at = PutString(at, info.ThreadIDOutput);
-  at = PutString(at, info.TimeStampOutput);
-  at = PutString(at, info.ValueOutput);
-  at = PutString(at, info.TypeOutput);
-  at = PutString(at, info.NameOutput);
-  at = PutString(at, info.LogLevelOutput);
-  at = PutString(at, info.MemoryUsageOutput);
+  for (size_t i = 0; i < 8; ++i) at = PutString(at, texts[i]);
   at = PutLittleEndian(at, std::bit_cast<uint64_t>(info.TimeStamp.Value), 8);
   at = PutLittleEndian(at, info.ProcessID, 4);
   at = PutLittleEndian(at, info.ThreadID, 4);
   at = PutLittleEndian(at, info.MemoryUsage, 4);
-  at = PutString(at, info.Format);
-  at = PutString(at, outputs);
-  at = PutString(at, info.ID);
-  PutString(at, info.Host);
+  for (size_t i = 8; i < RecordStrings; ++i) at = PutString(at, texts[i]);
 }
 
 void TCodec::WriteOutputInformation(net::TSocket& AHandler,
@@ -249,16 +312,15 @@ rtl::TDateTime TCodec::ReadDateTime(net::TSocket& AHandler) {
   return rtl::TDateTime(ReadDouble(AHandler));
 }
 
-std::string TCodec::ReadString(net::TSocket& AHandler) {
-  return TStringReader(AHandler, MaxStringSize, true).Read();
-}
+std::string TCodec::ReadString(net::TSocket& AHandler) { return TStringReader(AHandler, true).Read(); }
 
 void TCodec::ReadOutputInformation(net::TSocket& AHandler,
-                                   TQUVLoggerOutputInformation& AOutputInformation) {
-  ReadRecord(AHandler, AOutputInformation, true);
+                                   TQUVLoggerOutputInformation& AOutputInformation,
+                                   TQUVLoggerTCPRecordBudget* ABudget) {
+  ReadRecord(AHandler, AOutputInformation, true, ABudget);
 }
 
 void TCodec::SkipOutputInformation(net::TSocket& AHandler) {
   TQUVLoggerOutputInformation ignored;
-  ReadRecord(AHandler, ignored, false);
+  ReadRecord(AHandler, ignored, false, nullptr);
 }

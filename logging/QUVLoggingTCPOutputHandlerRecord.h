@@ -18,15 +18,23 @@ class EQUVLoggerTCPRecordError : public net::ESocketError {
   using ESocketError::ESocketError;
 };
 
+// Told of the bytes a reader is about to take into the texts of the record it reads, before it
+// takes them; it may shut the connection down instead, which ends the read.
+class TQUVLoggerTCPRecordBudget {
+ public:
+  virtual ~TQUVLoggerTCPRecordBudget() = default;
+  virtual void Hold(size_t ABytes) = 0;
+};
+
 // The codec; it keeps no state. Writers append to a record buffer, so that a whole record
 // goes to the connection in one write and never interleaves with another thread's bytes.
 class TQUVLoggerTCPOutputInformationHandler {
  public:
   TQUVLoggerTCPOutputInformationHandler() = delete;
 
-  // Longest string a reader accepts, in bytes, and most bytes of all the strings of one record
-  // together.
-  static constexpr int32_t MaxStringSize = 64 * 1024 * 1024;
+  // Most bytes of all the strings of one record together, and so of any one of them, on both
+  // ends: a writer cuts the longest strings of a record that would pass it, each ending in
+  // " [cut: <its length> bytes]", and a reader refuses a record that passes it.
   static constexpr size_t MaxRecordSize = 64 * 1024 * 1024;
 
   static void WriteInteger(rtl::TBytes& AHandler, int32_t AValue);
@@ -48,9 +56,10 @@ class TQUVLoggerTCPOutputInformationHandler {
   // A count of zero or below is the empty string.
   static std::string ReadString(net::TSocket& AHandler);
   // Values and ValueNames come back empty and OutputParameters as the default: they do not
-  // travel.
+  // travel. ABudget, when given, is told of the texts' bytes as they arrive.
   static void ReadOutputInformation(net::TSocket& AHandler,
-                                    TQUVLoggerOutputInformation& AOutputInformation);
+                                    TQUVLoggerOutputInformation& AOutputInformation,
+                                    TQUVLoggerTCPRecordBudget* ABudget = nullptr);
   // Reads and checks one record like ReadOutputInformation but keeps none of its texts.
   static void SkipOutputInformation(net::TSocket& AHandler);
 };

@@ -157,6 +157,8 @@ bool TSocket::Fill() {
   for (;;) {
     uint8_t* into = FBuffer.data() + FEnd;
     const size_t room = FBuffer.size() - FEnd;
+    if (FReadDeadline && !FReadAhead && PollFor(FDescriptor, POLLIN | POLLRDHUP, FReadDeadline) == 0)
+      throw ESocketTimeout("Read timed out: the peer sent nothing more in time", ETIMEDOUT);
     const ssize_t n = FReadAhead ? FReadAhead->Receive(into, room) : ::recv(FDescriptor, into, room, 0);
     if (n > 0) {
       FEnd += static_cast<size_t>(n);

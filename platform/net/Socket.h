@@ -63,6 +63,12 @@ class TSocket {
   // write waits. Any thread may ask.
   std::optional<std::chrono::steady_clock::time_point> WriteBlockedSince() const;
 
+  // Reads that are still waiting for bytes at ADeadline raise ESocketTimeout; none waits
+  // without limit. Not with a read-ahead. On the reading thread.
+  void SetReadDeadline(std::optional<std::chrono::steady_clock::time_point> ADeadline) {
+    FReadDeadline = ADeadline;
+  }
+
   // Milliseconds; 0 or less waits without limit.
   void SetSendTimeout(int AMilliseconds) { FSendTimeout.store(AMilliseconds); }
   int SendTimeout() const { return FSendTimeout.load(); }
@@ -99,6 +105,7 @@ class TSocket {
   std::vector<uint8_t> FBuffer;  // [FBegin, FEnd) is unread
   size_t FBegin = 0, FEnd = 0;
   std::atomic<size_t> FBufferedCount{0};  // of FBuffer
+  std::optional<std::chrono::steady_clock::time_point> FReadDeadline;
   std::unique_ptr<TReadAhead> FReadAhead;
 };
 

@@ -182,18 +182,22 @@ void TTCPServer::AcceptLoop() {
       }
       return;
     }
-    auto socket = std::make_unique<TSocket>(fd);
+    auto context = std::make_unique<TConnectionContext>(std::make_unique<TSocket>(fd), *this);
     {
       const std::lock_guard lock(FContextsMutex);
+      const size_t share = MaxConnectionsPerAddress();
+      if (share != 0 && size_t(std::count_if(FContexts.begin(), FContexts.end(), [&](const TConnectionContext* c) {
+                          return c->PeerAddress() == context->PeerAddress();
+                        })) >= share)
+        continue;  // the context closes the connection
       const size_t cap = FMaxConnections.load();
       if (cap != 0 && FContexts.size() >= cap) {
         TConnectionContext* replaced = ConnectionToReplace(FContexts);
-        if (!replaced) continue;  // the socket closes the connection
+        if (!replaced) continue;
         // Its thread ends and takes it out of the list.
         replaced->Connection().Shutdown();
       }
     }
-    auto context = std::make_unique<TConnectionContext>(std::move(socket), *this);
     try {
       if (OpensSendQueueOnAccept()) context->OpenSendQueue();
     } catch (const std::system_error&) {

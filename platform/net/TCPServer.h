@@ -12,7 +12,7 @@
 // every thread.
 //
 // A connection that finds the cap reached is closed, unless ConnectionToReplace names one to
-// close in its place.
+// close in its place; so is one whose remote address already holds MaxConnectionsPerAddress.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,10 +40,12 @@ class TTCPServer;
 class TConnectionContext {
  public:
   TConnectionContext(std::unique_ptr<TSocket> AConnection, TTCPServer& AServer)
-      : FConnection(std::move(AConnection)), FServer(AServer) {}
+      : FConnection(std::move(AConnection)), FServer(AServer), FPeerAddress(FConnection->PeerAddress()) {}
 
   TSocket& Connection() const { return *FConnection; }
   TTCPServer& Server() const { return FServer; }
+  // The remote address, as the connection was accepted.
+  const std::string& PeerAddress() const { return FPeerAddress; }
   // When the server accepted the connection.
   std::chrono::steady_clock::time_point Accepted() const { return FAccepted; }
   // Starts the send queue, with the server's SendQueueLimit and counted in its total, and the
@@ -62,6 +64,7 @@ class TConnectionContext {
  private:
   std::unique_ptr<TSocket> FConnection;
   TTCPServer& FServer;
+  const std::string FPeerAddress;
   std::unique_ptr<TSendQueue> FSendQueue;  // after the socket: it goes first
   rtl::TObject* FData = nullptr;
   const std::chrono::steady_clock::time_point FAccepted = std::chrono::steady_clock::now();
@@ -156,6 +159,8 @@ class TTCPServer {
   // new one, or nullptr to close the new one (the default). Called on the acceptor thread with
   // the list locked.
   virtual TConnectionContext* ConnectionToReplace(const std::vector<TConnectionContext*>& AContexts);
+  // The most connections one remote address may hold at once; 0 (the default) means no cap.
+  virtual size_t MaxConnectionsPerAddress() const { return 0; }
   // Whether each connection's send queue opens as it is accepted (the default), or only when
   // the connection opens it.
   virtual bool OpensSendQueueOnAccept() const { return true; }

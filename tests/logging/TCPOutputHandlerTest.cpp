@@ -2,6 +2,7 @@
 // receive, and peers that misbehave without harming the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -11,9 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "logging/QUVLoggingTCPOutputHandler.h"
+#include "platform/net/ByteOrder.h"
+#include "platform/rtti/TypeInfo.h"
 #include "tests/logging/OversizedRecord.h"
 #include "tests/platform/net/NetTestSupport.h"
 
@@ -319,6 +325,192 @@ TEST_F(TCPHandler, RecordOfManyLongStringsIsRefusedWithinBoundedMemory) {
   client.Disconnect();
   ASSERT_EQ(serving.wait_for(Bound), std::future_status::ready);
   EXPECT_LT(peak.MiB(), 100);
+}
+
+// --- Peers that hold the host's memory, time or places ------------------------------------------
+
+namespace {
+
+// The start of a record whose string at AField (0: the first formatted column, 13: Outputs)
+// announces ACount bytes, the strings before it empty.
+rtl::TBytes RecordHead(int AField, uint32_t ACount) {
+  rtl::TBytes bytes;
+  TCodec::WriteInteger(bytes, 1);
+  TCodec::WriteInteger(bytes, 0);
+  for (int field = 0; field < AField; ++field) {
+    if (field == 8) bytes.resize(bytes.size() + 8 + 12);  // time stamp and three numbers
+    if (field != 8 && field != 9 && field != 10 && field != 11) TCodec::WriteString(bytes, "");
+  }
+  const uint32_t count = net::HostToNetwork32(ACount);
+  const auto* raw = reinterpret_cast<const uint8_t*>(&count);
+  bytes.insert(bytes.end(), raw, raw + 4);
+  return bytes;
+}
+
+// Index of the Outputs string in RecordHead's numbering: the eight columns, the four numbers'
+// slots, then Format.
+constexpr int OutputsField = 13;
+
+// A connection to APort on 127.0.0.1 from the local address AFrom.
+std::unique_ptr<TSocket> ConnectFrom(const char* AFrom, uint16_t APort) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{}, remote{};
+  local.sin_family = remote.sin_family = AF_INET;
+  inet_pton(AF_INET, AFrom, &local.sin_addr);
+  inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+  remote.sin_port = htons(APort);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) != 0) {
+    close(fd);
+    throw std::runtime_error(std::string("cannot connect from ") + AFrom);
+  }
+  return std::make_unique<TSocket>(fd);
+}
+
+}  // namespace
+
+// Without an event the texts are dropped as they arrive, the Outputs text too: eight peers that
+// each stop 60 MiB into a 64 MiB Outputs text cost the host no memory, and logging goes on.
+TEST_F(TCPHandler, HalfRecordsOfEightPeersHoldNoMemoryOfTheHost) {
+  auto reader = Connect();
+  const TPeakGrowth peak;
+  std::vector<std::unique_ptr<TSocket>> peers;
+  std::vector<std::future<void>> sending;
+  for (int i = 0; i < 8; ++i) {
+    peers.push_back(Connect());
+    sending.push_back(std::async(std::launch::async, [peer = peers.back().get()] {
+      peer->SetSendTimeout(0);
+      const rtl::TBytes head = RecordHead(OutputsField, 64u << 20);
+      peer->WriteAll(head.data(), head.size());
+      const std::string chunk(1 << 20, 'x');
+      for (int mib = 0; mib < 60; ++mib) peer->WriteAll(chunk);
+    }));
+  }
+  for (auto& s : sending) ASSERT_EQ(s.wait_for(Bound), std::future_status::ready);
+  FLogger.Info("goes on");
+  EXPECT_EQ(Read(*reader).ValueOutput, "[Value: goes on]");
+  EXPECT_LT(peak.MiB(), 150);
+  EXPECT_EQ(FHandler->Server()->ConnectionCount(), 9u);
+}
+
+// With an event the texts are kept, within one bound over all peers: the peer holding most is
+// closed when another's bytes would pass it, and the others go on.
+TEST_F(TCPHandler, RecordsBeingReadHoldAtMostTheirBoundOverAllPeers) {
+  TQUVLoggerTCPServer& server = *FHandler->Server();
+  EXPECT_EQ(server.HeldRecordsLimit(), size_t(64) << 20);
+  constexpr size_t MiB = 1 << 20;
+  server.SetHeldRecordsLimit(8 * MiB);
+  TCounter received;
+  server.OnReceivedOutputInformation = [&](rtl::TObject*, const TQUVLoggerOutputInformation&) { received.Add(); };
+  // Each peer sends that many MiB of a 16 MiB value, and holds one more, the room its next read
+  // takes; the third passes the bound.
+  const auto send = [&](size_t AMiB) {
+    auto peer = Connect();
+    rtl::TBytes bytes = RecordHead(3, 16 * MiB);
+    bytes.resize(bytes.size() + AMiB * MiB, 'v');
+    peer->WriteAll(bytes.data(), bytes.size());
+    return peer;
+  };
+  auto first = send(3);
+  ASSERT_TRUE(Eventually([&] { return server.HeldRecords() == 4 * MiB; }));
+  auto second = send(2);
+  ASSERT_TRUE(Eventually([&] { return server.HeldRecords() == 7 * MiB; }));
+  auto third = send(1);
+  EXPECT_TRUE(Closed(*first));
+  ASSERT_TRUE(Eventually([&] { return server.HeldRecords() == 5 * MiB; }));
+  ASSERT_TRUE(FDisconnected.WaitFor(1));
+  EXPECT_EQ(server.ConnectionCount(), 2u);
+  // A whole record still arrives.
+  auto whole = Connect();
+  rtl::TBytes record;
+  TCodec::WriteOutputInformation(record, TQUVLoggerOutputInformation{});
+  whole->WriteAll(record.data(), record.size());
+  EXPECT_TRUE(received.WaitFor(1));
+  FHandler->SetActive(false);  // no peer thread calls the event once the locals go
+}
+
+TEST_F(TCPHandler, RecordLeftUnfinishedIsClosedAfterTheRecordTimeout) {
+  TQUVLoggerTCPServer& server = *FHandler->Server();
+  EXPECT_EQ(server.RecordTimeout(), 60000);
+  server.SetRecordTimeout(300);
+  std::string error;
+  TCounter failed;
+  server.OnException = [&](net::TConnectionContext&, const std::exception& E) {
+    error = E.what();
+    failed.Add();
+  };
+  auto idle = Connect();  // sends nothing: no record has begun
+  auto half = Connect();
+  const rtl::TBytes head = RecordHead(3, 100);
+  half->WriteAll(head.data(), head.size());
+  ASSERT_TRUE(failed.WaitFor(1));
+  EXPECT_EQ(error, "A peer's TCP record was not complete within 300 ms.");
+  EXPECT_TRUE(Closed(*half));
+  EXPECT_EQ(server.ConnectionCount(), 1u);
+  FLogger.Info("idle peers stay");
+  EXPECT_EQ(Read(*idle).ValueOutput, "[Value: idle peers stay]");
+  FHandler->SetActive(false);
+}
+
+// 100 peers from one address take a quarter of the places; the rest are closed at once, and a
+// peer from another address is served.
+TEST_F(TCPHandler, OneAddressTakesAQuarterOfThePlacesSoAnotherIsStillServed) {
+  const rtti::TRttiMember* cap = rtti::TypeInfoOf<TQUVLoggerTCPServer>().FindProperty("MaxConnections");
+  ASSERT_NE(cap, nullptr);
+  EXPECT_EQ(cap->Visibility(), rtti::mvPublished);
+  EXPECT_EQ(cap->Default(), 100);
+  ASSERT_EQ(FHandler->Server()->MaxConnections(), 100u);
+  std::vector<std::unique_ptr<TSocket>> crowd;
+  for (int i = 0; i < 100; ++i) crowd.push_back(ConnectFrom("127.0.0.2", Port()));
+  ASSERT_TRUE(FConnected.WaitFor(25));
+  // Nothing is logged yet, so only a closed peer has something to read: its end.
+  EXPECT_TRUE(Eventually([&] {
+    return std::count_if(crowd.begin(), crowd.end(), [](auto& APeer) { return APeer->WaitReadable(0); }) == 75;
+  }));
+  EXPECT_EQ(FHandler->Server()->ConnectionCount(), 25u);
+  auto other = Connect();
+  FLogger.Info("served");
+  EXPECT_EQ(Read(*other).ValueOutput, "[Value: served]");
+  EXPECT_EQ(FConnected.Value(), 26);
+}
+
+// A value longer than the record's limit arrives cut to it, with a mark that gives its length,
+// and the connection stays.
+TEST_F(TCPHandler, ValuePastTheRecordLimitArrivesCutWithAMarkAndTheConnectionStays) {
+  TQUVLoggerTCPClient client;
+  std::mutex lock;
+  std::vector<std::string> values;
+  TCounter received;
+  client.OnReceivedOutputInformation = [&](rtl::TObject*, const TQUVLoggerOutputInformation& AInfo) {
+    {
+      const std::lock_guard guard(lock);
+      values.push_back(AInfo.ValueOutput);
+    }
+    received.Add();
+  };
+  client.SetHost("127.0.0.1");
+  client.SetPort(Port());
+  auto reading = std::async(std::launch::async, [&] {
+    try {
+      client.Connect();
+    } catch (const EConnectionClosed&) {
+    }
+  });
+  ASSERT_TRUE(FConnected.WaitFor(1));
+  FHandler->Server()->SetSendTimeout(0);
+  FLogger.Info(std::string(TCodec::MaxRecordSize, 'v'));  // "[Value: " and "]" make 9 more
+  FLogger.Info("after");
+  ASSERT_TRUE(received.WaitFor(2));
+  client.Disconnect();
+  ASSERT_EQ(reading.wait_for(Bound), std::future_status::ready);
+  const std::lock_guard guard(lock);
+  const std::string mark = " [cut: 67108873 bytes]";
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_TRUE(values[0].starts_with("[Value: vvvv"));
+  EXPECT_TRUE(values[0].ends_with("v" + mark)) << values[0].substr(values[0].size() - 40);
+  EXPECT_LE(values[0].size(), TCodec::MaxRecordSize - 32) << "room for the other columns";
+  EXPECT_GT(values[0].size(), TCodec::MaxRecordSize - 4096);
+  EXPECT_EQ(values[1], "[Value: after]");
 }
 
 // --- Rebuilding ---------------------------------------------------------------------------------

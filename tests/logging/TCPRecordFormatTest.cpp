@@ -307,13 +307,75 @@ TEST_F(TCPRecordFormat, LongOutputsTextTakesNoMoreMemoryThanItsBytes) {
 }
 
 TEST_F(TCPRecordFormat, StringOfExactlyTheLimitIsRead) {
-  const std::string big(TCodec::MaxStringSize, 'z');
+  const std::string big(TCodec::MaxRecordSize, 'z');
   TBytes bytes;
   AppendString(bytes, big);
   FWriter->SetSendTimeout(60000);  // the whole write may take long under a sanitizer
   auto writing = std::async(std::launch::async, [&] { Send(bytes); });
   EXPECT_EQ(TCodec::ReadString(*FReader), big);
   EXPECT_EQ(writing.wait_for(Bound), std::future_status::ready);
+}
+
+// The twelve strings of an encoded record, in the order they travel.
+std::vector<std::string> StringsOf(const TBytes& ABytes) {
+  std::vector<std::string> strings;
+  size_t at = 8;
+  const auto next = [&] {
+    const uint32_t n = uint32_t(ABytes[at]) << 24 | uint32_t(ABytes[at + 1]) << 16 |
+                       uint32_t(ABytes[at + 2]) << 8 | ABytes[at + 3];
+    strings.emplace_back(reinterpret_cast<const char*>(ABytes.data()) + at + 4, n);
+    at += 4 + n;
+  };
+  for (int i = 0; i < 8; ++i) next();
+  at += 8 + 12;
+  for (int i = 0; i < 4; ++i) next();
+  EXPECT_EQ(at, ABytes.size());
+  return strings;
+}
+
+// A record whose strings pass the limit together has its longest ones cut to a share each, a
+// mark with the length at the end of each; the short ones, Outputs among them, stay whole.
+TEST(TCPRecordLimit, WriterCutsTheLongestStringsToFitTheLimitWithAMark) {
+  constexpr size_t Limit = TCodec::MaxRecordSize;
+  const struct {
+    const char* Name;
+    size_t Value, NameColumn;
+    const char* Unit;  // repeated to fill the value
+  } cases[] = {
+      {"value of the limit and more", Limit + 9, 5, "v"},
+      {"value and name, 40 MiB each", 40u << 20, 40u << 20, "v"},
+      // A cut that would fall inside a three-byte character moves before it.
+      {"value of Chinese characters", Limit + 2, 5, "\xe4\xb8\xad"},
+  };
+  for (const auto& c : cases) {
+    TQUVLoggerOutputInformation info;
+    info.Outputs = TQUVLoggerOutputs::FromBits(0xFF);
+    info.TimeStampOutput = "2026-12-17 22:00:00.000";
+    const size_t unit = std::string_view(c.Unit).size();
+    std::string& value = info.ValueOutput;
+    for (value = c.Unit; value.size() * 2 <= c.Value;) value += value;
+    value += value.substr(0, (c.Value - value.size()) / unit * unit);
+    value.resize(c.Value, 'v');
+    info.NameOutput.assign(c.NameColumn, 'n');
+    const std::vector<std::string> strings = StringsOf(Encode(info));
+    size_t total = 0;
+    for (const std::string& text : strings) total += text.size();
+    EXPECT_LE(total, Limit) << c.Name;
+    EXPECT_EQ(strings[2], info.TimeStampOutput) << c.Name;
+    EXPECT_EQ(strings[9], "0;1;2;3;4;5;6;7") << c.Name;
+    for (const auto& [text, sent] : {std::pair{strings[3], info.ValueOutput}, std::pair{strings[5], info.NameOutput}}) {
+      if (sent.size() < 1024) {
+        EXPECT_EQ(text, sent) << c.Name;
+        continue;
+      }
+      const std::string mark = " [cut: " + std::to_string(sent.size()) + " bytes]";
+      ASSERT_TRUE(text.ends_with(mark)) << c.Name;
+      const std::string kept = text.substr(0, text.size() - mark.size());
+      EXPECT_TRUE(sent.starts_with(kept)) << c.Name;
+      EXPECT_GT(kept.size(), Limit / 2 - 1024) << c.Name;
+      EXPECT_EQ(kept.size() % unit, 0u) << c.Name << ": no character cut in two";
+    }
+  }
 }
 
 // --- Streams that are not records ---------------------------------------------------------------
