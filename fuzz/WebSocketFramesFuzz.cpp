@@ -1,7 +1,8 @@
 // The frames in a page's bytes, as its connection takes them: the same frames, in the same order
 // and with the same end, however the bytes are split as they arrive; every frame within its
-// caps; fewer bytes waiting than the largest frame allowed; and every frame, encoded again as a
-// server sends it and as a page sends it, reads back the same.
+// caps, of a known opcode, without a reserved bit, a control frame unfragmented; a refusal with
+// the close code 1002 or 1009; fewer bytes waiting than the largest frame allowed; and every
+// frame, encoded again as a server sends it and as a page sends it, reads back the same.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -40,6 +41,7 @@ void Drain(TReader& AReader, TOutcome& AOutcome) {
         AOutcome.Waiting = AReader.Waiting();
         return;
       case TReader::frRefused:
+        FUZZ_CHECK(AReader.RefusalCode() == 1002 || AReader.RefusalCode() == 1009);
         AOutcome.Refused = true;
         AOutcome.Waiting = 0;
         return;
@@ -47,7 +49,8 @@ void Drain(TReader& AReader, TOutcome& AOutcome) {
         FUZZ_CHECK(frame->IsMasked());
         FUZZ_CHECK(frame->PayloadLength() == frame->UnmaskedPayload().size());
         FUZZ_CHECK(frame->PayloadLength() <= TReader::MaxPayloadLength);
-        FUZZ_CHECK(frame->Opcode() < fopClose || frame->PayloadLength() <= 125);
+        FUZZ_CHECK(frame->Opcode() < fopClose || (frame->PayloadLength() <= 125 && frame->IsFin()));
+        FUZZ_CHECK(frame->Opcode() <= fopBinary || (frame->Opcode() >= fopClose && frame->Opcode() <= fopPong));
         AOutcome.Frames.push_back({frame->Opcode(), frame->IsFin(), frame->UnmaskedPayload()});
     }
   }

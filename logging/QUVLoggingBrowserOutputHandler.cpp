@@ -1,5 +1,10 @@
 #include "logging/QUVLoggingBrowserOutputHandler.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -15,7 +20,8 @@ const bool ClassRegistered = [] {
   using H = TQUVLoggerBrowserOutputHandler;
   rtti::RegisterClass<H>()
       .Property("Port", &H::Port, &H::SetPort, rtti::mvPublished)
-      .Property("Mode", &H::Mode, &H::SetMode, rtti::mvPublished);
+      .Property("Mode", &H::Mode, &H::SetMode, rtti::mvPublished)
+      .Property("AllowedHosts", &H::AllowedHosts, &H::SetAllowedHosts, rtti::mvPublished);
   TQUVLoggerOutputHandlerClasses::Register<H>(
       TQUVLoggerConstructor<>{}, TQUVLoggerConstructor<rtl::TComponent*>{},
       TQUVLoggerConstructor<rtl::TComponent*, int32_t>{},
@@ -174,6 +180,11 @@ bool TQUVLoggerBrowserServer::BecomePage(net::TConnectionContext& AContext, TQUV
 void TQUVLoggerBrowserServer::HTTPServerCommandGet(net::TConnectionContext& AContext,
                                                    net::THTTPRequestInfo& ARequestInfo,
                                                    net::THTTPResponseInfo& AResponseInfo) {
+  if (!FLoggerOutputHandler->IsOwnHost(ARequestInfo.Header("Host"), AContext.Connection())) {
+    AResponseInfo.SetError(403);
+    AResponseInfo.CloseConnection = true;
+    return;
+  }
   if (ARequestInfo.HeaderHasToken("Connection", "upgrade")) {
     auto* connection = static_cast<TQUVLoggerBrowserConnection*>(AContext.Data());
     net::TSocket& socket = AContext.Connection();
@@ -275,6 +286,39 @@ TQUVLoggerHTTPServer* TQUVLoggerBrowserOutputHandler::Server() const { return FB
 uint16_t TQUVLoggerBrowserOutputHandler::BoundPort() const { return Server()->BoundPort(); }
 
 size_t TQUVLoggerBrowserOutputHandler::PageCount() const { return FBrowserServer->PageCount(); }
+
+std::string TQUVLoggerBrowserOutputHandler::AllowedHosts() const {
+  const std::lock_guard lock(FAllowedHostsGuard);
+  return FAllowedHosts;
+}
+
+void TQUVLoggerBrowserOutputHandler::SetAllowedHosts(std::string AValue) {
+  const std::lock_guard lock(FAllowedHostsGuard);
+  FAllowedHosts = std::move(AValue);
+}
+
+bool TQUVLoggerBrowserOutputHandler::IsOwnHost(std::string_view AHost, const net::TSocket& AConnection) const {
+  net::TAuthority authority;
+  if (!net::ParseAuthority(AHost, 80, authority)) return false;
+  const std::string& name = authority.Host;
+  if (name == "localhost" || name == AConnection.LocalAddress()) return true;
+  for (const std::string& allowed : rtl::Split(AllowedHosts(), ","))
+    if (rtl::LowerCase(rtl::Trim(allowed)) == name) return true;
+  char host[256] = {};
+  if (::gethostname(host, sizeof(host) - 1) == 0 && rtl::LowerCase(host) == name) return true;
+  // Any address of this computer's, as the server listens on every one.
+  ifaddrs* addresses = nullptr;
+  if (::getifaddrs(&addresses) != 0) return false;
+  bool found = false;
+  for (const ifaddrs* a = addresses; a && !found; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof(text));
+    found = name == text;
+  }
+  ::freeifaddrs(addresses);
+  return found;
+}
 
 void TQUVLoggerBrowserOutputHandler::Clear() {
   TQUVLoggerBaseOutputHandler::Clear();

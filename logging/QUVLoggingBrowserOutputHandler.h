@@ -81,6 +81,7 @@ class TQUVLoggerBrowserFrame {
   // What the first bytes of a frame say, once they are all there.
   struct THeader {
     uint8_t Opcode = 0;
+    uint8_t Reserved = 0;  // RSV1 to RSV3, as the low three bits
     bool IsFin = false;
     bool IsMasked = false;
     uint64_t PayloadLength = 0;
@@ -124,8 +125,9 @@ class TQUVLoggerBrowserFrame {
 
 // The frames in the bytes a page sends, each taken whole however the bytes arrive: the start
 // of a frame waits for the rest, and bytes after a frame stay for the next. A frame that breaks
-// the rules (unmasked, a payload above MaxPayloadLength, a control frame above 125 bytes)
-// refuses the stream.
+// the rules refuses the stream, with the close code to fail the connection with (RFC 6455,
+// 7.4.1): 1002 for a frame unmasked, with a reserved bit or opcode, or a control frame above
+// 125 bytes or fragmented; 1009 for a payload above MaxPayloadLength.
 class TQUVLoggerBrowserFrameReader {
  public:
   static constexpr uint64_t MaxPayloadLength = 1024 * 1024;
@@ -137,11 +139,14 @@ class TQUVLoggerBrowserFrameReader {
   TResult Next(std::unique_ptr<TQUVLoggerBrowserFrame>& AFrame);
   // Bytes waiting: once Next has said frMore, less than the largest frame allowed.
   size_t Waiting() const { return FBytes.size() - FOffset; }
+  // Once refused: the close code that says why.
+  uint16_t RefusalCode() const { return FRefusalCode; }
 
  private:
   rtl::TBytes FBytes;  // [FOffset, end) waits
   size_t FOffset = 0;
   bool FRefused = false;
+  uint16_t FRefusalCode = 0;
 };
 
 // --- Connection ---------------------------------------------------------------------------------------
@@ -184,7 +189,8 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
   TQUVLoggerBrowserMessageEvent OnMessageReceived;
 
   // Checks the upgrade request and queues the 101 response, or fills ARequest's response with
-  // 403 (an Origin of another site) or 400 (no valid key, version 13 or "Upgrade: websocket")
+  // 403 (an Origin of another site) or 400 (not a GET of HTTP/1.1 with a Host, no valid key or
+  // "Upgrade: websocket", or a version other than 13, answered with "Sec-WebSocket-Version: 13")
   // and leaves the handshake undone; the connection is then to end.
   virtual void Handshake(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo);
   // Queues one text frame; a full queue closes the connection (net::EConnectionClosed). The
@@ -192,8 +198,11 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
   virtual void SendFrame(const std::string& AMessage);
 
   // The first call performs the handshake; later calls handle the bytes that have arrived:
-  // every complete frame in order, a partial one kept for the next call. Ends the connection
-  // on a close frame or a frame that breaks the rules (TQUVLoggerBrowserFrameReader).
+  // every complete frame in order, a partial one kept for the next call. A message may come in
+  // fragments; a ping is answered by a pong, a close frame by a close frame, and a frame that
+  // breaks the rules (TQUVLoggerBrowserFrameReader, a fragment out of turn, a message above
+  // MaxPayloadLength, a text that is not UTF-8) fails the connection: a close frame with the
+  // code that says why, then the end of the connection.
   void Receive(net::THTTPRequestInfo& ARequestInfo, net::THTTPResponseInfo& AResponseInfo);
   // rtl::EAssertionFailed "Handshake not completed!" before the handshake.
   void Send(const std::string& AMessage);
@@ -209,6 +218,10 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
 
  private:
   void HandleFrame(const TQUVLoggerBrowserFrame& AFrame);
+  void HandleMessage(const std::string& AMessage);
+  // Queues a close frame with ACode (none for 1005, no status), lets it go out within the send
+  // time-out, and ends the connection.
+  void Close(uint16_t ACode);
   // The payloads as frames, queued as one block.
   void WriteFrames(TQUVLoggerBrowserFrameOpcode AOpcode, std::initializer_list<std::string_view> APayloads);
 
@@ -218,6 +231,9 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
   std::atomic<bool> FHandshakeResponseSent{false};
   mutable std::recursive_mutex FWriteLock;
   TQUVLoggerBrowserFrameReader FFrames;  // the connection's thread's
+  // The message being assembled from fragments: its opcode (fopContinuation: none) and bytes.
+  TQUVLoggerBrowserFrameOpcode FMessageOpcode = fopContinuation;
+  std::string FMessage;
 };
 
 // --- HTTP server and server object ------------------------------------------------------------------------
@@ -344,6 +360,14 @@ class TQUVLoggerBrowserOutputHandler : public TQUVLoggerBaseOutputHandler {
   uint16_t BoundPort() const;
   // The pages connected now (past their handshake).
   size_t PageCount() const;
+  // Names, separated by commas, that requests may give as their Host besides the server's own
+  // (its addresses, "localhost" and the computer's name), such as a name a proxy or DNS gives
+  // this computer; any other Host gets 403, so a page of another site whose name resolves here
+  // (DNS rebinding) cannot read the log.
+  std::string AllowedHosts() const;
+  void SetAllowedHosts(std::string AValue);
+  // Whether AHost, a Host header's value, names this server as AConnection reached it.
+  bool IsOwnHost(std::string_view AHost, const net::TSocket& AConnection) const;
 
   // Sends "#clear" to every page.
   void Clear() override;
@@ -374,5 +398,7 @@ class TQUVLoggerBrowserOutputHandler : public TQUVLoggerBaseOutputHandler {
   std::unique_ptr<TQUVLoggerBrowserServer> FBrowserServer;
   std::atomic<TQUVLoggerHTMLOutputHandlerMode> FMode;
   std::atomic<bool> FCreateTable{true};
+  mutable std::mutex FAllowedHostsGuard;
+  std::string FAllowedHosts;
   std::string FText;  // the message being built, kept from entry to entry; under the handler's lock
 };

@@ -1,6 +1,8 @@
 // The WebSocket half of the browser output handler: the connection of one page, its opening
 // handshake, and the frames (RFC 6455).
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "logging/QUVLoggingBrowserOutputHandler.h"
 #include "logging/QUVLoggingUtils.h"
@@ -24,38 +26,6 @@ const std::string& FixedTableHeader() {
   return header;
 }
 
-struct TAuthority {
-  std::string Host;  // lower case; an IPv6 address keeps its brackets
-  int Port = 0;
-};
-
-// "host", "host:port" or "[v6]:port"; ADefaultPort where no port is given.
-bool ParseAuthority(std::string_view AText, int ADefaultPort, TAuthority& AResult) {
-  std::string_view port;
-  if (AText.starts_with('[')) {
-    const size_t close = AText.find(']');
-    if (close == std::string_view::npos) return false;
-    AResult.Host = rtl::LowerCase(AText.substr(0, close + 1));
-    std::string_view rest = AText.substr(close + 1);
-    if (!rest.empty() && !rest.starts_with(':')) return false;
-    if (!rest.empty()) port = rest.substr(1);
-  } else {
-    const size_t colon = AText.find(':');
-    if (colon != std::string_view::npos && AText.find(':', colon + 1) != std::string_view::npos) return false;
-    AResult.Host = rtl::LowerCase(AText.substr(0, colon));
-    if (colon != std::string_view::npos) port = AText.substr(colon + 1);
-  }
-  if (AResult.Host.empty()) return false;
-  if (port.empty()) {
-    AResult.Port = ADefaultPort;
-    return true;
-  }
-  if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  AResult.Port = std::stoi(std::string(port));
-  return AResult.Port <= 65535;
-}
-
 // An Origin of the server's own scheme (http) and of the same host and port as the request's
 // Host; "null", another scheme or anything malformed is another site.
 bool SameSite(std::string_view AOrigin, std::string_view AHost) {
@@ -63,9 +33,50 @@ bool SameSite(std::string_view AOrigin, std::string_view AHost) {
   if (AOrigin.size() < kScheme.size() || !rtl::SameText(AOrigin.substr(0, kScheme.size()), kScheme)) return false;
   std::string_view authority = AOrigin.substr(kScheme.size());
   authority = authority.substr(0, authority.find('/'));
-  TAuthority origin, host;
-  return ParseAuthority(authority, 80, origin) && ParseAuthority(rtl::Trim(AHost), 80, host) &&
+  net::TAuthority origin, host;
+  return net::ParseAuthority(authority, 80, origin) && net::ParseAuthority(rtl::Trim(AHost), 80, host) &&
          origin.Host == host.Host && origin.Port == host.Port;
+}
+
+// Close codes (RFC 6455, 7.4.1).
+constexpr uint16_t kProtocolError = 1002;
+constexpr uint16_t kNoStatus = 1005;
+constexpr uint16_t kNotUtf8 = 1007;
+constexpr uint16_t kTooBig = 1009;
+
+// Well-formed UTF-8 (RFC 3629): no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(std::string_view AText) {
+  for (size_t i = 0; i < AText.size();) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(AText[k]); };
+    const uint8_t lead = byte(i);
+    size_t more;
+    uint32_t low;  // the least code point of that length
+    if (lead < 0x80) more = 0, low = 0;
+    else if ((lead & 0xE0) == 0xC0) more = 1, low = 0x80;
+    else if ((lead & 0xF0) == 0xE0) more = 2, low = 0x800;
+    else if ((lead & 0xF8) == 0xF0) more = 3, low = 0x10000;
+    else return false;
+    if (AText.size() - i <= more) return false;
+    uint32_t point = more == 0 ? lead : lead & (0x3F >> more);
+    for (size_t k = 1; k <= more; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      point = (point << 6) | (byte(i + k) & 0x3F);
+    }
+    if (point < low || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// The close frame that answers a page's close frame: its own code when it gave a valid one,
+// none when it gave none, 1002 or 1007 for a payload that breaks the rules.
+uint16_t CloseReply(std::string_view APayload) {
+  if (APayload.empty()) return kNoStatus;
+  if (APayload.size() == 1) return kProtocolError;
+  const uint16_t code = static_cast<uint16_t>(static_cast<uint8_t>(APayload[0]) << 8 | static_cast<uint8_t>(APayload[1]));
+  const bool valid = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+  if (!valid) return kProtocolError;
+  return IsUtf8(APayload.substr(2)) ? code : kNotUtf8;
 }
 
 // The first offered subprotocol, without line breaks: browsers fail on an echoed list.
@@ -126,6 +137,7 @@ void TQUVLoggerBrowserFrame::AppendToBuffer(rtl::TBytes& ABuffer, TQUVLoggerBrow
 bool TQUVLoggerBrowserFrame::ReadHeader(const uint8_t* AData, size_t ASize, THeader& AHeader) {
   if (ASize < 2) return false;
   AHeader.Opcode = AData[0] & 0x0F;
+  AHeader.Reserved = (AData[0] >> 4) & 0x07;
   // A reserved bit set makes the frame no final one.
   AHeader.IsFin = (AData[0] & 0xF0) == Fin;
   AHeader.IsMasked = (AData[1] & 0x80) != 0;
@@ -183,7 +195,11 @@ TQUVLoggerBrowserFrameReader::TResult TQUVLoggerBrowserFrameReader::Next(std::un
   TQUVLoggerBrowserFrame::THeader header;
   if (!TQUVLoggerBrowserFrame::ReadHeader(FBytes.data() + FOffset, Waiting(), header)) return more();
   const bool control = header.Opcode >= fopClose;
-  if (!header.IsMasked || header.PayloadLength > MaxPayloadLength || (control && header.PayloadLength > kMaxControlPayload)) {
+  const bool known = header.Opcode <= fopBinary || (control && header.Opcode <= fopPong);
+  const bool broken = !header.IsMasked || header.Reserved != 0 || !known ||
+                      (control && (header.PayloadLength > kMaxControlPayload || !header.IsFin));
+  if (broken || header.PayloadLength > MaxPayloadLength) {
+    FRefusalCode = broken ? 1002 : 1009;
     FRefused = true;
     rtl::TBytes().swap(FBytes);
     FOffset = 0;
@@ -237,6 +253,11 @@ void TQUVLoggerBrowserConnection::Handshake(net::THTTPRequestInfo& ARequestInfo,
   if (FHandshakeRequest) return;
   FHandshakeRequest = std::make_unique<TQUVLoggerBrowserRequest>(ARequestInfo.RawHeaders);
   const TQUVLoggerBrowserRequest& request = *FHandshakeRequest;
+  if (ARequestInfo.Command != "GET" || ARequestInfo.Version == "HTTP/1.0" || !ARequestInfo.HasHeader("Host")) {
+    AResponseInfo.SetError(400);
+    AResponseInfo.CloseConnection = true;
+    return;
+  }
   // A page of another site must not read the log: browsers send their page's origin.
   if (ARequestInfo.HasHeader("Origin") && !SameSite(request.Origin(), request.Host())) {
     AResponseInfo.SetError(403);
@@ -246,6 +267,8 @@ void TQUVLoggerBrowserConnection::Handshake(net::THTTPRequestInfo& ARequestInfo,
   if (request.Key().empty() || request.Version() != "13" || !ARequestInfo.HeaderHasToken("Upgrade", "websocket")) {
     AResponseInfo.SetError(400);
     AResponseInfo.CloseConnection = true;
+    // The one version this server speaks (RFC 6455, 4.4).
+    if (!request.Version().empty() && request.Version() != "13") AResponseInfo.SetCustomHeader("Sec-WebSocket-Version", "13");
     return;
   }
   AResponseInfo.ResponseNo = 101;
@@ -279,7 +302,7 @@ void TQUVLoggerBrowserConnection::Receive(net::THTTPRequestInfo& ARequestInfo, n
   for (;;) {
     switch (FFrames.Next(frame)) {
       case TQUVLoggerBrowserFrameReader::frMore: return;
-      case TQUVLoggerBrowserFrameReader::frRefused: socket.Shutdown(); return;
+      case TQUVLoggerBrowserFrameReader::frRefused: Close(FFrames.RefusalCode()); return;
       case TQUVLoggerBrowserFrameReader::frFrame:
         HandleFrame(*frame);
         if (!socket.Connected()) return;
@@ -288,25 +311,56 @@ void TQUVLoggerBrowserConnection::Receive(net::THTTPRequestInfo& ARequestInfo, n
 }
 
 void TQUVLoggerBrowserConnection::HandleFrame(const TQUVLoggerBrowserFrame& AFrame) {
+  const rtl::TBytes& payload = AFrame.UnmaskedPayload();
+  const std::string_view data(reinterpret_cast<const char*>(payload.data()), AFrame.PayloadLength());
   switch (AFrame.Opcode()) {
     case fopClose:
-      // No closing frame goes back; on the connection's own thread, so it needs no lock.
-      FPeerThread->Connection().Shutdown();
-      return;
-    case fopText: {
-      const rtl::TBytes& payload = AFrame.UnmaskedPayload();
-      const std::string message(payload.begin(), payload.begin() + AFrame.PayloadLength());
-      if (rtl::UpperCase(message) == "TABLE") {
-        FLoggerOutputHandler->FCreateTable.store(true);
-        SendMessages({"#createtable", FixedTableHeader()});
-      }
-      if (!message.empty() && OnMessageReceived) OnMessageReceived(this, message);
-      return;
-    }
-    default:
-      // Binary, continuation, ping and pong frames are not used.
+      return Close(CloseReply(data));
+    case fopPing:
+      return WriteFrames(fopPong, {data});
+    case fopText:
+    case fopBinary:
+      if (FMessageOpcode != fopContinuation) return Close(kProtocolError);  // a message inside a message
+      FMessageOpcode = AFrame.Opcode();
+      FMessage.assign(data);
+      break;
+    case fopContinuation:
+      if (FMessageOpcode == fopContinuation) return Close(kProtocolError);  // no message begun
+      if (FMessage.size() + data.size() > TQUVLoggerBrowserFrameReader::MaxPayloadLength) return Close(kTooBig);
+      FMessage += data;
+      break;
+    default:  // pong
       return;
   }
+  if (!AFrame.IsFin()) return;
+  const TQUVLoggerBrowserFrameOpcode opcode = std::exchange(FMessageOpcode, fopContinuation);
+  std::string message = std::move(FMessage);
+  FMessage.clear();
+  // Binary messages are not used.
+  if (opcode == fopText) HandleMessage(message);
+}
+
+void TQUVLoggerBrowserConnection::HandleMessage(const std::string& AMessage) {
+  if (!IsUtf8(AMessage)) return Close(kNotUtf8);
+  if (rtl::UpperCase(AMessage) == "TABLE") {
+    FLoggerOutputHandler->FCreateTable.store(true);
+    SendMessages({"#createtable", FixedTableHeader()});
+  }
+  if (!AMessage.empty() && OnMessageReceived) OnMessageReceived(this, AMessage);
+}
+
+void TQUVLoggerBrowserConnection::Close(uint16_t ACode) {
+  const char code[2] = {static_cast<char>(ACode >> 8), static_cast<char>(ACode & 0xFF)};
+  // On the connection's own thread, which alone detaches it, so FPeerThread stays.
+  net::TSocket& socket = FPeerThread->Connection();
+  try {
+    WriteFrames(fopClose, {ACode == kNoStatus ? std::string_view() : std::string_view(code, 2)});
+    const int timeout = socket.SendTimeout();
+    FPeerThread->SendQueue().WaitSent(std::chrono::steady_clock::now() +
+                                      std::chrono::milliseconds(timeout > 0 ? timeout : net::TSocket::DefaultSendTimeout));
+  } catch (const net::ESocketError&) {
+  }
+  socket.Shutdown();
 }
 
 void TQUVLoggerBrowserConnection::Send(const std::string& AMessage) {

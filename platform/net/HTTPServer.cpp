@@ -1,5 +1,7 @@
 #include "platform/net/HTTPServer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <optional>
 
@@ -64,9 +66,11 @@ std::string HeadText(THTTPResponseInfo& AResponse, std::optional<int64_t> AConte
   return head;
 }
 
-void WriteResponse(TSocket& ASocket, THTTPResponseInfo& AResponse) {
+// Without ABody (a HEAD) the head still gives the body's length.
+void WriteResponse(TSocket& ASocket, THTTPResponseInfo& AResponse, bool ABody) {
   if (!AResponse.ContentStream) {
-    ASocket.WriteAll(HeadText(AResponse, static_cast<int64_t>(AResponse.ContentText.size())) + AResponse.ContentText);
+    ASocket.WriteAll(HeadText(AResponse, static_cast<int64_t>(AResponse.ContentText.size())) +
+                     (ABody ? AResponse.ContentText : std::string()));
     return;
   }
   rtl::TStream& body = *AResponse.ContentStream;
@@ -74,11 +78,71 @@ void WriteResponse(TSocket& ASocket, THTTPResponseInfo& AResponse) {
   const int64_t size = body.Size();
   ASocket.WriteAll(HeadText(AResponse, size));
   char buffer[64 * 1024];
-  for (int64_t n; (n = body.Read(buffer, sizeof(buffer))) > 0;) ASocket.WriteAll(buffer, static_cast<size_t>(n));
+  if (ABody)
+    for (int64_t n; (n = body.Read(buffer, sizeof(buffer))) > 0;) ASocket.WriteAll(buffer, static_cast<size_t>(n));
   AResponse.ContentStream.reset();
 }
 
+// RFC 9110, 5.6.2: a token's characters.
+bool IsToken(std::string_view AText) {
+  return !AText.empty() && std::all_of(AText.begin(), AText.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The status that refuses a parsed request, or 0 when it may be served.
+int RequestError(const THTTPRequestInfo& ARequest) {
+  if (ARequest.Version[5] != '1') return 505;
+  int hosts = 0, lengths = 0;
+  for (const THTTPHeader& header : ARequest.RawHeaders) {
+    if (rtl::SameText(header.Name, "Host")) {
+      TAuthority authority;
+      if (++hosts > 1 || (!header.Value.empty() && !ParseAuthority(header.Value, 80, authority))) return 400;
+    } else if (rtl::SameText(header.Name, "Content-Length")) {
+      if (++lengths > 1 || header.Value.empty() || !std::all_of(header.Value.begin(), header.Value.end(), IsDigit))
+        return 400;
+    }
+  }
+  if (hosts == 0 && ARequest.Version != "HTTP/1.0") return 400;
+  if (ARequest.Command != "GET" && ARequest.Command != "HEAD") return 501;
+  return 0;
+}
+
 }  // namespace
+
+bool ParseAuthority(std::string_view AText, int ADefaultPort, TAuthority& AResult) {
+  // RFC 3986's reg-name and IPv4 address: unreserved, percent-encoded and sub-delims.
+  static constexpr std::string_view kNameSigns = "-._~%!$&'()*+,;=";
+  std::string_view port;
+  if (AText.starts_with('[')) {
+    const size_t close = AText.find(']');
+    if (close == std::string_view::npos) return false;
+    const std::string_view address = AText.substr(1, close - 1);
+    if (!std::all_of(address.begin(), address.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }))
+      return false;
+    AResult.Host = rtl::LowerCase(AText.substr(0, close + 1));
+    std::string_view rest = AText.substr(close + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return false;
+    if (!rest.empty()) port = rest.substr(1);
+  } else {
+    const size_t colon = AText.find(':');
+    const std::string_view host = AText.substr(0, colon);
+    if (!std::all_of(host.begin(), host.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || kNameSigns.find(c) != std::string_view::npos; }))
+      return false;
+    AResult.Host = rtl::LowerCase(host);
+    if (colon != std::string_view::npos) port = AText.substr(colon + 1);
+  }
+  if (AResult.Host.empty()) return false;
+  if (port.empty()) {
+    AResult.Port = ADefaultPort;
+    return true;
+  }
+  if (port.size() > 5 || !std::all_of(port.begin(), port.end(), IsDigit)) return false;
+  AResult.Port = std::stoi(std::string(port));
+  return AResult.Port <= 65535;
+}
 
 THTTPHeadReader::TState THTTPHeadReader::Add(char AByte) {
   if (++FSize > MaxSize) return hrRefused;
@@ -97,8 +161,14 @@ THTTPHeadReader::TState THTTPHeadReader::Add(char AByte) {
 
 bool THTTPHeadReader::Parse(THTTPRequestInfo& ARequest) const {
   if (FLines.empty()) return false;
+  for (const std::string& line : FLines)
+    if (line.find_first_of(std::string_view("\r\0", 2)) != std::string::npos) return false;
   const std::vector<std::string> parts = rtl::Split(FLines[0], " ");
-  if (parts.size() != 3 || parts[0].empty() || !parts[2].starts_with("HTTP/")) return false;
+  if (parts.size() != 3 || !IsToken(parts[0]) || parts[1].empty()) return false;
+  const std::string& version = parts[2];
+  if (version.size() != 8 || !version.starts_with("HTTP/") || !IsDigit(version[5]) || version[6] != '.' ||
+      !IsDigit(version[7]))
+    return false;
   ARequest.Command = parts[0];
   ARequest.URI = parts[1];
   ARequest.Version = parts[2];
@@ -114,7 +184,7 @@ bool THTTPHeadReader::Parse(THTTPRequestInfo& ARequest) const {
   if (query != std::string_view::npos) ARequest.QueryParams = std::string(target.substr(query + 1));
   for (size_t i = 1; i < FLines.size(); ++i) {
     const size_t colon = FLines[i].find(':');
-    if (colon == 0 || colon == std::string::npos || FLines[i][0] == ' ' || FLines[i][0] == '\t') return false;
+    if (colon == std::string::npos || !IsToken(std::string_view(FLines[i]).substr(0, colon))) return false;
     ARequest.RawHeaders.push_back({FLines[i].substr(0, colon), rtl::Trim(std::string_view(FLines[i]).substr(colon + 1))});
   }
   return true;
@@ -172,8 +242,11 @@ std::string THTTPServer::StatusText(int AResponseNo) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 414: return "URI Too Long";
     case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
     default: return "Unknown";
   }
 }
@@ -190,9 +263,9 @@ void THTTPServer::SetWait(const TConnectionContext& AContext, TWait AWait) {
   FWaits[&AContext] = AWait;
 }
 
-void THTTPServer::Respond(TConnectionContext& AContext, THTTPResponseInfo& AResponse) {
+void THTTPServer::Respond(TConnectionContext& AContext, THTTPResponseInfo& AResponse, bool AWithBody) {
   SetWait(AContext, {TWait::Response, {}});
-  WriteResponse(AContext.Connection(), AResponse);
+  WriteResponse(AContext.Connection(), AResponse, AWithBody);
 }
 
 bool THTTPServer::DoExecute(TConnectionContext& AContext) {
@@ -207,10 +280,13 @@ bool THTTPServer::DoExecute(TConnectionContext& AContext) {
     if (head == THeadResult::Idle) return false;
     THTTPRequestInfo request;
     THTTPResponseInfo response;
-    if (head == THeadResult::Refused || !reader.Parse(request)) {
-      response.SetError(400);
+    const int error = head == THeadResult::Refused ? (reader.InRequestLine() ? 414 : 400)
+                      : !reader.Parse(request)     ? 400
+                                                   : RequestError(request);
+    if (error != 0) {
+      response.SetError(error);
       response.CloseConnection = true;
-      Respond(AContext, response);
+      Respond(AContext, response, request.Command != "HEAD");
       return false;
     }
     response.CloseConnection = !KeepsAlive(request);
@@ -223,7 +299,7 @@ bool THTTPServer::DoExecute(TConnectionContext& AContext) {
       response.SetError(500);
     }
     if (response.HeaderWritten) return false;
-    Respond(AContext, response);
+    Respond(AContext, response, request.Command != "HEAD");
     if (response.CloseConnection) return false;
     SetWait(AContext, {TWait::Head, TClock::now()});
     idleTimeout = KeepAliveTimeout();

@@ -3,9 +3,16 @@
 // (keep-alive), hands each to OnCommandGet with a response to fill, and writes that response.
 //
 // Outside input is bounded: a head above 16 KiB or 100 lines (THTTPHeadReader), or one not
-// complete within the head time-out, ends its connection (with 400 where it can still be
-// sent); a connection idle between requests for the keep-alive time-out ends. A request with a
-// body is answered and its connection ends, so no body is ever read. A new connection that
+// complete within the head time-out, ends its connection (with 414 for a request line that
+// long, else 400, where it can still be sent); a connection idle between requests for the
+// keep-alive time-out ends. A request with a body is answered and its connection ends, so no
+// body is ever read.
+//
+// As RFC 9110 and 9112 ask, and with the connection closed after each: a malformed head, an
+// HTTP/1.1 request without Host, more than one Host or an invalid one, and more than one
+// Content-Length or an invalid one get 400; a version other than 1.x gets 505; a method other
+// than GET and HEAD gets 501 without reaching OnCommandGet. A HEAD is answered as its GET would
+// be, without the body. A new connection that
 // finds the cap reached takes the place of the one that has waited longest, either for a
 // complete head or for its peer to take a response it does not read, so that peers holding
 // half-sent heads or unread answers cannot keep requests out; a connection whose request is
@@ -51,6 +58,17 @@ class THTTPRequestInfo {
   bool HeaderHasToken(std::string_view AName, std::string_view AToken) const;
 };
 
+// A Host header's value or a URI's authority: "host", "host:port" or "[v6]:port", without user
+// information (RFC 3986, 3.2).
+struct TAuthority {
+  std::string Host;  // lower case; an IPv6 address keeps its brackets
+  int Port = 0;
+};
+
+// AText as an authority, ADefaultPort where it gives no port; false when it is none (an empty
+// host among them).
+bool ParseAuthority(std::string_view AText, int ADefaultPort, TAuthority& AResult);
+
 // One request head, fed a byte at a time: its lines up to the blank line that ends it, within
 // MaxSize bytes and MaxLines lines.
 class THTTPHeadReader {
@@ -62,8 +80,12 @@ class THTTPHeadReader {
   // hrRefused once the head breaks a limit; no byte may follow hrComplete or hrRefused.
   TState Add(char AByte);
   // The request of a complete head; false when there is none or its request line or a header
-  // is malformed.
+  // is malformed (RFC 9112: a method that is no token, a version other than HTTP/<digit>.<digit>,
+  // a field name that is no token, so no blank before its colon, a line folded, or a NUL or a
+  // bare CR anywhere).
   bool Parse(THTTPRequestInfo& ARequest) const;
+  // Whether the request line has not ended yet; a head refused then has a request line too long.
+  bool InRequestLine() const { return FLines.empty(); }
 
  private:
   std::vector<std::string> FLines;
@@ -143,7 +165,7 @@ class THTTPServer : public TTCPServer {
   void SetWait(const TConnectionContext& AContext, TWait AWait);
   // Writes the response on the connection's thread; meanwhile its place may be taken while the
   // peer does not take the bytes.
-  void Respond(TConnectionContext& AContext, THTTPResponseInfo& AResponse);
+  void Respond(TConnectionContext& AContext, THTTPResponseInfo& AResponse, bool AWithBody = true);
 
   std::atomic<int> FHeadTimeout{DefaultHeadTimeout};
   std::atomic<int> FKeepAliveTimeout{DefaultKeepAliveTimeout};

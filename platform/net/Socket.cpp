@@ -297,6 +297,13 @@ std::string TSocket::PeerAddress() const {
   return AddressText(address);
 }
 
+std::string TSocket::LocalAddress() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof(address);
+  if (::getsockname(FDescriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  return AddressText(address);
+}
+
 uint16_t TSocket::PeerPort() const {
   sockaddr_storage address{};
   socklen_t length = sizeof(address);

@@ -86,6 +86,8 @@ class TSocket {
   [[noreturn]] void RaiseClosed() const;
 
   std::string PeerAddress() const;
+  // The address of this end, as the peer reached it.
+  std::string LocalAddress() const;
   uint16_t PeerPort() const;
   uint16_t LocalPort() const;
   int Descriptor() const { return FDescriptor; }

@@ -3,6 +3,7 @@
 // places, come and go while other threads log, or are still open when the handler goes.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtti/TypeInfo.h"
 #include "platform/rtl/Streams.h"
 #include "tests/logging/BrowserTestSupport.h"
 
@@ -39,9 +41,9 @@ class BrowserHandler : public ::testing::Test {
     FHandler = std::make_unique<TQUVLoggerBrowserOutputHandler>(nullptr, 0, AMode);
   }
   uint16_t Port() const { return FHandler->BoundPort(); }
-  std::string Get(const std::string& ATarget) {
+  std::string Get(const std::string& ATarget, const std::string& AHost = "127.0.0.1") {
     TClient client(Port());
-    client.Write("GET " + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    client.Write("GET " + ATarget + " HTTP/1.1\r\nHost: " + AHost + "\r\n\r\n");
     return client.ReadResponse();
   }
 
@@ -80,6 +82,39 @@ TEST_F(BrowserHandler, ServesTheModesPageTheStyleSheetARedirectAnd404) {
   EXPECT_NE(plain.find("id=\"divResponse\""), std::string::npos);
   // The plain page asks for no table.
   EXPECT_NE(plain.find("connectLog(null, onPlainMessage)"), std::string::npos);
+}
+
+// The page is served only to a request that names the server: by one of its addresses,
+// "localhost", the computer's name or a name the host allows. Any other name, such as a
+// DNS-rebinding page's, gets 403, on the page as on the upgrade.
+TEST_F(BrowserHandler, OnlyARequestThatNamesTheServerGetsThePage) {
+  const rtti::TRttiMember* allowed = rtti::TypeInfoOf<TQUVLoggerBrowserOutputHandler>().FindProperty("AllowedHosts");
+  ASSERT_NE(allowed, nullptr);
+  EXPECT_EQ(allowed->Visibility(), rtti::mvPublished);
+  FHandler->SetAllowedHosts("logs.example, Proxy.Example");
+  char name[256] = {};
+  ASSERT_EQ(gethostname(name, sizeof(name) - 1), 0);
+  const std::string port = ":" + std::to_string(Port());
+  const struct {
+    std::string Host;
+    int Status;
+  } cases[] = {
+      {"127.0.0.1" + port, 200},
+      {"127.0.0.1", 200},
+      {"localhost" + port, 200},
+      {"LOCALHOST" + port, 200},
+      {name + port, 200},
+      {"logs.example" + port, 200},
+      {"proxy.example", 200},
+      {"rebind.attacker.example" + port, 403},
+      {"127.0.0.2" + port, 403},  // an address of the loopback net that no interface has
+      {"localhost.attacker.example" + port, 403},
+      {"", 403},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = Get("/", c.Host);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(c.Status) + " ")) << c.Host << ": " << answer.substr(0, 40);
+  }
 }
 
 TEST_F(BrowserHandler, TheFirstTableEntryCarriesTheHeadAndTheNextOnlyItsRow) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logging/QUVLoggingBrowserOutputHandler.h"
@@ -87,8 +88,13 @@ class TClient {
   }
   // The payload of the next server frame, which must be a final text frame.
   std::string ReadMessage() {
-    const uint8_t first = ReadByte(), second = ReadByte();
+    auto [first, payload] = ReadFrame();
     if (first != 0x81) throw std::runtime_error("not a text frame: " + std::to_string(first));
+    return payload;
+  }
+  // The first byte and the payload of the next server frame.
+  std::pair<uint8_t, std::string> ReadFrame() {
+    const uint8_t first = ReadByte(), second = ReadByte();
     uint64_t length = second & 0x7F;
     const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
     if (extra) length = 0;
@@ -96,7 +102,14 @@ class TClient {
     // A frame is written whole: once its head is here, the rest follows.
     std::string payload(length, '\0');
     FSocket->ReadExactly(payload.data(), payload.size());
-    return payload;
+    return {first, payload};
+  }
+  // The code of the close frame that comes next (0 when it has none), once the server has
+  // ended the connection after it; -1 for any other frame or no end.
+  int ReadClose() {
+    const auto [first, payload] = ReadFrame();
+    if (first != 0x88 || payload.size() == 1 || !ClosedWithoutReply()) return -1;
+    return payload.empty() ? 0 : uint8_t(payload[0]) << 8 | uint8_t(payload[1]);
   }
   // True when the server ends the connection without sending a byte more.
   bool ClosedWithoutReply() {

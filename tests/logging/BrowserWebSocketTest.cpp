@@ -109,16 +109,19 @@ TEST_F(BrowserSocket, AnUpgradeRequestOfAnotherSiteOrMalformedIsRefusedAndEnds) 
   struct TCase {
     std::string Name, Headers;
     int Status;
+    std::string RequestLine = "GET / HTTP/1.1";
+    std::string Says = "";  // a header the response must hold
   };
   const std::string own = "127.0.0.1:" + port;
+  const std::string rebind = "rebind.attacker.example:" + port;
   const std::vector<TCase> cases = {
       {"no origin", "Host: 127.0.0.1:" + port + "\r\n" + key + rest, 101},
       {"same origin", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:" + port + "\r\n" + key + rest, 101},
       {"host in other case", "Host: LocalHost:" + port + "\r\nOrigin: http://localhost:" + port + "\r\n" + key + rest, 101},
-      {"default port", "Host: example.test\r\nOrigin: http://example.test:80\r\n" + key + rest, 101},
+      {"default port", "Host: localhost\r\nOrigin: http://localhost:80\r\n" + key + rest, 101},
       {"other port", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:1\r\n" + key + rest, 403},
       {"other host", "Host: 127.0.0.1:" + port + "\r\nOrigin: http://evil.test:" + port + "\r\n" + key + rest, 403},
-      {"other scheme's port", "Host: example.test\r\nOrigin: https://example.test\r\n" + key + rest, 403},
+      {"other scheme's port", "Host: localhost\r\nOrigin: https://localhost\r\n" + key + rest, 403},
       {"scheme in other case", "Host: " + own + "\r\nOrigin: HTTP://" + own + "\r\n" + key + rest, 101},
       // The server speaks http: another scheme is another site, even with its own host and port.
       {"https", "Host: " + own + "\r\nOrigin: https://" + own + "\r\n" + key + rest, 403},
@@ -126,16 +129,25 @@ TEST_F(BrowserSocket, AnUpgradeRequestOfAnotherSiteOrMalformedIsRefusedAndEnds) 
       {"wss", "Host: " + own + "\r\nOrigin: wss://" + own + "\r\n" + key + rest, 403},
       {"file", "Host: " + own + "\r\nOrigin: file://" + own + "\r\n" + key + rest, 403},
       {"null", "Host: 127.0.0.1:" + port + "\r\nOrigin: null\r\n" + key + rest, 403},
+      // A page of another site whose name resolves here: Host and Origin agree, but the name is
+      // not the server's.
+      {"DNS rebinding", "Host: " + rebind + "\r\nOrigin: http://" + rebind + "\r\n" + key + rest, 403},
       {"no key", "Host: 127.0.0.1:" + port + "\r\n" + rest, 400},
       {"bad key", "Host: 127.0.0.1:" + port + "\r\nSec-WebSocket-Key: c2hvcnQ=\r\n" + rest, 400},
-      {"version 8", "Host: 127.0.0.1:" + port + "\r\n" + key + "Sec-WebSocket-Version: 8\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n", 400},
+      {"version 8", "Host: 127.0.0.1:" + port + "\r\n" + key + "Sec-WebSocket-Version: 8\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n", 400,
+       "GET / HTTP/1.1", "\r\nSec-WebSocket-Version: 13\r\n"},
       {"no upgrade header", "Host: 127.0.0.1:" + port + "\r\n" + key + "Sec-WebSocket-Version: 13\r\nConnection: Upgrade\r\n", 400},
+      {"no Host", key + rest, 400},
+      {"by HTTP/1.0", "Host: " + own + "\r\n" + key + rest, 400, "GET / HTTP/1.0"},
+      {"by HEAD", "Host: " + own + "\r\n" + key + rest, 400, "HEAD / HTTP/1.1"},
+      {"by POST", "Host: " + own + "\r\n" + key + rest, 501, "POST / HTTP/1.1"},
   };
   for (const TCase& c : cases) {
     TClient client(Port());
-    client.Write("GET / HTTP/1.1\r\n" + c.Headers + "\r\n");
-    const std::string head = client.ReadResponse();
+    client.Write(c.RequestLine + "\r\n" + c.Headers + "\r\n");
+    const std::string head = c.RequestLine.starts_with("HEAD") ? client.ReadHead() : client.ReadResponse();
     EXPECT_TRUE(head.starts_with("HTTP/1.1 " + std::to_string(c.Status) + " ")) << c.Name << ": " << head;
+    EXPECT_NE(head.find(c.Says), std::string::npos) << c.Name << ": " << head;
     if (c.Status != 101) {
       EXPECT_TRUE(client.ClosedWithoutReply()) << c.Name;
     }
@@ -149,33 +161,78 @@ TEST_F(BrowserSocket, FramesAreTakenWholeInOrderHoweverTheyArrive) {
   for (char c : TextFrame("Table")) client.Write(std::string(1, c));
   EXPECT_EQ(client.ReadMessage(), "#createtable");
   EXPECT_EQ(client.ReadMessage(), BrowserTest::FixedHeader);
-  // Two frames in one write, a ping before them: no pong, both answered in order.
-  client.Write(BrowserTest::ClientFrame(0x89, "ping") + TextFrame("table") + TextFrame("TABLE"));
+  // Two frames in one write: both answered in order.
+  client.Write(TextFrame("table") + TextFrame("TABLE"));
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(client.ReadMessage(), "#createtable");
     EXPECT_EQ(client.ReadMessage(), BrowserTest::FixedHeader);
   }
-  // A close frame ends the connection without a closing frame back.
-  client.Write(BrowserTest::ClientFrame(0x88, ""));
-  EXPECT_TRUE(client.ClosedWithoutReply());
 }
 
-TEST_F(BrowserSocket, AFrameThatBreaksTheRulesEndsTheConnection) {
+// What a page's frames get, as RFC 6455 asks: a pong for a ping, a close frame for a close
+// frame, a message from its fragments, and for a frame that breaks the rules a close frame
+// with the code that says why (1002 protocol error, 1007 not UTF-8, 1009 too big), after
+// which the server ends the connection.
+TEST_F(BrowserSocket, EachFrameIsAnsweredAsTheWebSocketProtocolAsks) {
+  using BrowserTest::ClientFrame;
+  constexpr int Stays = -1;
   struct TCase {
     const char* Name;
-    std::string Frame;
+    std::string Frames;
+    std::vector<std::pair<uint8_t, std::string>> Replies;  // before the close, or before "Table" is answered
+    int CloseCode;  // of the server's close frame; Stays when the connection goes on
   };
   const std::vector<TCase> cases = {
-      {"unmasked", BrowserTest::ClientFrame(0x81, "Table", false)},
-      {"control frame above 125 bytes", BrowserTest::ClientFrame(0x89, std::string(126, 'p'))},
+      {"ping", ClientFrame(0x89, "are you there"), {{0x8A, "are you there"}}, Stays},
+      {"empty ping", ClientFrame(0x89, ""), {{0x8A, ""}}, Stays},
+      {"pong", ClientFrame(0x8A, "unasked"), {}, Stays},
+      {"binary message", ClientFrame(0x82, "TABLE"), {}, Stays},
+      {"close with a code", ClientFrame(0x88, "\x03\xe8" "bye"), {}, 1000},
+      {"close with 1001", ClientFrame(0x88, "\x03\xe9"), {}, 1001},
+      {"close without a code", ClientFrame(0x88, ""), {}, 0},
+      {"close of one byte", ClientFrame(0x88, "\x03"), {}, 1002},
+      {"close with code 999", ClientFrame(0x88, "\x03\xe7"), {}, 1002},
+      {"close with a reason not UTF-8", ClientFrame(0x88, "\x03\xe8\xff"), {}, 1007},
+      {"TA and BLE", ClientFrame(0x01, "TA") + ClientFrame(0x80, "BLE"), {{0x81, "#createtable"}}, Stays},
+      {"a ping between fragments", ClientFrame(0x01, "TA") + ClientFrame(0x89, "p") + ClientFrame(0x80, "BLE"),
+       {{0x8A, "p"}, {0x81, "#createtable"}}, Stays},
+      {"RSV1 on TABLE", ClientFrame(0xC1, "TABLE"), {}, 1002},
+      {"RSV3", ClientFrame(0x91, "x"), {}, 1002},
+      {"opcode 3", ClientFrame(0x83, "x"), {}, 1002},
+      {"opcode 7", ClientFrame(0x87, "x"), {}, 1002},
+      {"opcode 0xB", ClientFrame(0x8B, "x"), {}, 1002},
+      {"opcode 0xF", ClientFrame(0x8F, "x"), {}, 1002},
+      {"text not UTF-8", ClientFrame(0x81, "T\xff"), {}, 1007},
+      {"overlong UTF-8", ClientFrame(0x81, "\xc0\xaf"), {}, 1007},
+      {"UTF-8 split over fragments", ClientFrame(0x01, "\xe4\xb8") + ClientFrame(0x80, "\xad"), {}, Stays},
+      {"continuation with no message begun", ClientFrame(0x80, "BLE"), {}, 1002},
+      {"text inside a fragmented message", ClientFrame(0x01, "TA") + ClientFrame(0x81, "BLE"), {}, 1002},
+      {"fragmented ping", ClientFrame(0x09, "p"), {}, 1002},
+      {"unmasked", ClientFrame(0x81, "Table", false), {}, 1002},
+      {"control frame above 125 bytes", ClientFrame(0x89, std::string(126, 'p')), {}, 1002},
       // Only the head is sent: the length alone closes it.
-      {"payload above 1 MiB", BrowserTest::ClientFrame(0x81, std::string(1024 * 1024 + 1, 'p')).substr(0, 14)},
+      {"payload above 1 MiB", ClientFrame(0x81, std::string(1024 * 1024 + 1, 'p')).substr(0, 14), {}, 1009},
+      {"message above 1 MiB", ClientFrame(0x01, std::string(1024 * 1024, 'p')) + ClientFrame(0x80, "p"), {}, 1009},
   };
   for (const TCase& c : cases) {
     TClient client(Port());
     client.Open(false);
-    client.Write(c.Frame);
-    EXPECT_TRUE(client.ClosedWithoutReply()) << c.Name;
+    client.Write(c.Frames);
+    for (const auto& [first, payload] : c.Replies) {
+      const auto [gotFirst, gotPayload] = client.ReadFrame();
+      EXPECT_EQ(gotFirst, first) << c.Name;
+      EXPECT_EQ(gotPayload, payload) << c.Name;
+    }
+    if (c.CloseCode != Stays) {
+      EXPECT_EQ(client.ReadClose(), c.CloseCode) << c.Name;
+      continue;
+    }
+    // Still open, and in step: a table request is answered.
+    if (!c.Replies.empty() && c.Replies.back().second == "#createtable") {
+      EXPECT_EQ(client.ReadMessage(), BrowserTest::FixedHeader) << c.Name;
+    }
+    client.Write(TextFrame("Table"));
+    EXPECT_EQ(client.ReadMessage(), "#createtable") << c.Name;
   }
 }
 

@@ -91,10 +91,70 @@ TEST_F(HTTPServer, AHeadTooLargeTooLongOrTooSlowEndsItsConnection) {
   EXPECT_TRUE(FRequests.empty());
 }
 
+// Requests RFC 9110 and 9112 say a server must refuse, or answer in a way of their own, each
+// answered so and closed; a refused one never reaches the command.
+TEST_F(HTTPServer, EachRequestIsAnsweredAsTheHTTPStandardsAsk) {
+  struct TCase {
+    const char* Name;
+    std::string Head;
+    std::string Answer;  // the start of the response
+    bool Served;         // reached the command
+  };
+  const std::string host = "Host: h\r\n";
+  const std::vector<TCase> cases = {
+      {"GET", "GET /p HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n", true},
+      // A HEAD is answered with the head its GET gets, the length of the body too, and no body.
+      {"HEAD", "HEAD /p HTTP/1.1\r\n" + host + "\r\n",
+       "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nX-Seen: \r\n\r\n<end>",
+       true},
+      {"HTTP/1.0 without Host", "GET /p HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK\r\nConnection: close\r\n", true},
+      {"empty Host", "GET /p HTTP/1.1\r\nHost:\r\n\r\n", "HTTP/1.1 200 OK\r\n", true},
+      {"HTTP/1.1 without Host", "GET /p HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n", false},
+      {"two Host headers", "GET /p HTTP/1.1\r\n" + host + host + "\r\n", "HTTP/1.1 400 ", false},
+      {"invalid Host", "GET /p HTTP/1.1\r\nHost: a b\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"Host with a bad port", "GET /p HTTP/1.1\r\nHost: h:80x\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"Host with user information", "GET /p HTTP/1.1\r\nHost: u@h\r\n\r\n", "HTTP/1.1 400 ", false},
+      // A second length would let the body pass for a request of its own.
+      {"two Content-Length headers", "GET /p HTTP/1.1\r\n" + host + "Content-Length: 0\r\nContent-Length: 9\r\n\r\n",
+       "HTTP/1.1 400 ", false},
+      {"Content-Length not a number", "GET /p HTTP/1.1\r\n" + host + "Content-Length: 1x\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"blank before a colon", "GET /p HTTP/1.1\r\n" + host + "X-Name : v\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"NUL in a field", "GET /p HTTP/1.1\r\n" + host + std::string("X-Name: a\0b\r\n\r\n", 15), "HTTP/1.1 400 ", false},
+      {"bare CR in a field", "GET /p HTTP/1.1\r\n" + host + "X-Name: a\rb\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"bare CR in the request line", "GET /p\r HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 400 ", false},
+      {"folded line", "GET /p HTTP/1.1\r\n" + host + "X-Name: a\r\n b\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"POST", "POST /p HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n", "HTTP/1.1 501 Not Implemented\r\nConnection: close\r\n", false},
+      {"DELETE", "DELETE /p HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 501 ", false},
+      {"TRACE", "TRACE /p HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 501 ", false},
+      {"unknown method", "BREW /p HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 501 ", false},
+      {"method that is no token", "G(T /p HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 400 ", false},
+      {"HTTP/2.0", "GET /p HTTP/2.0\r\n" + host + "\r\n", "HTTP/1.1 505 HTTP Version Not Supported\r\nConnection: close\r\n", false},
+      {"HTTP/1.1x", "GET /p HTTP/1.1x\r\n" + host + "\r\n", "HTTP/1.1 400 ", false},
+      {"HTTP/11", "GET /p HTTP/11\r\n" + host + "\r\n", "HTTP/1.1 400 ", false},
+      // One byte past the head's limit, which the server reads before it answers.
+      {"request line above 16 KiB", "GET /" + std::string(16 * 1024 - 4, 'p'), "HTTP/1.1 414 URI Too Long\r\nConnection: close\r\n", false},
+  };
+  for (const TCase& c : cases) {
+    FRequests.clear();
+    auto socket = Connect();
+    socket->WriteAll(c.Head);
+    // A refused request closes its connection: bytes after it would be left unread.
+    if (c.Served) socket->WriteAll("GET /next HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+    std::string answer = ReadToClose(*socket);
+    // HEAD: the next response follows the head at once.
+    if (c.Answer.ends_with("<end>")) answer = answer.substr(0, answer.find("HTTP/1.1", 1)) + "<end>";
+    EXPECT_TRUE(answer.starts_with(c.Answer)) << c.Name << ": " << answer;
+    EXPECT_EQ(!FRequests.empty(), c.Served) << c.Name;
+    if (!c.Served) {
+      EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << c.Name << ": nothing after a refusal";
+    }
+  }
+}
+
 TEST_F(HTTPServer, AnIdleConnectionEndsAfterTheKeepAliveTimeOut) {
   FServer.SetKeepAliveTimeout(200);
   auto socket = Connect();
-  socket->WriteAll("GET /once HTTP/1.1\r\n\r\n");
+  socket->WriteAll("GET /once HTTP/1.1\r\nHost: h\r\n\r\n");
   const std::string answer = ReadToClose(*socket);
   EXPECT_TRUE(answer.ends_with("\r\n\r\n/once")) << answer;
   // HTTP/1.0 without keep-alive ends at once.
@@ -136,7 +196,7 @@ TEST(HTTPServerCap, RequestsAreAnsweredWhileHalfSentHeadsFillTheCap) {
 
   // A connection whose request is being served keeps its place.
   auto served = connect();
-  served->WriteAll("GET /hold HTTP/1.1\r\nConnection: close\r\n\r\n");
+  served->WriteAll("GET /hold HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
   ASSERT_TRUE(holding.WaitFor(1));
   // 99 heads fill the cap; each of the other 201 takes the place of the oldest head.
   std::vector<std::unique_ptr<TSocket>> heads;
@@ -149,7 +209,7 @@ TEST(HTTPServerCap, RequestsAreAnsweredWhileHalfSentHeadsFillTheCap) {
   for (int i = 0; i < 3; ++i) {
     auto request = connect();
     const std::string page = "/page" + std::to_string(i);
-    request->WriteAll("GET " + page + " HTTP/1.1\r\nConnection: close\r\n\r\n");
+    request->WriteAll("GET " + page + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
     const std::string answer = ReadToClose(*request);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n") && answer.ends_with("\r\n\r\n" + page)) << answer;
   }
@@ -189,7 +249,7 @@ TEST(HTTPServerCap, RequestsAreAnsweredWhileUnreadResponsesFillTheCapTheLongestB
     holders.push_back(connect());
     const int window = 4096;
     ::setsockopt(holders.back()->Descriptor(), SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
-    holders.back()->WriteAll("GET /big HTTP/1.1\r\n\r\n");
+    holders.back()->WriteAll("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
     ASSERT_TRUE(Eventually([&] { return blocked(*holders.back()); })) << "holder " << i;
   }
   // The requests stay open, so that each keeps the place it took.
@@ -197,7 +257,7 @@ TEST(HTTPServerCap, RequestsAreAnsweredWhileUnreadResponsesFillTheCapTheLongestB
   for (int i = 0; i < 3; ++i) {
     requests.push_back(connect());
     const std::string page = "/page" + std::to_string(i);
-    requests.back()->WriteAll("GET " + page + " HTTP/1.1\r\n\r\n");
+    requests.back()->WriteAll("GET " + page + " HTTP/1.1\r\nHost: h\r\n\r\n");
     std::string answer;
     while (!answer.ends_with("\r\n\r\n" + page) && requests.back()->WaitReadable(10000)) {
       char c;
