@@ -2,7 +2,8 @@
 // 127.0.0.1: 8 threads log 100,000 entries each while three peers read every record, one peer
 // stops reading, one reads at 1 MB/s and others connect and reset. The same run without the
 // bad peers gives the reference time; three runs of each kind interleave. Before them a peer
-// sends a record of 16 strings of 60 MiB to the host's server and to a receiving client.
+// sends a record of 16 strings of 60 MiB to the host's server and to a receiving client, and
+// eight peers each stop 60 MiB into a record of 64 MiB.
 // Prints its figures; exits with 1 when a check fails.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -314,6 +315,50 @@ void OversizedRecords() {
   Check(clientPeak < 100 * 1024, "peak resident memory below 100 MiB");
 }
 
+// Eight peers each send 60 MiB of a record whose string announces 64 MiB and stop there: the
+// Outputs text to a server without an event, which keeps no text, and the value to one with an
+// event, whose unfinished records are bounded together. Logging goes on meanwhile.
+void HalfRecords() {
+  for (const bool withEvent : {false, true}) {
+    ResetPeakMemory();
+    TQUVLoggerTCPOutputHandler tcp(nullptr, 0);
+    TQUVCustomLogger logger;
+    logger.UnregisterAllOutputHandlers();
+    logger.RegisterOutputHandler(&tcp);
+    if (withEvent) tcp.Server()->OnReceivedOutputInformation = [](rtl::TObject*, const TQUVLoggerOutputInformation&) {};
+    const uint16_t port = tcp.Server()->BoundPort();
+    auto reader = net::TSocket::Connect("127.0.0.1", port, 5000);
+    std::vector<std::unique_ptr<net::TSocket>> peers;
+    std::vector<std::future<void>> sending;
+    for (int i = 0; i < 8; ++i) {
+      peers.push_back(net::TSocket::Connect("127.0.0.1", port, 5000));
+      sending.push_back(std::async(std::launch::async, [peer = peers.back().get(), withEvent] {
+        peer->SetSendTimeout(0);
+        const rtl::TBytes head = RecordHead(withEvent ? 3 : OutputsField, 64u << 20);
+        const std::string chunk(1 << 20, 'x');
+        try {
+          peer->WriteAll(head.data(), head.size());
+          for (int mib = 0; mib < 60; ++mib) peer->WriteAll(chunk);
+        } catch (const net::ESocketError&) {
+          // closed: the peer holding most
+        }
+      }));
+    }
+    for (auto& s : sending) s.get();
+    logger.Info("goes on");
+    TQUVLoggerOutputInformation info;
+    const bool received = reader->WaitReadable(10000);
+    if (received) TCodec::ReadOutputInformation(*reader, info);
+    const int64_t peak = StatusKiB("VmHWM") / 1024;
+    std::printf("8 half records of 64 MiB (%s): peak resident memory %lld MiB, %zu of 8 peers left\n",
+                withEvent ? "the value, with an event" : "the Outputs text, without an event",
+                static_cast<long long>(peak), tcp.Server()->ConnectionCount() - 1);
+    Check(received && info.ValueOutput == "[Value: goes on]", "logging goes on beside half records");
+    Check(peak < 150, "peak resident memory below 150 MiB with half records");
+    logger.UnregisterAllOutputHandlers();
+  }
+}
+
 // The median of the runs' times.
 double MedianSeconds(std::vector<TRunResult> ARuns) {
   std::sort(ARuns.begin(), ARuns.end(), [](const TRunResult& A, const TRunResult& B) { return A.Seconds < B.Seconds; });
@@ -325,6 +370,7 @@ double MedianSeconds(std::vector<TRunResult> ARuns) {
 int main() {
   // First, while the process's memory holds nothing of the load runs.
   OversizedRecords();
+  HalfRecords();
   // The machine's load moves during a run: the two kinds of run interleave (ABBA...), and
   // their medians are compared.
   constexpr int Rounds = 3;

@@ -44,7 +44,9 @@ const bool ClassesRegistered = [] {
 
 // --- Server component ---------------------------------------------------------------------------
 
-TQUVLoggerTCPServer::TQUVLoggerTCPServer(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
+TQUVLoggerTCPServer::TQUVLoggerTCPServer(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
+  SetSendQueueLimit(DefaultSendQueueLimit);
+}
 
 TQUVLoggerTCPServer::~TQUVLoggerTCPServer() {
   if (OnDestroyNotification) OnDestroyNotification(this);

@@ -51,6 +51,9 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   TQUVLoggerTCPClientReceivedOutputInformation OnReceivedOutputInformation;
   TQUVLoggerTCPNotifyEvent OnDestroyNotification;
 
+  // Room for the longest record and as much again behind it, so that entries logged while it
+  // goes out do not close the peer.
+  static constexpr size_t DefaultSendQueueLimit = 2 * TQUVLoggerTCPOutputInformationHandler::MaxRecordSize;
   static constexpr int DefaultRecordTimeout = 60000;  // milliseconds
   static constexpr size_t DefaultHeldRecordsLimit = size_t(64) * 1024 * 1024;
 
@@ -70,7 +73,7 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
 
   // Queues the record for every peer connected now, in the order they connected, with the list
   // of peers locked; it never waits on a socket. A peer whose queue is full (SendQueueLimit
-  // bytes, 64 MiB unless set) or whose write failed is closed and leaves the list, and so is the
+  // bytes, 128 MiB unless set) or whose write failed is closed and leaves the list, and so is the
   // peer with the longest queue while all queues together would pass SendQueueTotalLimit
   // (256 MiB); the call returns normally.
   virtual void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation);

@@ -1,6 +1,6 @@
 #pragma once
-// A peer that sends a record of 16 strings claiming 60 MiB each, and the resident memory of
-// this process; shared by the handler tests and the TCP load test.
+// Peers that send records too large or never finished, and the resident memory of this
+// process; shared by the handler tests and the TCP load test.
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -38,3 +38,24 @@ inline void SendOversizedRecord(net::TSocket& APeer) {
   } catch (const net::ESocketError&) {
   }
 }
+
+// The start of a record whose string at AField (0: the first formatted column, 13: Outputs)
+// announces ACount bytes, the strings before it empty.
+inline rtl::TBytes RecordHead(int AField, uint32_t ACount) {
+  using TCodec = TQUVLoggerTCPOutputInformationHandler;
+  rtl::TBytes bytes;
+  TCodec::WriteInteger(bytes, 1);
+  TCodec::WriteInteger(bytes, 0);
+  for (int field = 0; field < AField; ++field) {
+    if (field == 8) bytes.resize(bytes.size() + 8 + 12);  // time stamp and three numbers
+    if (field != 8 && field != 9 && field != 10 && field != 11) TCodec::WriteString(bytes, "");
+  }
+  const uint32_t count = net::HostToNetwork32(ACount);
+  const auto* raw = reinterpret_cast<const uint8_t*>(&count);
+  bytes.insert(bytes.end(), raw, raw + 4);
+  return bytes;
+}
+
+// Index of the Outputs string in RecordHead's numbering: the eight columns, the four numbers'
+// slots, then Format.
+inline constexpr int OutputsField = 13;

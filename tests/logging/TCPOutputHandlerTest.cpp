@@ -208,7 +208,7 @@ TEST_F(TCPHandler, PeerThatStopsReadingIsClosedWhileTheOtherGetsEveryRecord) {
 
 TEST_F(TCPHandler, WhenAllQueuesTogetherPassTheirBoundThePeerWithTheLongestQueueIsClosed) {
   TQUVLoggerTCPServer& server = *FHandler->Server();
-  EXPECT_EQ(server.SendQueueLimit(), size_t(64) << 20);
+  EXPECT_EQ(server.SendQueueLimit(), size_t(128) << 20);
   EXPECT_EQ(server.SendQueueTotalLimit(), size_t(256) << 20);
   // Lower bounds here, and no send time-out: only the bound over all peers closes one.
   constexpr size_t kTotal = size_t(32) << 20;
@@ -330,26 +330,6 @@ TEST_F(TCPHandler, RecordOfManyLongStringsIsRefusedWithinBoundedMemory) {
 // --- Peers that hold the host's memory, time or places ------------------------------------------
 
 namespace {
-
-// The start of a record whose string at AField (0: the first formatted column, 13: Outputs)
-// announces ACount bytes, the strings before it empty.
-rtl::TBytes RecordHead(int AField, uint32_t ACount) {
-  rtl::TBytes bytes;
-  TCodec::WriteInteger(bytes, 1);
-  TCodec::WriteInteger(bytes, 0);
-  for (int field = 0; field < AField; ++field) {
-    if (field == 8) bytes.resize(bytes.size() + 8 + 12);  // time stamp and three numbers
-    if (field != 8 && field != 9 && field != 10 && field != 11) TCodec::WriteString(bytes, "");
-  }
-  const uint32_t count = net::HostToNetwork32(ACount);
-  const auto* raw = reinterpret_cast<const uint8_t*>(&count);
-  bytes.insert(bytes.end(), raw, raw + 4);
-  return bytes;
-}
-
-// Index of the Outputs string in RecordHead's numbering: the eight columns, the four numbers'
-// slots, then Format.
-constexpr int OutputsField = 13;
 
 // A connection to APort on 127.0.0.1 from the local address AFrom.
 std::unique_ptr<TSocket> ConnectFrom(const char* AFrom, uint16_t APort) {
@@ -490,6 +470,8 @@ TEST_F(TCPHandler, ValuePastTheRecordLimitArrivesCutWithAMarkAndTheConnectionSta
   };
   client.SetHost("127.0.0.1");
   client.SetPort(Port());
+  // 64 MiB to a reader under a sanitizer on a busy machine may take longer than a send time-out.
+  FHandler->Server()->SetSendTimeout(0);
   auto reading = std::async(std::launch::async, [&] {
     try {
       client.Connect();
@@ -497,7 +479,6 @@ TEST_F(TCPHandler, ValuePastTheRecordLimitArrivesCutWithAMarkAndTheConnectionSta
     }
   });
   ASSERT_TRUE(FConnected.WaitFor(1));
-  FHandler->Server()->SetSendTimeout(0);
   FLogger.Info(std::string(TCodec::MaxRecordSize, 'v'));  // "[Value: " and "]" make 9 more
   FLogger.Info("after");
   ASSERT_TRUE(received.WaitFor(2));
