@@ -186,9 +186,10 @@ void TTCPServer::AcceptLoop() {
     {
       const std::lock_guard lock(FContextsMutex);
       const size_t share = MaxConnectionsPerAddress();
-      if (share != 0 && size_t(std::count_if(FContexts.begin(), FContexts.end(), [&](const TConnectionContext* c) {
-                          return c->PeerAddress() == context->PeerAddress();
-                        })) >= share)
+      const auto sameAddress = [&](const TConnectionContext* AOther) {
+        return AOther->PeerAddress() == context->PeerAddress();
+      };
+      if (share != 0 && size_t(std::count_if(FContexts.begin(), FContexts.end(), sameAddress)) >= share)
         continue;  // the context closes the connection
       const size_t cap = FMaxConnections.load();
       if (cap != 0 && FContexts.size() >= cap) {
