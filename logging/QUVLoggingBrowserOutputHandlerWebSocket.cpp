@@ -199,7 +199,7 @@ TQUVLoggerBrowserFrameReader::TResult TQUVLoggerBrowserFrameReader::Next(std::un
   const bool broken = !header.IsMasked || header.Reserved != 0 || !known ||
                       (control && (header.PayloadLength > kMaxControlPayload || !header.IsFin));
   if (broken || header.PayloadLength > MaxPayloadLength) {
-    FRefusalCode = broken ? 1002 : 1009;
+    FRefusalCode = broken ? kProtocolError : kTooBig;
     FRefused = true;
     rtl::TBytes().swap(FBytes);
     FOffset = 0;
