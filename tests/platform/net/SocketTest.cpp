@@ -186,6 +186,22 @@ TEST_P(SocketPair, WritesFromSeveralThreadsStayWhole) {
 INSTANTIATE_TEST_SUITE_P(Reads, SocketPair, ::testing::Values(size_t(0), size_t(1) << 20),
                          [](const auto& AInfo) { return AInfo.param == 0 ? "Direct" : "ReadAhead"; });
 
+// A read that still waits at its deadline ends with a time-out; the bytes that came before it
+// are read as ever, and without a deadline a read waits again.
+TEST(SocketReadDeadline, EndsAReadThatWaitsPastIt) {
+  TTestListener listener;
+  auto client = TSocket::Connect("127.0.0.1", listener.Port(), 5000);
+  auto server = listener.Accept();
+  const auto bytes = Pattern(100);
+  client->WriteAll(bytes.data(), 40);
+  server->SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+  EXPECT_EQ(server->ReadBytes(40), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
+  EXPECT_THROW(server->ReadBytes(60), ESocketTimeout);
+  server->SetReadDeadline(std::nullopt);
+  client->WriteAll(bytes.data() + 40, 60);
+  EXPECT_EQ(server->ReadBytes(60), std::vector<uint8_t>(bytes.begin() + 40, bytes.end()));
+}
+
 TEST(SocketReadAhead, TakesTheBytesOffTheConnectionUpToItsLimitAndTheSenderGoesOnAsTheyAreRead) {
   constexpr size_t limit = size_t(4) << 20, total = size_t(64) << 20;
   TTestListener listener;
