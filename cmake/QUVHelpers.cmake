@@ -33,10 +33,24 @@ function(quv_add_shared_library name)
                                            SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
 
-# Targets that a host links; installed and exported as the QUVLogging package.
+# quv_layer_include(<target> <folder>): the target's units, and those of the targets that link
+# it, include the folder's headers as "<folder>/X.h", and no other folder of the source tree is
+# on their path: a header of a layer the target does not link is not found, so an include
+# against the layers' order fails to build.
+function(quv_layer_include target folder)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+endfunction()
+
+# Targets that a host links; installed and exported as the QUVLogging package, and known by the
+# same names in the tree, so that a host may also take the project in with add_subdirectory.
 set_property(GLOBAL PROPERTY QUV_EXPORTED_TARGETS "")
 function(quv_export_target target)
   set_property(GLOBAL APPEND PROPERTY QUV_EXPORTED_TARGETS ${target})
+  add_library(QUVLogging::${target} ALIAS ${target})
   target_include_directories(${target} INTERFACE
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quvlogging>)
   # The headers need C++20; a host that asks for less gets it raised.
@@ -48,6 +62,8 @@ endfunction()
 set_property(GLOBAL PROPERTY QUV_PACKAGES "")
 function(quv_export_package target description)
   quv_export_target(${target})
+  # A package shows only what its headers mark with QUV_EXPORT (platform/rtl/Export.h).
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   set_property(GLOBAL APPEND PROPERTY QUV_PACKAGES ${target})
   set_property(TARGET ${target} PROPERTY QUV_DESCRIPTION "${description}")
 endfunction()
@@ -98,9 +114,16 @@ Cflags: -I${includedir}
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${package}.pc DESTINATION ${pc_dir})
 endfunction()
 
-# quv_install_headers(<dir relative to the source root> <headers...>)
+# quv_install_headers(<dir relative to the source root> <headers...> [PRIVATE <names...>]): the
+# headers a host includes; those named after PRIVATE (file names in the folder) stay in the tree.
 function(quv_install_headers dir)
-  install(FILES ${ARGN} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quvlogging/${dir})
+  cmake_parse_arguments(ARG "" "" "PRIVATE" ${ARGN})
+  set(headers ${ARG_UNPARSED_ARGUMENTS})
+  foreach(name ${ARG_PRIVATE})
+    string(REPLACE "." "\\." name ${name})
+    list(FILTER headers EXCLUDE REGEX "/${name}$")
+  endforeach()
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quvlogging/${dir})
 endfunction()
 
 function(quv_install_package)

@@ -27,6 +27,7 @@
 #include "platform/net/HTTPServer.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Export.h"
 
 class TQUVLoggerBrowserOutputHandler;
 class TQUVLoggerBrowserConnection;
@@ -40,7 +41,7 @@ using TQUVLoggerBrowserDisconnectEvent = std::function<void(TQUVLoggerBrowserCon
 
 // Copies values to and from bytes in the host's order, without conversion. Both raise
 // rtl::EArgumentOutOfRangeException where the bytes would lie outside the array.
-class TQUVLoggerBitConverter {
+class QUV_EXPORT TQUVLoggerBitConverter {
  public:
   template <class T>
   static T InTo(const rtl::TBytes& ABytes, size_t AIndex) {
@@ -59,7 +60,7 @@ class TQUVLoggerBitConverter {
 
 // AResult := the ACount bytes of ABytes from AStart, in reverse order; the range must lie
 // inside ABytes (rtl::EArgumentOutOfRangeException).
-void ReverseBytes(const rtl::TBytes& ABytes, rtl::TBytes& AResult, size_t AStart, size_t ACount);
+QUV_EXPORT void ReverseBytes(const rtl::TBytes& ABytes, rtl::TBytes& AResult, size_t AStart, size_t ACount);
 
 // --- Frames -----------------------------------------------------------------------------------------
 
@@ -76,7 +77,7 @@ enum TQUVLoggerBrowserFrameOpcode : uint8_t {
 inline constexpr uint8_t Fin = 0x80;
 
 // One unfragmented WebSocket frame (RFC 6455, 5.2).
-class TQUVLoggerBrowserFrame {
+class QUV_EXPORT TQUVLoggerBrowserFrame {
  public:
   // What the first bytes of a frame say, once they are all there.
   struct THeader {
@@ -128,7 +129,7 @@ class TQUVLoggerBrowserFrame {
 // the rules refuses the stream, with the close code to fail the connection with (RFC 6455,
 // 7.4.1): 1002 for a frame unmasked, with a reserved bit or opcode, or a control frame above
 // 125 bytes or fragmented; 1009 for a payload above MaxPayloadLength.
-class TQUVLoggerBrowserFrameReader {
+class QUV_EXPORT TQUVLoggerBrowserFrameReader {
  public:
   static constexpr uint64_t MaxPayloadLength = 1024 * 1024;
   enum TResult { frFrame, frMore, frRefused };
@@ -152,7 +153,7 @@ class TQUVLoggerBrowserFrameReader {
 // --- Connection ---------------------------------------------------------------------------------------
 
 // The header values of an upgrade request. Key holds the key only when it decodes to 16 bytes.
-class TQUVLoggerBrowserRequest {
+class QUV_EXPORT TQUVLoggerBrowserRequest {
  public:
   explicit TQUVLoggerBrowserRequest(const std::vector<net::THTTPHeader>& AHeaderList);
 
@@ -175,7 +176,7 @@ class TQUVLoggerBrowserRequest {
 // (and those of any thread holding the connection) go, each as one block under the
 // connection's write lock, into the connection's send queue, whose own thread writes them.
 // Broadcasts go to that queue through the server object's list of pages.
-class TQUVLoggerBrowserConnection : public rtl::TObject {
+class QUV_EXPORT TQUVLoggerBrowserConnection : public rtl::TObject {
   QUV_CLASS(TQUVLoggerBrowserConnection, rtl::TObject)
  public:
   TQUVLoggerBrowserConnection(TQUVLoggerBrowserOutputHandler* ALoggerOutputHandler,
@@ -239,7 +240,7 @@ class TQUVLoggerBrowserConnection : public rtl::TObject {
 // --- HTTP server and server object ------------------------------------------------------------------------
 
 // The HTTP server component; OnDestroyNotification fires first in its destructor.
-class TQUVLoggerHTTPServer : public rtl::TComponent, public net::THTTPServer {
+class QUV_EXPORT TQUVLoggerHTTPServer : public rtl::TComponent, public net::THTTPServer {
   QUV_CLASS(TQUVLoggerHTTPServer, rtl::TComponent)
  public:
   explicit TQUVLoggerHTTPServer(rtl::TComponent* AOwner);
@@ -259,7 +260,7 @@ class TQUVLoggerHTTPServer : public rtl::TComponent, public net::THTTPServer {
 // on their peer, so a page still loads while every page place is held; and 50 full queues
 // (200 MiB) stay within the HTTP server's SendQueueTotalLimit (256 MiB), which bounds the
 // pages' queues together.
-class TQUVLoggerBrowserServer {
+class QUV_EXPORT TQUVLoggerBrowserServer {
  public:
   // Bytes waiting for one page at most.
   static constexpr size_t PageQueueCapacity = 4 * 1024 * 1024;
@@ -333,7 +334,7 @@ class TQUVLoggerBrowserServer {
 // Listens from construction while Active (port 8888 unless given). In the table modes the
 // first entry, and the first after a page asked for a table, starts a new table in every page.
 // With no page open an entry costs no mark-up.
-class TQUVLoggerBrowserOutputHandler : public TQUVLoggerBaseOutputHandler {
+class QUV_EXPORT TQUVLoggerBrowserOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerBrowserOutputHandler, TQUVLoggerBaseOutputHandler)
  public:
   static constexpr int32_t DefaultPort = 8888;

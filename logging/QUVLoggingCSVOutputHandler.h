@@ -5,11 +5,12 @@
 #include <string>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/rtl/Export.h"
 
 // The header comes first in a file that is new or empty, so a handler that appends to a filled
 // file writes none. A field that holds the delimiter, a double quote, CR or LF is quoted, its
 // quotes doubled; a picture entry ("{%pic}") adds no row.
-class TQUVLoggerCSVOutputHandler : public TQUVLoggerCustomFileOutputHandler {
+class QUV_EXPORT TQUVLoggerCSVOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   QUV_CLASS(TQUVLoggerCSVOutputHandler, TQUVLoggerCustomFileOutputHandler)
  public:
   TQUVLoggerCSVOutputHandler() = default;

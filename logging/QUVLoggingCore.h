@@ -21,6 +21,7 @@
 #include "platform/rtl/ClassRegistry.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/CriticalSection.h"
+#include "platform/rtl/Export.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
 #include "platform/rtl/ReadMostlyLock.h"
@@ -45,7 +46,7 @@ using TQUVLoggerStringLengthValidationValueRelationShips =
 // A test on a value with a level and an optional placeholder format, passed with a call or
 // attached to a type or member. The base test fails, so a plain validation lets a value
 // through exactly when its level matches.
-class QUVLoggerBaseValidation : public rtti::TCustomAttribute {
+class QUV_EXPORT QUVLoggerBaseValidation : public rtti::TCustomAttribute {
   QUV_CLASS(QUVLoggerBaseValidation, rtti::TCustomAttribute)
  public:
   QUVLoggerBaseValidation(bool AReverseCondition, TQUVLoggerLogLevel ALogLevel, std::string AFormat)
@@ -68,7 +69,7 @@ using TQUVLoggerBaseValidationArray = std::vector<const QUVLoggerBaseValidation*
 // A validation with its three settings as properties. The settings are meant to be set before
 // a validation is shared with logging threads; what a test derives from them (a compiled
 // pattern, parsed bounds) is made once on first use, safely, and again after a change.
-class QUVLoggerValidation : public QUVLoggerBaseValidation {
+class QUV_EXPORT QUVLoggerValidation : public QUVLoggerBaseValidation {
   QUV_CLASS(QUVLoggerValidation, QUVLoggerBaseValidation)
  public:
   using QUVLoggerBaseValidation::QUVLoggerBaseValidation;
@@ -84,7 +85,7 @@ class QUVLoggerValidation : public QUVLoggerBaseValidation {
 // Holds when the value's text (a string, or an enumeration value's name) matches the PCRE
 // pattern anywhere. A pattern that does not compile raises rtl::ERegularExpressionError at
 // every test; a text that hits the match limits does not match.
-class QUVLoggerRegularExpressionValidation : public QUVLoggerValidation {
+class QUV_EXPORT QUVLoggerRegularExpressionValidation : public QUVLoggerValidation {
   QUV_CLASS(QUVLoggerRegularExpressionValidation, QUVLoggerValidation)
  public:
   QUVLoggerRegularExpressionValidation(std::string AExpression, bool AReverseCondition, TQUVLoggerLogLevel ALogLevel,
@@ -104,7 +105,7 @@ class QUVLoggerRegularExpressionValidation : public QUVLoggerValidation {
 
 // Holds when the value is a number with Min <= value <= Max, bounds included within the
 // Extended tolerance.
-class QUVLoggerRangeValidation : public QUVLoggerValidation {
+class QUV_EXPORT QUVLoggerRangeValidation : public QUVLoggerValidation {
   QUV_CLASS(QUVLoggerRangeValidation, QUVLoggerValidation)
  public:
   QUVLoggerRangeValidation(long double AMin, long double AMax, bool AReverseCondition, TQUVLoggerLogLevel ALogLevel,
@@ -122,7 +123,7 @@ class QUVLoggerRangeValidation : public QUVLoggerValidation {
 };
 
 // Holds when the value's text contains or equals Value (letter case matters).
-class QUVLoggerStringValidation : public QUVLoggerValidation {
+class QUV_EXPORT QUVLoggerStringValidation : public QUVLoggerValidation {
   QUV_CLASS(QUVLoggerStringValidation, QUVLoggerValidation)
  public:
   QUVLoggerStringValidation(std::string AValue, TQUVLoggerStringValidationType AValidationType,
@@ -141,7 +142,7 @@ class QUVLoggerStringValidation : public QUVLoggerValidation {
 
 // Holds when the relation of the text's length in characters to Length is one of
 // ValueRelationShips.
-class QUVLoggerStringLengthValidation : public QUVLoggerValidation {
+class QUV_EXPORT QUVLoggerStringLengthValidation : public QUVLoggerValidation {
   QUV_CLASS(QUVLoggerStringLengthValidation, QUVLoggerValidation)
  public:
   QUVLoggerStringLengthValidation(int32_t ALength, TQUVLoggerStringLengthValidationValueRelationShips AValueRelationShips,
@@ -160,7 +161,7 @@ class QUVLoggerStringLengthValidation : public QUVLoggerValidation {
 
 // Holds when the value is a date-time (any number) with Min <= value <= Max, the bounds being
 // date-time texts. Bounds that are no date-time raise rtl::EConvertError at every test.
-class QUVLoggerDateTimeValidation : public QUVLoggerValidation {
+class QUV_EXPORT QUVLoggerDateTimeValidation : public QUVLoggerValidation {
   QUV_CLASS(QUVLoggerDateTimeValidation, QUVLoggerValidation)
  public:
   QUVLoggerDateTimeValidation(std::string AMin, std::string AMax, bool AReverseCondition, TQUVLoggerLogLevel ALogLevel,
@@ -186,7 +187,7 @@ class QUVLoggerDateTimeValidation : public QUVLoggerValidation {
 
 // Attached to a type: the value shows as one entry in AFormat and, with ALogProperties, its
 // members follow. Attached to a member: the member shows as one entry in AFormat.
-class QUVLoggerFormattingAttribute : public QUVLoggerBaseValidation {
+class QUV_EXPORT QUVLoggerFormattingAttribute : public QUVLoggerBaseValidation {
   QUV_CLASS(QUVLoggerFormattingAttribute, QUVLoggerBaseValidation)
  public:
   QUVLoggerFormattingAttribute(std::string AFormat, bool ALogProperties, TQUVLoggerLogLevel ALogLevel)
@@ -201,7 +202,7 @@ class QUVLoggerFormattingAttribute : public QUVLoggerBaseValidation {
 
 // Attached to a type: its members are logged only when the logger's Filters and Filter both
 // allow them.
-class QUVLoggerClassFilter : public QUVLoggerBaseValidation {
+class QUV_EXPORT QUVLoggerClassFilter : public QUVLoggerBaseValidation {
   QUV_CLASS(QUVLoggerClassFilter, QUVLoggerBaseValidation)
  public:
   QUVLoggerClassFilter(TQUVLoggerFilters AFilter, TQUVLoggerLogLevel ALogLevel, std::string AFormat)
@@ -214,7 +215,7 @@ class QUVLoggerClassFilter : public QUVLoggerBaseValidation {
   TQUVLoggerFilters FFilter;
 };
 
-class QUVLoggerPropertyFilter : public QUVLoggerClassFilter {
+class QUV_EXPORT QUVLoggerPropertyFilter : public QUVLoggerClassFilter {
   QUV_CLASS(QUVLoggerPropertyFilter, QUVLoggerClassFilter)
  public:
   using QUVLoggerClassFilter::QUVLoggerClassFilter;
@@ -224,7 +225,7 @@ class QUVLoggerPropertyFilter : public QUVLoggerClassFilter {
 
 // The eight column formats. Logging threads read them while the host may change them, so
 // every access takes the object's guard.
-class TQUVLoggerOutputFormats : public rtl::TPersistent {
+class QUV_EXPORT TQUVLoggerOutputFormats : public rtl::TPersistent {
   QUV_CLASS(TQUVLoggerOutputFormats, rtl::TPersistent)
  public:
   TQUVLoggerOutputFormats();
@@ -279,7 +280,7 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
   // A copy of the eight formats, by column (TQUVLoggerOutput), as they were at Stamp, and the
   // level column of each level when the level format shows the name as it is; the type
   // columns of the last few types a one-value entry showed, by a key of the type (0: none).
-  struct TSnapshot {
+  struct QUV_HIDDEN TSnapshot {
     uint64_t Stamp = 0;
     std::array<TColumnFormat, 8> Columns;
     std::array<std::string, 8> LogLevelTexts;
@@ -290,9 +291,9 @@ class TQUVLoggerOutputFormats : public rtl::TPersistent {
     const std::string& TypeText(uint64_t AKey, const TColumnFormat& AFormat, const rtti::TValue& AValue);
   };
   // Copies the formats into ASnapshot unless it holds them as they are.
-  void Refresh(TSnapshot& ASnapshot) const;
+  QUV_HIDDEN void Refresh(TSnapshot& ASnapshot) const;
   // The copy Refresh makes, apart from the check every entry runs.
-  void Copy(TSnapshot& ASnapshot) const;
+  QUV_HIDDEN void Copy(TSnapshot& ASnapshot) const;
 
   std::string Get(const TColumnFormat& AField) const {
     std::shared_lock lock(FGuard);
@@ -322,14 +323,14 @@ class TQUVCustomLogger;
 
 // A logger as the handlers it holds by reference see it: the logger until its destructor runs.
 // Guard orders a handler's destruction against the logger's.
-struct TQUVLoggerReference {
+struct QUV_EXPORT TQUVLoggerReference {
   std::mutex Guard;
   TQUVCustomLogger* Logger;
 };
 
 // The base of every destination of entries. The logger hands each record to Log, which tests
 // Active and the level filter and calls LogOutput under the handler's own re-entrant lock.
-class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
+class QUV_EXPORT TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   QUV_CLASS(TQUVLoggerBaseOutputHandler, rtl::TPersistent)
  public:
   TQUVLoggerBaseOutputHandler();
@@ -400,7 +401,7 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
 
 // Writes each entry as one plain console line: the column texts, three blanks per indent
 // level in front, no mark-up.
-class TQUVLoggerConsoleOutputHandler : public TQUVLoggerBaseOutputHandler {
+class QUV_EXPORT TQUVLoggerConsoleOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerConsoleOutputHandler, TQUVLoggerBaseOutputHandler)
  protected:
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
@@ -412,7 +413,7 @@ class TQUVLoggerConsoleOutputHandler : public TQUVLoggerBaseOutputHandler {
 // it: a file deleted, replaced or renamed meanwhile is created again by the next entry. The
 // text comes from GetOutputText, which the concrete file handlers supply, into a buffer the
 // handler keeps, so that an entry's text costs no allocation.
-class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
+class QUV_EXPORT TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerCustomFileOutputHandler, TQUVLoggerBaseOutputHandler)
  public:
   // The file is the documents folder and the program's name with GetOutputExtension, asked of
@@ -453,8 +454,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
  private:
   // Opens AFile for appending unless the open file is still the one AFile names (not deleted,
   // renamed or replaced by others). A file emptied by others needs no look-up: writes append.
-  void OpenOutputFile(const std::string& AFile);
-  void CloseOutputFile();
+  QUV_HIDDEN void OpenOutputFile(const std::string& AFile);
+  QUV_HIDDEN void CloseOutputFile();
 
   mutable std::mutex FFileNameGuard;
   mutable std::string FFileName;
@@ -480,21 +481,21 @@ using TQUVLoggerBaseOutputHandlerClass = rtl::TClass;
 
 // One constructor of a handler class: its number of parameters and a call that takes the
 // arguments in order. An argument whose type does not fit raises rtti::EInvalidCast.
-struct TQUVLoggerOutputHandlerConstructor {
+struct QUV_EXPORT TQUVLoggerOutputHandlerConstructor {
   size_t ParameterCount;
   std::function<std::unique_ptr<TQUVLoggerBaseOutputHandler>(const TQUVLoggerValueArray& AArguments)> Invoke;
 };
 
 // The parameter types of one constructor, as TQUVLoggerOutputHandlerClasses::Register takes them.
 template <class... TParameterTypes>
-struct TQUVLoggerConstructor {};
+struct QUV_EXPORT TQUVLoggerConstructor {};
 
 // The handler classes a logger can create by class. Each handler unit registers its classes
 // once when it is loaded: under their class names in the process-wide class registry, so that
 // configurations find them by name, and with their constructors in the order a creation by
 // class considers them (the class's own, then the inherited ones). The console handler comes
 // with the core.
-class TQUVLoggerOutputHandlerClasses {
+class QUV_EXPORT TQUVLoggerOutputHandlerClasses {
  public:
   TQUVLoggerOutputHandlerClasses() = delete;
 
@@ -548,7 +549,7 @@ using TQUVLoggerHandleExceptionEvent =
 // handler, then to OnOutput. Safe to log through from several threads at once: the entry
 // number and the indentation are atomic, the settings are read atomically, and each handler
 // serialises its own output.
-class TQUVCustomLogger : public rtl::TPersistent {
+class QUV_EXPORT TQUVCustomLogger : public rtl::TPersistent {
   QUV_CLASS(TQUVCustomLogger, rtl::TPersistent)
  public:
   using TValue = rtti::TValue;
@@ -803,55 +804,55 @@ class TQUVCustomLogger : public rtl::TPersistent {
  private:
   // The walk of one logging call through objects, records and arrays, on its thread: the
   // classes being walked, the logger's indentation when the call began and the depth below it.
-  struct TMemberWalk {
+  struct QUV_HIDDEN TMemberWalk {
     const TQUVCustomLogger* Logger;
     int32_t BaseIndent;
     int32_t Depth = 0;
     std::vector<const rtl::TClass*> Classes;
     TMemberWalk* Outer = nullptr;
   };
-  class TMemberWalkScope;
+  class QUV_HIDDEN TMemberWalkScope;
   // The walk of the innermost call on this thread; a new level-operation call hides it.
-  static constinit thread_local TMemberWalk* FCurrentWalk;
+  QUV_HIDDEN static constinit thread_local TMemberWalk* FCurrentWalk;
   // The indentation of an entry built now: its walk's, else the logger's.
-  int32_t EntryIndent() const;
+  QUV_HIDDEN int32_t EntryIndent() const;
   // The type's formatter, then the value's own entry unless the formatter stands for it; false
   // when nothing more of the value is logged.
-  bool LogFormatterAndValue(const TValue& AValue, const rtti::TTypeInfo& AType, const std::string& AName,
+  QUV_HIDDEN bool LogFormatterAndValue(const TValue& AValue, const rtti::TTypeInfo& AType, const std::string& AName,
                             TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters,
                             const TValidations& AValidations, const std::string& AID, bool& AUseFilters,
                             TQUVLoggerFilters& AFilters);
   // Walks the properties or fields of an object or record after its formatter.
-  void LogMembers(const TValue& AValue, const std::vector<const rtti::TRttiMember*>& AMembers, bool AProperties,
+  QUV_HIDDEN void LogMembers(const TValue& AValue, const std::vector<const rtti::TRttiMember*>& AMembers, bool AProperties,
                   TQUVLoggerLogLevel ALogLevel, const TParameters& AOutputParameters, const TNames& APropertyNames,
                   const TValidations& AValidations, const std::string& AID, bool AUseFilters,
                   TQUVLoggerFilters AFilters);
 
   // The gate and numbering of one level-operation entry and of one format entry.
-  void LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue& AValue, const TParameters& AOutputParameters,
+  QUV_HIDDEN void LogLevelEntry(TQUVLoggerLogLevel ALogLevel, const TValue& AValue, const TParameters& AOutputParameters,
                      const TNames& APropertyNames, const TValidations& AValidations);
-  void LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::string& AFormat, const TQUVLoggerValueArray& AValues,
+  QUV_HIDDEN void LogLevelFormat(TQUVLoggerLogLevel ALogLevel, const std::string& AFormat, const TQUVLoggerValueArray& AValues,
                       const TParameters& AOutputParameters, const TValidations& AValidations);
-  bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
+  QUV_HIDDEN bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
   // Takes the running entry number for a call, and gives it back after a failed call unless
   // one of its entries reached a handler (FEntriesOut moved from AEntriesOutBefore) or another
   // thread has taken a later one. The number is biased to the first thread that logs (most loggers
   // see one thread): there a locked instruction would cost more than the rest.
-  int32_t TakeID();
-  void ReturnID(int32_t AID, uint32_t AEntriesOutBefore);
+  QUV_HIDDEN int32_t TakeID();
+  QUV_HIDDEN void ReturnID(int32_t AID, uint32_t AEntriesOutBefore);
   // The entries that this thread handed over and that at least one handler (or OnOutput)
   // took, counting on.
-  static constinit thread_local uint32_t FEntriesOut;
+  QUV_HIDDEN static constinit thread_local uint32_t FEntriesOut;
   rtl::TThreadBias FRootIDBias;
   // The record each thread reuses from entry to entry, and what its column texts still hold
   // from the last one: the columns known (a bit per column) and for each the formats' stamp
   // and a detail that decide its text together, and the serial of the logger whose host it
   // holds.
-  struct TColumnKey {
+  struct QUV_HIDDEN TColumnKey {
     uint64_t Stamp = 0, Detail = 0;
     bool operator==(const TColumnKey&) const = default;
   };
-  struct TReusedRecord {
+  struct QUV_HIDDEN TReusedRecord {
     TQUVLoggerOutputInformation Record;
     // The plain logger's ParseOutputResult filled the texts of the last entry.
     bool BaseParsing = false;
@@ -860,49 +861,49 @@ class TQUVCustomLogger : public rtl::TPersistent {
     uint64_t HostOf = 0;
   };
   // Gives a record back to its thread for the next entry.
-  static void ReturnRecord(TReusedRecord& ARecord);
+  QUV_HIDDEN static void ReturnRecord(TReusedRecord& ARecord);
   using TRecordSpare = rtl::TThreadSpare<TReusedRecord, TReusedRecord, &TQUVCustomLogger::ReturnRecord>;
   // The reused record whose columns ParseOutputResult fills now on this thread, if any.
-  static constinit thread_local TReusedRecord* FFilling;
+  QUV_HIDDEN static constinit thread_local TReusedRecord* FFilling;
   // Sets every field of a record for an entry of these values (and this name, when given).
   // With AKeepHeld the column texts whose keys say what they hold stay for ParseOutputResult,
   // which keeps or empties them; every other column text is emptied.
-  void FillRecord(TReusedRecord& ARecord, bool AKeepHeld, const TValue* AValues, size_t ACount,
+  QUV_HIDDEN void FillRecord(TReusedRecord& ARecord, bool AKeepHeld, const TValue* AValues, size_t ACount,
                   const std::string* AName, const TParameters& AOutputParameters, std::string_view AFormat,
                   const std::string& AID, TQUVLoggerLogLevel ALogLevel) const;
   // Fills and hands over the entry of a record FillRecord has set.
-  void FinishEntry(TReusedRecord& ARecord, bool AKeepHeld);
-  TQUVLoggerTimerMode TimerMode() const;
+  QUV_HIDDEN void FinishEntry(TReusedRecord& ARecord, bool AKeepHeld);
+  QUV_HIDDEN TQUVLoggerTimerMode TimerMode() const;
   // The handlers of the unmanaged list forget this logger, which is going.
-  void ForgetReferences();
+  QUV_HIDDEN void ForgetReferences();
   // Takes a handler being freed out of the unmanaged list, every time it stands there.
-  void ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
+  QUV_HIDDEN void ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
   friend class TQUVLoggerBaseOutputHandler;
   // Under the lists' guard: a handler that no longer stands in the unmanaged list forgets this
   // logger.
-  void UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler);
+  QUV_HIDDEN void UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler);
   // Calls AProc on every unmanaged, then every managed handler, while the lists are held
   // against changes; AProc may log through this logger again.
-  void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
+  QUV_HIDDEN void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
   // ParseOutputFormat's expansion, appended to AResult.
-  void AppendParsedFormat(std::string& AResult, std::string_view AFormat, const TValue* AValues, size_t ACount);
+  QUV_HIDDEN void AppendParsedFormat(std::string& AResult, std::string_view AFormat, const TValue* AValues, size_t ACount);
   // Appends what ParseOutputFormat gives for AFormat and the one value AValue.
-  void AppendColumnText(std::string& AColumn, const TQUVLoggerOutputFormats::TColumnFormat& AFormat,
+  QUV_HIDDEN void AppendColumnText(std::string& AColumn, const TQUVLoggerOutputFormats::TColumnFormat& AFormat,
                         const TValue& AValue);
   // Notes the functions of the virtual slots the two checks below compare with.
-  void NoteBaseSlots();
+  QUV_HIDDEN void NoteBaseSlots();
   // Whether this object's class has its own ParseOutputFormat, which then expands every column.
-  bool HasOwnParseOutputFormat() const;
+  QUV_HIDDEN bool HasOwnParseOutputFormat() const;
   // Whether this object's class has its own ParseOutputFormat or ParseOutputResult: then a
   // reused record's columns start empty.
-  bool HasOwnParsing() const;
+  QUV_HIDDEN bool HasOwnParsing() const;
   // The placeholder rules; AGiven is false for a placeholder past the last value. The stream
   // and digit rules ask the picture operations.
-  void AppendPlaceholderText(std::string& AResult, std::string_view ASpec, const TValue& AValue, bool AGiven);
-  std::string PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven);
-  std::string DigitsPlaceholder(std::string_view AUpperSpec, std::string_view ASpec, const TValue& AValue);
-  std::string StreamPlaceholder(std::string_view AUpperSpec, const TValue& AValue);
-  bool LogsSelfEntries() const;
+  QUV_HIDDEN void AppendPlaceholderText(std::string& AResult, std::string_view ASpec, const TValue& AValue, bool AGiven);
+  QUV_HIDDEN std::string PlaceholderText(const std::string& ASpec, const TValue& AValue, bool AGiven);
+  QUV_HIDDEN std::string DigitsPlaceholder(std::string_view AUpperSpec, std::string_view ASpec, const TValue& AValue);
+  QUV_HIDDEN std::string StreamPlaceholder(std::string_view AUpperSpec, const TValue& AValue);
+  QUV_HIDDEN bool LogsSelfEntries() const;
 
   std::string FIPAddress;
   // ParseOutputFormat and ParseOutputResult as a plain logger has them.
@@ -937,14 +938,14 @@ class TQUVCustomLogger : public rtl::TPersistent {
 // The components whose records a configuration stream holds: the logger's published properties
 // under "Logger.", a handler's class and name, and a handler's published properties under
 // "OutputHandler.".
-class TQUVLoggerSaver : public rtl::TComponent {
+class QUV_EXPORT TQUVLoggerSaver : public rtl::TComponent {
   QUV_CLASS(TQUVLoggerSaver, rtl::TComponent)
  public:
   explicit TQUVLoggerSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
   TQUVCustomLogger* FLogger = nullptr;
 };
 
-class TQUVLoggerBaseOutputHandlerClassSaver : public rtl::TComponent {
+class QUV_EXPORT TQUVLoggerBaseOutputHandlerClassSaver : public rtl::TComponent {
   QUV_CLASS(TQUVLoggerBaseOutputHandlerClassSaver, rtl::TComponent)
  public:
   explicit TQUVLoggerBaseOutputHandlerClassSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
@@ -953,7 +954,7 @@ class TQUVLoggerBaseOutputHandlerClassSaver : public rtl::TComponent {
   bool FManaged = false;
 };
 
-class TQUVLoggerBaseOutputHandlerSaver : public rtl::TComponent {
+class QUV_EXPORT TQUVLoggerBaseOutputHandlerSaver : public rtl::TComponent {
   QUV_CLASS(TQUVLoggerBaseOutputHandlerSaver, rtl::TComponent)
  public:
   explicit TQUVLoggerBaseOutputHandlerSaver(rtl::TComponent* AOwner = nullptr) : rtl::TComponent(AOwner) {}
@@ -962,7 +963,7 @@ class TQUVLoggerBaseOutputHandlerSaver : public rtl::TComponent {
 
 // Indents a logger for a scope: the indentation is taken back also when an exception leaves
 // the scope.
-class TQUVLoggerIndentation {
+class QUV_EXPORT TQUVLoggerIndentation {
  public:
   explicit TQUVLoggerIndentation(TQUVCustomLogger& ALogger) : FLogger(ALogger), FIndented(ALogger.Indent()) {}
   ~TQUVLoggerIndentation() {
@@ -983,7 +984,7 @@ class TQUVLoggerIndentation {
 // GetInstance makes a new one. It must not run while another thread uses the instance.
 template <class T>
   requires std::derived_from<T, TQUVCustomLogger>
-class TQUVSingletonHelper {
+class QUV_EXPORT TQUVSingletonHelper {
  public:
   TQUVSingletonHelper() = delete;
 
@@ -1014,8 +1015,8 @@ class TQUVSingletonHelper {
 
 // The process-wide logger, made on first use, freed when the library is unloaded (at process
 // exit), after the host's static objects, which may still log while they go.
-TQUVCustomLogger* QUVDefaultLogger();
+QUV_EXPORT TQUVCustomLogger* QUVDefaultLogger();
 
 // Logs AValue on the default logger at ALogLevel, as a format entry when AFormat is not empty.
 // Level All logs nothing and does not make the default logger.
-void QUVLog(const rtti::TValue& AValue, const std::string& AFormat, TQUVLoggerLogLevel ALogLevel);
+QUV_EXPORT void QUVLog(const rtti::TValue& AValue, const std::string& AFormat, TQUVLoggerLogLevel ALogLevel);

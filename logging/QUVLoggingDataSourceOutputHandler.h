@@ -8,9 +8,10 @@
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/data/DB.h"
+#include "platform/rtl/Export.h"
 
 // The column of each part of an entry; an empty name stores nothing of that part.
-class TQUVLoggerDataSourceOutputHandlerFields : public rtl::TPersistent {
+class QUV_EXPORT TQUVLoggerDataSourceOutputHandlerFields : public rtl::TPersistent {
   QUV_CLASS(TQUVLoggerDataSourceOutputHandlerFields, rtl::TPersistent)
  public:
   const std::string& Name() const { return FName; }
@@ -44,7 +45,7 @@ class TQUVLoggerDataSourceOutputHandlerFields : public rtl::TPersistent {
   std::string FLogLevel;
 };
 
-class TQUVLoggerDataSourceOutputHandler : public TQUVLoggerBaseOutputHandler {
+class QUV_EXPORT TQUVLoggerDataSourceOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerDataSourceOutputHandler, TQUVLoggerBaseOutputHandler)
  public:
   TQUVLoggerDataSourceOutputHandler();

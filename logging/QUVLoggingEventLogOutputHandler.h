@@ -7,8 +7,9 @@
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/os/EventLog.h"
+#include "platform/rtl/Export.h"
 
-class TQUVLoggerEventLogOutputHandler : public TQUVLoggerBaseOutputHandler {
+class QUV_EXPORT TQUVLoggerEventLogOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerEventLogOutputHandler, TQUVLoggerBaseOutputHandler)
  public:
   // Source: the running program's file name; Server: empty, the local computer.

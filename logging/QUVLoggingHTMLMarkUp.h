@@ -4,6 +4,7 @@
 // source), which passes as it is; anything else that the browser would read as mark-up (other
 // tags, other attributes, event handlers, script or other URLs, unbalanced quotes, stray
 // "<", ">", quotes and ampersands) is escaped and shows as text.
+#include "platform/rtl/Export.h"
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -13,41 +14,41 @@
 namespace QUVLoggingHTMLMarkUp {
 
 // Appends AText with every piece outside the allowlist escaped.
-void AppendAllowed(std::string& AResult, std::string_view AText);
+QUV_EXPORT void AppendAllowed(std::string& AResult, std::string_view AText);
 // Whether AText holds a character that AppendAllowed looks at ("<", ">", "&", quotes): without
 // one it appends AText as it is.
-bool HoldsMarkUpCharacter(std::string_view AText);
+QUV_EXPORT bool HoldsMarkUpCharacter(std::string_view AText);
 
 // For the plain outputs, the length of the HTML tag or comment at the start of AText (which
 // starts with "<"): "<" or "</", the name of an element of the mini-HTML engine or the HTML
 // standard (any ASCII case), then a blank, "/" or ">", up to the next ">"; or "<!--" up to the
 // next "-->". Nothing for any other text.
-std::optional<size_t> PlainOutputTag(std::string_view AText);
+QUV_EXPORT std::optional<size_t> PlainOutputTag(std::string_view AText);
 
 // Appends AText as the body of a double-quoted script string literal: backslash, quote, CR and
 // LF escaped, and "</", U+2028 and U+2029, so that no text ends the literal or the script.
-void AppendScriptLiteral(std::string& AResult, std::string_view AText);
+QUV_EXPORT void AppendScriptLiteral(std::string& AResult, std::string_view AText);
 
 // The header cell of each output column, in column order: its id and caption.
-struct THeaderCell {
+struct QUV_EXPORT THeaderCell {
   const char* ID;
   const std::string* Caption;
 };
-extern const std::array<THeaderCell, 8> HeaderCells;
+QUV_EXPORT extern const std::array<THeaderCell, 8> HeaderCells;
 
 // The scripts the page templates embed, each where its placeholder stands: the expandable
 // rows of the table pages and the filter of the filter pages.
-struct TPageScript {
+struct QUV_EXPORT TPageScript {
   const char* Placeholder;
   const char* Resource;
 };
 inline constexpr std::array<TPageScript, 2> PageScripts = {
     {{"%QUVLoggingExpandScript%", "QUVLOGGINGEXPANDSCRIPT"}, {"%QUVLoggingFilterScript%", "QUVLOGGINGFILTERSCRIPT"}}};
 // The text of an embedded resource; rtl::EResNotFound when there is none.
-std::string ResourceText(const char* AName);
+QUV_EXPORT std::string ResourceText(const char* AName);
 
 // AText as one URL path segment: every byte but letters, digits and "-._~" percent-encoded, so
 // that it is also safe inside any attribute.
-std::string PathSegment(std::string_view AText);
+QUV_EXPORT std::string PathSegment(std::string_view AText);
 
 }  // namespace QUVLoggingHTMLMarkUp

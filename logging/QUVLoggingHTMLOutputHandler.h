@@ -8,13 +8,14 @@
 #include <string>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/rtl/Export.h"
 
 // FileName is the page. The page (from the template of Mode) and the style sheet (the page's
 // name with ".css") are written when they are missing, checked by the first entry of each tick
 // of the system's coarse clock; an existing page keeps the mode and data name it was written
 // with. The data script (DataName, in the page's folder) is what Clear deletes; in the table
 // modes it starts with the header statements of the columns.
-class TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
+class QUV_EXPORT TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   QUV_CLASS(TQUVLoggerHTMLOutputHandler, TQUVLoggerCustomFileOutputHandler)
  public:
   // The page is the documents folder and the program's name with ".html"; the data name is the

@@ -19,17 +19,18 @@
 #include <type_traits>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/rtl/Export.h"
 
 // Booleans of one, two and four bytes, true when not 0.
-struct TQUVByteBool {
+struct QUV_EXPORT TQUVByteBool {
   explicit TQUVByteBool(uint8_t AValue) : Value(AValue) {}
   uint8_t Value;
 };
-struct TQUVWordBool {
+struct QUV_EXPORT TQUVWordBool {
   explicit TQUVWordBool(uint16_t AValue) : Value(AValue) {}
   uint16_t Value;
 };
-struct TQUVLongBool {
+struct QUV_EXPORT TQUVLongBool {
   explicit TQUVLongBool(int32_t AValue) : Value(AValue) {}
   int32_t Value;
 };
@@ -48,7 +49,7 @@ struct TQUVLongBool {
   static void Log##L##Format(T AValue, const std::string& AFormat, const TQUVLoggerOutputParameters& AOutputParameters, \
                              const TQUVLoggerBaseValidationArray& AValidations = {});
 #define QUV_VALUE_HELPER(Name, T)                          \
-  struct Name {                                            \
+  struct QUV_EXPORT Name {                                 \
     Name() = delete;                                       \
     QUV_HELPER_LEVELS(QUV_HELPER_PLAIN, T)                 \
     QUV_HELPER_LEVELS(QUV_HELPER_PARAMETERS, T)            \
@@ -85,7 +86,7 @@ QUV_VALUE_HELPER(TQUVLoggerTValueHelper, const rtti::TValue&)
 #define QUV_HELPER_OBJECT_PARAMETERS(T, L)                                                                         \
   static void Log##L(T AValue, const TQUVLoggerOutputParameters& AOutputParameters,                               \
                      const TQUVLoggerStringArray& APropertyNames = {}, const TQUVLoggerBaseValidationArray& AValidations = {});
-struct TQUVLoggerObjectHelper {
+struct QUV_EXPORT TQUVLoggerObjectHelper {
   TQUVLoggerObjectHelper() = delete;
   QUV_HELPER_LEVELS(QUV_HELPER_OBJECT, rtl::TObject*)
   QUV_HELPER_LEVELS(QUV_HELPER_OBJECT_PARAMETERS, rtl::TObject*)
@@ -104,10 +105,10 @@ struct TQUVLoggerObjectHelper {
 // TQUVLoggerHelperOf<T>::Type is the helper of T, and Pass(value) what it is handed; T has no
 // helper where there is no specialisation.
 template <class T>
-struct TQUVLoggerHelperOf {};
+struct QUV_EXPORT TQUVLoggerHelperOf {};
 
 template <class T, class H>
-struct TQUVLoggerHelperIs {
+struct QUV_EXPORT TQUVLoggerHelperIs {
   using Type = H;
   static const T& Pass(const T& AValue) { return AValue; }
 };
@@ -141,7 +142,7 @@ struct TQUVLoggerHelperOf<T> {
 };
 
 // Texts: views, C strings (nullptr as the empty text) and literals.
-struct TQUVLoggerTextHelper {
+struct QUV_EXPORT TQUVLoggerTextHelper {
   using Type = TQUVLoggerStringHelper;
   static std::string Pass(std::string_view AValue) { return std::string(AValue); }
   static std::string Pass(const char* AValue) { return AValue ? std::string(AValue) : std::string(); }

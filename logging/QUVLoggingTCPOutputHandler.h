@@ -21,6 +21,7 @@
 #include "platform/net/TCPClient.h"
 #include "platform/net/TCPServer.h"
 #include "platform/rtl/Component.h"
+#include "platform/rtl/Export.h"
 
 enum TQUVLoggerTCPOutputHandlerMode : uint8_t { tcpohmServer, tcpohmClient };
 // What a TQUVLoggerTCPClient does once connected.
@@ -41,7 +42,7 @@ using TQUVLoggerTCPNotifyEvent = std::function<void(rtl::TObject* Sender)>;
 // HeldRecordsLimit bytes over all peers at most (beyond it the peer holding most is closed), a
 // record must be complete within RecordTimeout of its first byte, and one remote address holds
 // at most a quarter of MaxConnections (100 unless set).
-class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
+class QUV_EXPORT TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
   QUV_CLASS(TQUVLoggerTCPServer, rtl::TComponent)
  public:
   explicit TQUVLoggerTCPServer(rtl::TComponent* AOwner);
@@ -109,7 +110,7 @@ class TQUVLoggerTCPServer : public rtl::TComponent, public net::TTCPServer {
 // raises what ended it: EConnectionClosed when either side closes, between records or inside
 // one, EQUVLoggerTCPRecordError for bytes that are not records. In tcpSend Connect returns
 // once connected.
-class TQUVLoggerTCPClient : public rtl::TComponent, public net::TTCPClient {
+class QUV_EXPORT TQUVLoggerTCPClient : public rtl::TComponent, public net::TTCPClient {
   QUV_CLASS(TQUVLoggerTCPClient, rtl::TComponent)
  public:
   explicit TQUVLoggerTCPClient(rtl::TComponent* AOwner = nullptr);
@@ -142,7 +143,7 @@ class TQUVLoggerTCPClient : public rtl::TComponent, public net::TTCPClient {
 //
 // Setters, SetActive and destruction may run while other threads log: a rebuild waits for the
 // record being sent, and no record goes to a component that is being torn down.
-class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
+class QUV_EXPORT TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQUVLoggerTCPOutputHandler, TQUVLoggerBaseOutputHandler)
  public:
   static constexpr int32_t DefaultPort = 8887;
@@ -208,7 +209,7 @@ class TQUVLoggerTCPOutputHandler : public TQUVLoggerBaseOutputHandler {
 };
 
 // The handlers a configuration names: the mode follows the class.
-class TQUVLoggerTCPServerOutputHandler : public TQUVLoggerTCPOutputHandler {
+class QUV_EXPORT TQUVLoggerTCPServerOutputHandler : public TQUVLoggerTCPOutputHandler {
   QUV_CLASS(TQUVLoggerTCPServerOutputHandler, TQUVLoggerTCPOutputHandler)
  public:
   TQUVLoggerTCPServerOutputHandler();
@@ -217,7 +218,7 @@ class TQUVLoggerTCPServerOutputHandler : public TQUVLoggerTCPOutputHandler {
   TQUVLoggerTCPServerOutputHandler(rtl::TComponent* AOwner, std::string AHost, int32_t APort);
 };
 
-class TQUVLoggerTCPClientOutputHandler : public TQUVLoggerTCPOutputHandler {
+class QUV_EXPORT TQUVLoggerTCPClientOutputHandler : public TQUVLoggerTCPOutputHandler {
   QUV_CLASS(TQUVLoggerTCPClientOutputHandler, TQUVLoggerTCPOutputHandler)
  public:
   TQUVLoggerTCPClientOutputHandler();

@@ -8,11 +8,12 @@
 #include "logging/QUVLoggingUtils.h"
 #include "platform/net/Socket.h"
 #include "platform/net/SocketError.h"
+#include "platform/rtl/Export.h"
 #include "platform/rtl/Streams.h"
 
 // A stream that does not hold records: a string too long or strings too long together, a level
 // outside 0..7, an Outputs item that is no number. The reader is out of step, so its connection has to end.
-class EQUVLoggerTCPRecordError : public net::ESocketError {
+class QUV_EXPORT EQUVLoggerTCPRecordError : public net::ESocketError {
   QUV_CLASS(EQUVLoggerTCPRecordError, net::ESocketError)
  public:
   using ESocketError::ESocketError;
@@ -28,7 +29,7 @@ class TQUVLoggerTCPRecordBudget {
 
 // The codec; it keeps no state. Writers append to a record buffer, so that a whole record
 // goes to the connection in one write and never interleaves with another thread's bytes.
-class TQUVLoggerTCPOutputInformationHandler {
+class QUV_EXPORT TQUVLoggerTCPOutputInformationHandler {
  public:
   TQUVLoggerTCPOutputInformationHandler() = delete;
 

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/rtl/Export.h"
 
 // Each entry adds the console's line (the column texts, three blanks per indent level in
 // front, no mark-up) and CR LF.
-class TQUVLoggerTextOutputHandler : public TQUVLoggerCustomFileOutputHandler {
+class QUV_EXPORT TQUVLoggerTextOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   QUV_CLASS(TQUVLoggerTextOutputHandler, TQUVLoggerCustomFileOutputHandler)
  public:
   using TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Export.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Words.h"
@@ -26,7 +27,7 @@
 enum class TQUVLoggerLogLevel : uint8_t { Trace, Debug, Info, Warning, Error, Exception, All, Custom };
 using TQUVLoggerLogLevelFilters = rtl::TSet<TQUVLoggerLogLevel>;
 
-struct TQUVLoggerLogLevelHelper {
+struct QUV_EXPORT TQUVLoggerLogLevelHelper {
   // The level's name: "Trace" ... "Custom"; "All" for All.
   static std::string ToString(TQUVLoggerLogLevel AValue) { return std::string(Name(AValue)); }
   static std::string_view Name(TQUVLoggerLogLevel AValue);
@@ -43,14 +44,14 @@ using TQUVLoggerOutputs = rtl::TSet<TQUVLoggerOutput>;
 
 // Column captions; hosts translate them by assigning other texts before the first handler is
 // created.
-extern std::string sQUVLoggerTimeStamp;    // "Date / Time"
-extern std::string sQUVLoggerMemoryUsage;  // "Memory usage"
-extern std::string sQUVLoggerProcessID;    // "Process ID"
-extern std::string sQUVLoggerThreadID;     // "Thread ID"
-extern std::string sQUVLoggerLogLevel;     // "Level"
-extern std::string sQUVLoggerName;         // "Name"
-extern std::string sQUVLoggerValue;        // "Value"
-extern std::string sQUVLoggerType;         // "Type"
+QUV_EXPORT extern std::string sQUVLoggerTimeStamp;    // "Date / Time"
+QUV_EXPORT extern std::string sQUVLoggerMemoryUsage;  // "Memory usage"
+QUV_EXPORT extern std::string sQUVLoggerProcessID;    // "Process ID"
+QUV_EXPORT extern std::string sQUVLoggerThreadID;     // "Thread ID"
+QUV_EXPORT extern std::string sQUVLoggerLogLevel;     // "Level"
+QUV_EXPORT extern std::string sQUVLoggerName;         // "Name"
+QUV_EXPORT extern std::string sQUVLoggerValue;        // "Value"
+QUV_EXPORT extern std::string sQUVLoggerType;         // "Type"
 
 // --- Modes --------------------------------------------------------------------------------------
 
@@ -82,7 +83,7 @@ using TQUVLoggerStringArray = std::vector<std::string>;
 using TAlphaColor = uint32_t;
 
 // The colour that travels with an entry; 0 stands for no colour.
-struct TQUVLoggerOutputParameters {
+struct QUV_EXPORT TQUVLoggerOutputParameters {
   TAlphaColor Color = 0;
 
   static TQUVLoggerOutputParameters Create(TAlphaColor AColor) { return {AColor}; }
@@ -98,7 +99,7 @@ struct TQUVLoggerOutputParameters {
 
 // One finished log entry. The logger builds it on the stack and hands it to every handler by
 // reference for the duration of the call; a handler that keeps it copies it.
-struct TQUVLoggerOutputInformation {
+struct QUV_EXPORT TQUVLoggerOutputInformation {
   TQUVLoggerValueArray Values;
   TQUVLoggerLogLevel LogLevel = TQUVLoggerLogLevel::All;
   int32_t Indent = 0;
@@ -142,7 +143,7 @@ struct TQUVLoggerOutputInformation {
 
 // A stopwatch that is either stopped, reading 0, or running since its last Restart. Its state is
 // one atomic start time, so threads start and read it at once without a lock.
-class TQUVLoggerAtomicStopwatch {
+class QUV_EXPORT TQUVLoggerAtomicStopwatch {
  public:
   void Restart();
   void Stop() { FStart.store(kStopped); }
@@ -165,7 +166,7 @@ class TQUVLoggerAtomicStopwatch {
 
 // --- Utilities ----------------------------------------------------------------------------------
 
-class TQUVLoggerUtils {
+class QUV_EXPORT TQUVLoggerUtils {
  public:
   TQUVLoggerUtils() = delete;
 

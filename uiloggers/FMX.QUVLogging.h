@@ -8,8 +8,9 @@
 
 #include "logging/QUVLoggingCore.h"
 #include "platform/fmx/Controls.h"
+#include "platform/rtl/Export.h"
 
-class TQUVFMXLogger : public TQUVCustomLogger {
+class QUV_EXPORT TQUVFMXLogger : public TQUVCustomLogger {
   QUV_CLASS(TQUVFMXLogger, TQUVCustomLogger)
  public:
   // Unhooks: the base's destructor cannot reach this class's DestroyApplicationEvents.
@@ -36,5 +37,5 @@ class TQUVFMXLogger : public TQUVCustomLogger {
 
 namespace FMX::QUVLogging {
 // The process-wide FMX logger, made on first use, freed when the package is unloaded.
-TQUVFMXLogger* QUVLogger();
+QUV_EXPORT TQUVFMXLogger* QUVLogger();
 }  // namespace FMX::QUVLogging

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/rtl/Export.h"
 #include "platform/vcl/AppEvnts.h"
 #include "platform/vcl/Controls.h"
 
-class TQUVVCLLogger : public TQUVCustomLogger {
+class QUV_EXPORT TQUVVCLLogger : public TQUVCustomLogger {
   QUV_CLASS(TQUVVCLLogger, TQUVCustomLogger)
  public:
   // Unhooks: the base's destructor cannot reach this class's DestroyApplicationEvents.
@@ -38,5 +39,5 @@ class TQUVVCLLogger : public TQUVCustomLogger {
 
 namespace VCL::QUVLogging {
 // The process-wide VCL logger, made on first use, freed when the package is unloaded.
-TQUVVCLLogger* QUVLogger();
+QUV_EXPORT TQUVVCLLogger* QUVLogger();
 }  // namespace VCL::QUVLogging

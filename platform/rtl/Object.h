@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Export.h"
+
 namespace rtl {
 
 class TObject;
@@ -25,7 +27,9 @@ class TObject {
  public:
   virtual ~TObject() = default;
 
-  static const TClass& StaticClass() {
+  // Exported from every library that compiles it, as StaticClass of QUV_CLASS: a process holds
+  // one metaclass per class, whichever library asks.
+  QUV_EXPORT static const TClass& StaticClass() {
     static const TClass c{"TObject", nullptr};
     return c;
   }
@@ -38,13 +42,17 @@ class TObject {
   bool Is() const { return InheritsFrom(T::StaticClass()); }
 };
 
-// Declares the metaclass of Self, whose parent class is Parent.
-#define QUV_CLASS(Self, Parent)                                            \
- public:                                                                   \
-  static const ::rtl::TClass& StaticClass() {                              \
-    static const ::rtl::TClass c{#Self, &Parent::StaticClass()};           \
-    return c;                                                              \
-  }                                                                        \
+// Declares the metaclass of Self, whose parent class is Parent. StaticClass is exported as
+// TObject's is; for a class of a unit's own (in an unnamed namespace) the compiler ignores that,
+// and is told not to warn.
+#define QUV_CLASS(Self, Parent)                                                           \
+ public:                                                                                  \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wattributes\"")      \
+  QUV_EXPORT static const ::rtl::TClass& StaticClass() {                                  \
+    static const ::rtl::TClass c{#Self, &Parent::StaticClass()};                          \
+    return c;                                                                             \
+  }                                                                                       \
+  _Pragma("GCC diagnostic pop")                                                           \
   const ::rtl::TClass& ClassType() const override { return StaticClass(); }
 
 }  // namespace rtl

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Export.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtti/Value.h"
@@ -274,8 +275,9 @@ const TTypeInfo& BuiltinType(TTypeKind AKind, std::string_view AName);  // one p
 // The class of an exception that is no TObject, by its demangled name.
 const TTypeInfo& ForeignClassType(std::string_view AName);
 
+// Exported from every library that makes one, so that a process holds one per type.
 template <class T>
-TTypeInfo& MakeTypeInfo();
+QUV_EXPORT TTypeInfo& MakeTypeInfo();
 
 }  // namespace detail
 
@@ -441,7 +443,7 @@ struct TArrayOpsOf {
 
 // Type information is never freed: objects that log while the program ends may still ask.
 template <class T>
-TTypeInfo& MakeTypeInfo() {
+QUV_EXPORT TTypeInfo& MakeTypeInfo() {
   static TTypeInfo& info = []() -> TTypeInfo& {
     if constexpr (std::is_enum_v<T>) {
       return *new TTypeInfo(DemangledName(typeid(T)), tkEnumeration);

@@ -1,7 +1,9 @@
 # Installs the built tree into a fresh prefix and checks what a user finds there: every shared
 # library under its version with the two usual links, LogCorePkg and the libraries under it
-# free of Qt, one pkg-config file per package, and the log viewer in bin/, able to start.
+# free of Qt, the headers a host includes and no private one, the packages' private members
+# not exported, one pkg-config file per package, and the log viewer in bin/, able to start.
 # -DBUILD_DIR=<tree> -DPREFIX=<prefix> -DLIBDIR=<lib dir> -DBINDIR=<bin dir> -DVERSION=<x.y.z>
+# -DNM=<nm>
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 file(REMOVE_RECURSE ${PREFIX})
@@ -53,6 +55,39 @@ file(GET_RUNTIME_DEPENDENCIES LIBRARIES ${lib}/libLogCorePkg.so.${VERSION} DIREC
 foreach(dependency ${loaded} ${unresolved})
   if(dependency MATCHES "libQt")
     message(FATAL_ERROR "LogCorePkg loads ${dependency}")
+  endif()
+endforeach()
+
+# The headers: no private one, and every header an installed one includes is installed too.
+set(include ${PREFIX}/include/quvlogging)
+foreach(private platform/rtl/Futex.h platform/rtl/HotPath.h platform/rtl/ProcessBarrier.h platform/net/ReadAhead.h
+                platform/fmx/QtBridge.h)
+  if(EXISTS ${include}/${private})
+    message(FATAL_ERROR "The private header ${private} is installed")
+  endif()
+endforeach()
+file(GLOB_RECURSE headers RELATIVE ${include} ${include}/*.h)
+foreach(header ${headers})
+  file(STRINGS ${include}/${header} lines REGEX "^#include \"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+    if(NOT EXISTS ${include}/${included})
+      message(FATAL_ERROR "${header} includes ${included}, which is not installed")
+    endif()
+  endforeach()
+endforeach()
+
+# The packages export their public face: the logger's private members stay inside.
+run(${NM} -DC --defined-only ${lib}/libLogCorePkg.so.${VERSION})
+foreach(member FillRecord TakeID ReturnID FinishEntry PassesGate LogLevelEntry AppendPlaceholderText FEntriesOut
+               FCurrentWalk OpenOutputFile)
+  if(last_output MATCHES "[^\n]*::${member}[^\n]*")
+    message(FATAL_ERROR "libLogCorePkg.so exports ${CMAKE_MATCH_0}")
+  endif()
+endforeach()
+foreach(public "TQUVCustomLogger::Info\\(" "TQUVLoggerOutputFormats::Set\\(" "QUVDefaultLogger\\(")
+  if(NOT last_output MATCHES "${public}")
+    message(FATAL_ERROR "libLogCorePkg.so does not export ${public}")
   endif()
 endforeach()
 
