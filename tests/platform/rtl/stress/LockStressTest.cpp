@@ -20,6 +20,13 @@
 #include "platform/rtl/ThreadBias.h"
 #include "tests/platform/rtl/ThreadStates.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' runtime calls these on every allocation (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*AMalloc)(const volatile void*, size_t),
+                                                         void (*AFree)(const volatile void*));
+#define QUV_ALLOCATION_HOOKS 1
+#endif
+
 using namespace rtl;
 
 namespace {
@@ -102,9 +109,23 @@ struct TReadAtExit {
   }
 };
 
+// Allocations made in a child of fork, counted where the sanitizer tells of them.
+bool gInChild = false;
+int gChildAllocations = 0;
+#ifdef QUV_ALLOCATION_HOOKS
+void CountChildAllocation(const volatile void*, size_t) {
+  if (gInChild) ++gChildAllocations;
+}
+void IgnoreFree(const volatile void*) {}
+[[maybe_unused]] const bool AllocationHooksInstalled =
+    (__sanitizer_install_malloc_and_free_hooks(CountChildAllocation, IgnoreFree), true);
+#endif
+
 // In a child of fork, with the thread that forked holding gLocks[0]: the lock serves readers
-// and a writer, and the bias claimed by another thread ends without waiting for it.
+// and a writer, and the bias claimed by another thread ends without waiting for it. Nothing is
+// allocated: the allocator's lock may be held by a thread the child does not have.
 int InChild() {
+  gInChild = true;
   int status = 0;
   gLocks[0].unlock();
   {
@@ -114,6 +135,7 @@ int InChild() {
   // Without the barrier readers count themselves, and a count a gone thread was taking stays.
   if (HasProcessBarrier()) Write(0, false);
   if (gForkBias.In() || !gForkBias.End() || gForkBias.In()) status |= 2;
+  if (gChildAllocations != 0) status |= 4;
   return status;
 }
 
@@ -210,6 +232,9 @@ TEST(LockStress, ReadersWritersEndingThreadsAndForkAtOnce) {
   });
   threads.emplace_back([&, seed = 99u]() mutable {
     if (!Soon([&] { return claimed.load(); })) giveUp();
+    // The child reads through this thread's slot, claimed here: under AddressSanitizer a child
+    // of this many threads must not allocate, as the allocator's lock may stay held there.
+    NestedRead(seed);
     for (; forks < 10 && going(forks, 3); ++forks) {
       gLocks[0].lock();
       const pid_t child = ::fork();
