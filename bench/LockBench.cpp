@@ -1,25 +1,20 @@
 // The hot path's locks beside their standard counterparts, at 1, 2 and 4 threads that share
 // one object: a handler's re-entrant section against std::recursive_mutex, the handler lists'
-// read side against std::shared_mutex, the entry number against fetch_add, and the thread bias
-// against the same primitive without it. Beside each the cost of one entry at as many threads
-// (a logger and a handler that builds nothing), and what the primitive saves of it.
+// read side against std::shared_mutex. Beside each the cost of one entry at as many threads (a
+// logger and a handler that builds nothing), and what the primitive saves of it.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 
 #include "LoggerBenchSides.h"
 #include "RatioReporter.h"
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/ReadMostlyLock.h"
-#include "platform/rtl/ThreadBias.h"
 
 namespace {
 
@@ -47,17 +42,6 @@ std::optional<rtl::TCriticalSection> gSection;
 std::optional<std::recursive_mutex> gRecursiveMutex;
 
 void Section(benchmark::State& AState) {
-  rtl::TCriticalSection& section = ForTheRun(AState, gSection);
-  // Its bias ended by another thread, as on a handler that more than one thread logs to.
-  if (AState.thread_index() == 0) std::thread([&] { rtl::TCriticalSectionGuard guard(section); }).join();
-  for (auto _ : AState) {
-    section.Enter();
-    section.Leave();
-  }
-}
-
-// Claimed by the one thread that enters it.
-void Section_Biased(benchmark::State& AState) {
   rtl::TCriticalSection& section = ForTheRun(AState, gSection);
   for (auto _ : AState) {
     section.Enter();
@@ -94,41 +78,12 @@ void SharedMutex(benchmark::State& AState) {
   }
 }
 
-// --- The entry number ---------------------------------------------------------------------------
-
-struct TBiasedNumber {
-  rtl::TThreadBias Bias;
-  std::atomic<int32_t> Next{0};
-};
-std::optional<TBiasedNumber> gBiasedNumber;
-std::optional<std::atomic<int32_t>> gNumber;
-
-void Number_Biased(benchmark::State& AState) {
-  TBiasedNumber& number = ForTheRun(AState, gBiasedNumber);
-  for (auto _ : AState)
-    benchmark::DoNotOptimize(number.Bias.Either(
-        [&] {
-          const int32_t id = number.Next.load(std::memory_order_relaxed);
-          number.Next.store(id + 1, std::memory_order_relaxed);
-          return id;
-        },
-        [&] { return number.Next.fetch_add(1); }));
-}
-
-void FetchAdd(benchmark::State& AState) {
-  std::atomic<int32_t>& number = ForTheRun(AState, gNumber);
-  for (auto _ : AState) benchmark::DoNotOptimize(number.fetch_add(1));
-}
-
 #define QUV_LOCK_BENCHMARK(F) BENCHMARK(F)->MinTime(0.05)->UseRealTime()->Threads(1)->Threads(2)->Threads(4)
 QUV_LOCK_BENCHMARK(Entry);
 QUV_LOCK_BENCHMARK(Section);
-BENCHMARK(Section_Biased)->MinTime(0.05)->UseRealTime()->Threads(1);
 QUV_LOCK_BENCHMARK(RecursiveMutex);
 QUV_LOCK_BENCHMARK(ListsRead);
 QUV_LOCK_BENCHMARK(SharedMutex);
-BENCHMARK(Number_Biased)->MinTime(0.05)->UseRealTime()->Threads(1);
-QUV_LOCK_BENCHMARK(FetchAdd);
 
 // What AOurs saves against APeer per use, beside the cost of an entry at as many threads.
 void PrintSaving(const TRatioReporter& AReporter, const char* AWhat, const std::string& AOurs,
@@ -155,7 +110,5 @@ int main(int argc, char** argv) {
     PrintSaving(reporter, "section", "Section", "RecursiveMutex", threads);
     PrintSaving(reporter, "lists' read", "ListsRead", "SharedMutex", threads);
   }
-  PrintSaving(reporter, "thread bias", "Section_Biased", "Section", "1");
-  PrintSaving(reporter, "thread bias", "Number_Biased", "FetchAdd", "1");
   return 0;
 }

@@ -154,7 +154,7 @@ void TQUVCustomLogger::Unindent() {
 }
 
 void TQUVCustomLogger::Clear() {
-  FRootIDBias.Either([&] { FRootID.store(0, std::memory_order_relaxed); }, [&] { FRootID = 0; });
+  FRootID = 0;
   ForEachOutputHandler([](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.Clear(); });
 }
 
@@ -208,27 +208,13 @@ bool TQUVCustomLogger::PassesGate(TQUVLoggerLogLevel ALogLevel) const {
 }
 
 QUV_HOT_PATH
-int32_t TQUVCustomLogger::TakeID() {
-  return FRootIDBias.Either(
-      [&] {
-        const int32_t id = FRootID.load(std::memory_order_relaxed);
-        FRootID.store(id + 1, std::memory_order_relaxed);
-        return id;
-      },
-      [&] { return FRootID.fetch_add(1); });
-}
+int32_t TQUVCustomLogger::TakeID() { return FRootID.fetch_add(1); }
 
 void TQUVCustomLogger::ReturnID(int32_t AID, uint32_t AEntriesOutBefore) {
   // An id that a handler has taken is never given again.
   if (FEntriesOut != AEntriesOutBefore) return;
-  FRootIDBias.Either(
-      [&] {
-        if (FRootID.load(std::memory_order_relaxed) == AID + 1) FRootID.store(AID, std::memory_order_relaxed);
-      },
-      [&] {
-        int32_t next = AID + 1;
-        FRootID.compare_exchange_strong(next, AID);
-      });
+  int32_t next = AID + 1;
+  FRootID.compare_exchange_strong(next, AID);
 }
 
 namespace {

@@ -26,7 +26,6 @@
 #include "platform/rtl/ReadMostlyLock.h"
 #include "platform/rtl/RegularExpressions.h"
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/ThreadBias.h"
 #include "platform/rtl/ThreadSpare.h"
 
 namespace os {
@@ -835,14 +834,12 @@ class TQUVCustomLogger : public rtl::TPersistent {
   bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
   // Takes the running entry number for a call, and gives it back after a failed call unless
   // one of its entries reached a handler (FEntriesOut moved from AEntriesOutBefore) or another
-  // thread has taken a later one. The number is biased to the first thread that logs (most loggers
-  // see one thread): there a locked instruction would cost more than the rest.
+  // thread has taken a later one.
   int32_t TakeID();
   void ReturnID(int32_t AID, uint32_t AEntriesOutBefore);
   // The entries that this thread handed over and that at least one handler (or OnOutput)
   // took, counting on.
   static constinit thread_local uint32_t FEntriesOut;
-  rtl::TThreadBias FRootIDBias;
   // The record each thread reuses from entry to entry, and what its column texts still hold
   // from the last one: the columns known (a bit per column) and for each the formats' stamp
   // and a detail that decide its text together, and the serial of the logger whose host it

@@ -1,5 +1,5 @@
-// Readers, writers, threads that end and fork against the read-mostly lock and the thread bias
-// at once, for a bounded time. Every check holds whatever the scheduling. What the locks guard
+// Readers, writers, threads that end and fork against the read-mostly lock and the critical
+// section at once, for a bounded time. Every check holds whatever the scheduling. What the locks guard
 // is plain data, so that ThreadSanitizer (./run test builds this suite under it too) reports
 // any access they fail to order.
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/ProcessBarrier.h"
 #include "platform/rtl/ReadMostlyLock.h"
-#include "platform/rtl/ThreadBias.h"
 #include "tests/platform/rtl/ThreadStates.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -49,7 +48,6 @@ struct TGuarded {
 // Static: threads read them while their thread-local objects go, and children of fork use them.
 TReadMostlyLock gLocks[kLocks];
 TGuarded gGuarded[kLocks];
-TThreadBias gForkBias;
 std::atomic<int> gTorn{0};
 
 uint32_t Next(uint32_t& ASeed) {
@@ -122,8 +120,8 @@ void IgnoreFree(const volatile void*) {}
 #endif
 
 // In a child of fork, with the thread that forked holding gLocks[0]: the lock serves readers
-// and a writer, and the bias claimed by another thread ends without waiting for it. Nothing is
-// allocated: the allocator's lock may be held by a thread the child does not have.
+// and a writer. Nothing is allocated: the allocator's lock may be held by a thread the child
+// does not have.
 int InChild() {
   gInChild = true;
   int status = 0;
@@ -134,7 +132,6 @@ int InChild() {
   }
   // Without the barrier readers count themselves, and a count a gone thread was taking stays.
   if (HasProcessBarrier()) Write(0, false);
-  if (gForkBias.In() || !gForkBias.End() || gForkBias.In()) status |= 2;
   if (gChildAllocations != 0) status |= 4;
   return status;
 }
@@ -198,8 +195,8 @@ TEST(LockStress, ReadersWritersEndingThreadsAndForkAtOnce) {
       }).join();
   });
 
-  // Critical sections biased to one thread, each entered once by another while the first
-  // goes in and out: the bias ends, and no entry is lost.
+  // Critical sections that one thread goes in and out of, each entered once by another
+  // meanwhile: no entry is lost.
   constexpr int kSections = 16, kEnters = 5000;
   TCriticalSection sections[kSections];
   uint64_t entered[kSections] = {};
@@ -221,17 +218,8 @@ TEST(LockStress, ReadersWritersEndingThreadsAndForkAtOnce) {
     }
   });
 
-  // Fork while all that goes on, and while another thread goes in and out of a bias it claimed.
-  std::atomic<bool> claimed{false}, forksDone{false};
-  threads.emplace_back([&] {
-    claimed = gForkBias.In();
-    if (claimed) gForkBias.Out();
-    claimed = true;
-    while (!forksDone)
-      if (gForkBias.In()) gForkBias.Out();
-  });
+  // Fork while all that goes on.
   threads.emplace_back([&, seed = 99u]() mutable {
-    if (!Soon([&] { return claimed.load(); })) giveUp();
     // The child reads through this thread's slot, claimed here: under AddressSanitizer a child
     // of this many threads must not allocate, as the allocator's lock may stay held there.
     NestedRead(seed);
@@ -243,7 +231,6 @@ TEST(LockStress, ReadersWritersEndingThreadsAndForkAtOnce) {
       if (child < 0 || ExitStatusSoon(child) != 0) ++forkFailures;
       for (int i = 0; i < 50; ++i) NestedRead(seed);
     }
-    forksDone = true;
   });
 
   for (std::thread& thread : threads) thread.join();
