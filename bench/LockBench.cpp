@@ -14,7 +14,7 @@
 #include "LoggerBenchSides.h"
 #include "RatioReporter.h"
 #include "platform/rtl/CriticalSection.h"
-#include "platform/rtl/ReadMostlyLock.h"
+#include "platform/rtl/ReadCopyUpdate.h"
 
 namespace {
 
@@ -59,14 +59,14 @@ void RecursiveMutex(benchmark::State& AState) {
 
 // --- The handler lists' read side ---------------------------------------------------------------
 
-std::optional<rtl::TReadMostlyLock> gReadMostly;
+std::optional<rtl::TReadCopyUpdate> gReadCopyUpdate;
 std::optional<std::shared_mutex> gSharedMutex;
 
 void ListsRead(benchmark::State& AState) {
-  rtl::TReadMostlyLock& lock = ForTheRun(AState, gReadMostly);
+  const rtl::TReadCopyUpdate& update = ForTheRun(AState, gReadCopyUpdate);
   for (auto _ : AState) {
-    lock.lock_shared();
-    lock.unlock_shared();
+    const rtl::TReadCopyUpdate::TRead read(update);
+    benchmark::ClobberMemory();
   }
 }
 

@@ -81,6 +81,7 @@ TQUVCustomLogger::TQUVCustomLogger()
       FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()),
       FReference(std::make_shared<TQUVLoggerReference>()) {
   FReference->Logger = this;
+  FHandlerLists = new THandlerLists;
   NoteBaseSlots();
   AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());
 }
@@ -90,6 +91,8 @@ TQUVCustomLogger::~TQUVCustomLogger() {
   // itself in its own destructor.
   DestroyApplicationEvents();
   ForgetReferences();
+  // A managed handler freed after this finds no lists to log to.
+  delete FHandlerLists.exchange(nullptr);
 }
 
 std::string TQUVCustomLogger::Version() const {

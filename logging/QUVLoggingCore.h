@@ -23,7 +23,7 @@
 #include "platform/rtl/CriticalSection.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
-#include "platform/rtl/ReadMostlyLock.h"
+#include "platform/rtl/ReadCopyUpdate.h"
 #include "platform/rtl/RegularExpressions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/ThreadSpare.h"
@@ -95,10 +95,12 @@ class QUVLoggerRegularExpressionValidation : public QUVLoggerValidation {
   void SetRegularExpression(std::string AValue);
 
  private:
+  // The pattern, and its changes and compiling, one at a time.
+  mutable std::mutex FChange;
   std::string FRegularExpression;
-  // Read on every test, changed by a new pattern and by its compiling on first use.
-  mutable rtl::TReadMostlyLock FGuard;
-  mutable std::unique_ptr<const rtl::TRegEx> FCompiled;
+  // The compiled pattern, read on every test without a lock; null until a test compiles it.
+  mutable std::atomic<const rtl::TRegEx*> FCompiled{nullptr};
+  rtl::TReadCopyUpdate FCompiledReads;
 };
 
 // Holds when the value is a number with Min <= value <= Max, bounds included within the
@@ -878,9 +880,14 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // Under the lists' guard: a handler that no longer stands in the unmanaged list forgets this
   // logger.
   void UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler);
+  // Under the change: publishes the lists as they stand, then frees the old ones once no entry
+  // walks them.
+  void PublishOutputHandlers();
   // Calls AProc on every unmanaged, then every managed handler, while the lists are held
   // against changes; AProc may log through this logger again.
   void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
+  template <class TProc>
+  void WalkOutputHandlers(TProc&& AProc) const;
   // ParseOutputFormat's expansion, appended to AResult.
   void AppendParsedFormat(std::string& AResult, std::string_view AFormat, const TValue* AValues, size_t ACount);
   // Appends what ParseOutputFormat gives for AFormat and the one value AValue.
@@ -912,8 +919,16 @@ class TQUVCustomLogger : public rtl::TPersistent {
   TQUVLoggerAtomicStopwatch FStopWatch;
   std::atomic<int32_t> FIndent{0};
   std::atomic<uint32_t> FMemoryUsage{0};
-  // Guards the two lists: logging threads share it, registration takes it alone.
-  mutable rtl::TReadMostlyLock FOutputHandlersGuard;
+  // The two lists as entries walk them: published whole and never changed, read without a
+  // lock (rtl::TReadCopyUpdate); a change publishes new lists and frees the old ones once the
+  // entries that were walking them are done.
+  struct THandlerLists {
+    std::vector<TQUVLoggerBaseOutputHandler*> Unmanaged, Managed;
+  };
+  std::atomic<const THandlerLists*> FHandlerLists;
+  rtl::TReadCopyUpdate FHandlerListsReads;
+  // One change of the lists at a time; under it the lists themselves, the managed one owning.
+  std::mutex FOutputHandlersChange;
   std::vector<TQUVLoggerBaseOutputHandler*> FOutputHandlers;
   std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> FManagedOutputHandlers;
   std::atomic<TQUVLoggerOutputs> FOutputs{
