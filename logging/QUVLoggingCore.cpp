@@ -22,7 +22,9 @@ thread_local int LoadingDepth = 0;
 }  // namespace
 
 TQUVLoggerBaseOutputHandler::TQUVLoggerBaseOutputHandler()
-    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()), FLoading(LoadingDepth > 0) {}
+    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()), FLoading(LoadingDepth > 0) {
+  RestAroundFork(true);
+}
 
 void TQUVLoggerBaseOutputHandler::BeginLoading() { ++LoadingDepth; }
 
@@ -84,9 +86,11 @@ TQUVCustomLogger::TQUVCustomLogger()
   FHandlerLists = new THandlerLists;
   NoteBaseSlots();
   AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());
+  RestAroundFork(true);
 }
 
 TQUVCustomLogger::~TQUVCustomLogger() {
+  RestAroundFork(false);
   // A virtual call from a destructor stays in this class; a UI framework logger unhooks
   // itself in its own destructor.
   DestroyApplicationEvents();

@@ -397,6 +397,10 @@ class TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   std::atomic<bool> FApplyOutputParameters{true};
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
   bool FLoading;
+
+ private:
+  // Adds the section to those taken around fork, or takes it away.
+  void RestAroundFork(bool ARest);
 };
 
 // Writes each entry as one plain console line: the column texts, three blanks per indent
@@ -877,14 +881,16 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // Takes a handler being freed out of the unmanaged list, every time it stands there.
   void ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
   friend class TQUVLoggerBaseOutputHandler;
-  // Under the lists' guard: a handler that no longer stands in the unmanaged list forgets this
+  // Under the change: a handler that no longer stands in the unmanaged list forgets this
   // logger.
   void UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler);
   // Under the change: publishes the lists as they stand, then frees the old ones once no entry
   // walks them.
   void PublishOutputHandlers();
-  // Calls AProc on every unmanaged, then every managed handler, while the lists are held
-  // against changes; AProc may log through this logger again.
+  // Adds the change to what is taken around fork, or takes it away.
+  void RestAroundFork(bool ARest);
+  // Calls AProc on every unmanaged, then every managed handler of the lists as published;
+  // AProc may log through this logger again.
   void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
   template <class TProc>
   void WalkOutputHandlers(TProc&& AProc) const;

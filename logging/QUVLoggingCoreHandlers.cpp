@@ -175,6 +175,7 @@ THeldBy& HeldBy() {
 }  // namespace
 
 TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() {
+  RestAroundFork(false);
   std::vector<std::shared_ptr<TQUVLoggerReference>> references;
   {
     THeldBy& heldBy = HeldBy();
