@@ -226,11 +226,13 @@ void TQUVCustomLogger::ReturnID(int32_t AID, uint32_t AEntriesOutBefore) {
 
 namespace {
 // The name of a value logged by a level operation; never freed, for entries logged while the
-// library's static objects go.
+// library's static objects go. Made when the library loads at the latest, not by a first entry:
+// a child of fork would wait for ever for another thread's first entry that was making it.
 const std::string& NoName() {
   static const std::string* const name = new std::string;
   return *name;
 }
+[[maybe_unused]] const bool NoNameMade = (NoName(), true);
 }  // namespace
 
 QUV_HOT_PATH

@@ -1,0 +1,97 @@
+// Forks while four threads log flat out through a text file handler and a handler whose entry is
+// two steps: every child logs at once, its entries reach the file, and no child finds a handler
+// half way through an entry or a section held by a thread it does not have.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingTextOutputHandler.h"
+#include "tests/logging/TempFolderTest.h"
+#include "tests/platform/rtl/ThreadStates.h"
+
+namespace {
+
+// Raises two counts one after the other, with a pause between: a child that finds them differ
+// sees an entry half done.
+class TTwoStepHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TTwoStepHandler, TQUVLoggerBaseOutputHandler)
+ public:
+  // In a child: whether the section is free to enter, and the counts inside it agree.
+  bool EntersAndFindsWhole() {
+    if (!FCriticalSection->TryEnter()) return false;
+    const bool whole = FFirst == FSecond;
+    FCriticalSection->Leave();
+    return whole;
+  }
+
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation&) override {
+    ++FFirst;
+    std::this_thread::yield();
+    ++FSecond;
+  }
+
+ private:
+  uint64_t FFirst = 0, FSecond = 0;
+};
+
+class TQuietHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TQuietHandler, TQUVLoggerBaseOutputHandler)
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation&) override {}
+};
+
+std::string ChildEntry(int AChild, int AEntry) {
+  return "child " + std::to_string(AChild) + " entry " + std::to_string(AEntry);
+}
+
+}  // namespace
+
+class ForkStress : public TTempFolderTest {};
+
+TEST_F(ForkStress, ChildrenLogAtOnceWhileFourThreadsLog) {
+  constexpr int kForks = 40, kChildEntries = 10;
+  TQUVLoggerTextOutputHandler file(File("entries.log"));
+  TTwoStepHandler twoStep;
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandlers({&file, &twoStep});
+  std::atomic<bool> stop{false};
+  std::atomic<int> logging{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      ++logging;
+      while (!stop) logger.Info(std::string("parent entry"));
+    });
+  while (logging.load() < 4) std::this_thread::yield();
+  int failures = 0;
+  for (int f = 0; f < kForks; ++f) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int status = twoStep.EntersAndFindsWhole() ? 0 : 1;
+      for (int i = 0; i < kChildEntries; ++i) logger.Info(ChildEntry(f, i));
+      // Its lists change too: no change was under way at the fork.
+      TQuietHandler added;
+      logger.RegisterOutputHandler(&added);
+      logger.UnregisterOutputHandler(&added);
+      ::_exit(status);
+    }
+    ASSERT_GT(child, 0);
+    if (ExitStatusSoon(child) != 0) ++failures;
+  }
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
+  logger.UnregisterAllOutputHandlers();
+  EXPECT_EQ(failures, 0);
+  const std::string entries = ReadFile(File("entries.log"));
+  int missing = 0;
+  for (int f = 0; f < kForks; ++f)
+    for (int i = 0; i < kChildEntries; ++i) missing += entries.find(ChildEntry(f, i) + "]") == std::string::npos;
+  EXPECT_EQ(missing, 0);
+}
