@@ -884,9 +884,9 @@ class TQUVCustomLogger : public rtl::TPersistent {
   // Under the change: a handler that no longer stands in the unmanaged list forgets this
   // logger.
   void UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler);
-  // Under the change: publishes the lists as they stand, then frees the old ones once no entry
-  // walks them.
-  void PublishOutputHandlers();
+  // Under the change: publishes the lists as they stand. Where handlers left them, waits until
+  // no entry walks the old ones, which then go.
+  void PublishOutputHandlers(bool AHandlersLeft);
   // Adds the change to what is taken around fork, or takes it away.
   void RestAroundFork(bool ARest);
   // Calls AProc on every unmanaged, then every managed handler of the lists as published;
@@ -933,6 +933,10 @@ class TQUVCustomLogger : public rtl::TPersistent {
   };
   std::atomic<const THandlerLists*> FHandlerLists;
   rtl::TReadCopyUpdate FHandlerListsReads;
+  // Lists replaced by changes that took no handler out, which entries may still walk; under the
+  // change.
+  static constexpr size_t kRetiredHandlerListsAtMost = 16;
+  std::vector<std::unique_ptr<const THandlerLists>> FRetiredHandlerLists;
   // One change of the lists at a time; under it the lists themselves, the managed one owning.
   std::mutex FOutputHandlersChange;
   std::vector<TQUVLoggerBaseOutputHandler*> FOutputHandlers;

@@ -139,12 +139,15 @@ void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& A
   }
 }
 
-void TQUVCustomLogger::PublishOutputHandlers() {
+void TQUVCustomLogger::PublishOutputHandlers(bool AHandlersLeft) {
   auto* lists = new THandlerLists{FOutputHandlers, {}};
   for (const auto& handler : FManagedOutputHandlers) lists->Managed.push_back(handler.get());
-  const THandlerLists* const old = FHandlerLists.exchange(lists, std::memory_order_acq_rel);
+  FRetiredHandlerLists.emplace_back(FHandlerLists.exchange(lists, std::memory_order_acq_rel));
+  // An entry still walking old lists reaches only handlers that are still there, until one
+  // leaves; a few old lists wait for a later change.
+  if (!AHandlersLeft && FRetiredHandlerLists.size() < kRetiredHandlerListsAtMost) return;
   FHandlerListsReads.Synchronize();
-  delete old;
+  FRetiredHandlerLists.clear();
 }
 
 // --- Handlers that know the loggers holding them -------------------------------------------------
@@ -195,7 +198,7 @@ TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() {
 void TQUVCustomLogger::ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
   auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
   std::erase(FOutputHandlers, AOutputHandler);
-  PublishOutputHandlers();
+  PublishOutputHandlers(true);
 }
 
 void TQUVCustomLogger::ForgetReferences() {
@@ -217,9 +220,9 @@ void TQUVCustomLogger::UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler)
 
 // --- Registering and removing -------------------------------------------------------------------
 
-// A change publishes the new lists and returns once the entries that walked the old ones are
-// done. Handlers leave the lists under the change and are freed after it is released, so a
-// handler's destructor may use the logger.
+// A change publishes the new lists; one that takes handlers out returns once the entries that
+// walked the old ones are done. Handlers leave the lists under the change and are freed after
+// it is released, so a handler's destructor may use the logger.
 
 void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
   auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
@@ -231,7 +234,7 @@ void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutpu
     if (std::find(references.begin(), references.end(), FReference) == references.end())
       references.push_back(FReference);
   }
-  PublishOutputHandlers();
+  PublishOutputHandlers(false);
 }
 
 void TQUVCustomLogger::RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
@@ -250,7 +253,7 @@ TQUVLoggerBaseOutputHandler* TQUVCustomLogger::AddManagedOutputHandler(
     std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler) {
   auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
   FManagedOutputHandlers.push_back(std::move(AOutputHandler));
-  PublishOutputHandlers();
+  PublishOutputHandlers(false);
   return FManagedOutputHandlers.back().get();
 }
 
@@ -269,7 +272,7 @@ void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOut
       removed = std::move(*managed);
       FManagedOutputHandlers.erase(managed);
     }
-    PublishOutputHandlers();
+    PublishOutputHandlers(true);
   }
 }
 
@@ -282,7 +285,7 @@ void TQUVCustomLogger::UnregisterOutputHandler(const TQUVLoggerBaseOutputHandler
       removed.push_back(std::move(FManagedOutputHandlers[i]));
       FManagedOutputHandlers.erase(FManagedOutputHandlers.begin() + static_cast<ptrdiff_t>(i));
     }
-    PublishOutputHandlers();
+    PublishOutputHandlers(true);
   }
   for (auto& handler : removed) handler.reset();
 }
@@ -295,7 +298,7 @@ void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBase
     FOutputHandlers.erase(found);
     UnlinkIfGone(handler);
   }
-  PublishOutputHandlers();
+  PublishOutputHandlers(true);
 }
 
 void TQUVCustomLogger::UnregisterAllOutputHandlers() {
@@ -306,7 +309,7 @@ void TQUVCustomLogger::UnregisterAllOutputHandlers() {
     unmanaged.swap(FOutputHandlers);
     for (auto* handler : unmanaged) UnlinkIfGone(handler);
     removed.swap(FManagedOutputHandlers);
-    PublishOutputHandlers();
+    PublishOutputHandlers(true);
   }
 }
 

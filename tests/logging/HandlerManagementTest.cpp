@@ -385,10 +385,12 @@ TEST_F(HandlerManagement, AFreedHandlerWaitsForTheEntryBeingHandedOver) {
   FLogger->UnregisterAllOutputHandlers();
 }
 
-// A change returns once the entries being handed over when it began are done: an entry that
+// A removal returns once the entries being handed over when it began are done: an entry that
 // begins later, and queues on the busy handler's lock, keeps it waiting no longer.
-TEST_F(HandlerManagement, AChangeWaitsForTheEntriesHandedOverWhenItBeganOnly) {
+TEST_F(HandlerManagement, ARemovalWaitsForTheEntriesHandedOverWhenItBeganOnly) {
   FLogger->UnregisterAllOutputHandlers();
+  TArgumentsHandler removed;
+  FLogger->RegisterOutputHandler(&removed);
   TRecordingHandler slow;
   std::atomic<int> entered{0}, permits{0};
   slow.OnLogOutput = [&](const TQUVLoggerOutputInformation&) {
@@ -402,11 +404,10 @@ TEST_F(HandlerManagement, AChangeWaitsForTheEntriesHandedOverWhenItBeganOnly) {
     FLogger->Info(3);
   });
   while (entered.load() == 0) std::this_thread::yield();
-  TArgumentsHandler added;
   std::atomic<pid_t> changer{0};
   std::future<void> change = std::async(std::launch::async, [&] {
     changer = pid_t(::syscall(SYS_gettid));
-    FLogger->RegisterOutputHandler(&added);
+    FLogger->UnregisterOutputHandler(&removed);
   });
   while (changer.load() == 0) std::this_thread::yield();
   ASSERT_TRUE(SleepsSoon(changer.load()));
