@@ -62,29 +62,26 @@ void ForgetOtherThreadsReads() {
 
 }  // namespace
 
-void TReadCopyUpdate::TRead::EnterSlowly() {
+TReadCopyUpdate::TRead::TEntered TReadCopyUpdate::TRead::EnterSlowly(const TReadCopyUpdate& AUpdate) {
   TReaderSlot* slot = tReaderSlot;
   if (!slot && !tEnding && HasProcessBarrier()) {
     slot = ClaimSlot();
     tSlotOwner.Slot = slot;
     tReaderSlot = slot;
   }
-  if (slot && slot->Depth < slot->kDepth) {
-    Mark(*slot);
-    return;
-  }
+  if (slot && slot->Depth < slot->kDepth) return {slot, Mark(*slot, AUpdate)};
   for (;;) {
-    FIndex = FUpdate.FPhase.load();
-    FUpdate.FCounted[FIndex].fetch_add(1);
-    if (FUpdate.FPhase.load() == FIndex) return;
+    const uint32_t phase = AUpdate.FPhase.load();
+    AUpdate.FCounted[phase].fetch_add(1);
+    if (AUpdate.FPhase.load() == phase) return {nullptr, phase};
     // A writer switched the phase meanwhile and may not have seen this count.
-    LeaveCounted();
+    LeaveCounted(AUpdate, phase);
   }
 }
 
-void TReadCopyUpdate::TRead::LeaveCounted() {
-  FUpdate.FCounted[FIndex].fetch_sub(1);
-  if (FUpdate.FWaiting.load()) FUpdate.NoteLeave();
+void TReadCopyUpdate::TRead::LeaveCounted(const TReadCopyUpdate& AUpdate, uint32_t APhase) {
+  AUpdate.FCounted[APhase].fetch_sub(1);
+  if (AUpdate.FWaiting.load()) AUpdate.NoteLeave();
 }
 
 void TReadCopyUpdate::NoteLeave() const {

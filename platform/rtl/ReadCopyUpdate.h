@@ -70,10 +70,14 @@ class TReadCopyUpdate {
    public:
     explicit TRead(const TReadCopyUpdate& AUpdate) : FUpdate(AUpdate) {
       readcopyupdate::TReaderSlot* const slot = readcopyupdate::tReaderSlot;
-      if (slot && slot->Depth < slot->kDepth) [[likely]]
-        Mark(*slot);
-      else
-        EnterSlowly();
+      if (slot && slot->Depth < slot->kDepth) [[likely]] {
+        FSlot = slot;
+        FIndex = Mark(*slot, AUpdate);
+      } else {
+        const TEntered entered = EnterSlowly(AUpdate);
+        FSlot = entered.Slot;
+        FIndex = entered.Index;
+      }
     }
     ~TRead() {
       if (FSlot) [[likely]] {
@@ -88,27 +92,34 @@ class TReadCopyUpdate {
           FUpdate.NoteLeave();
         return;
       }
-      LeaveCounted();
+      LeaveCounted(FUpdate, FIndex);
     }
     TRead(const TRead&) = delete;
     TRead& operator=(const TRead&) = delete;
 
    private:
-    void Mark(readcopyupdate::TReaderSlot& ASlot) {
-      FSlot = &ASlot;
-      FIndex = ASlot.Depth++;
-      ASlot.Epoch[FIndex].store(FUpdate.FEpoch.load(std::memory_order_relaxed), std::memory_order_release);
-      ASlot.Reading[FIndex].store(&FUpdate, std::memory_order_release);
+    // Static, so that the read's own fields never leave their registers for memory, where the
+    // fences would have them stored and loaded again.
+    struct TEntered {
+      readcopyupdate::TReaderSlot* Slot;
+      uint32_t Index;
+    };
+    static uint32_t Mark(readcopyupdate::TReaderSlot& ASlot, const TReadCopyUpdate& AUpdate) {
+      const uint32_t index = ASlot.Depth++;
+      ASlot.Epoch[index].store(AUpdate.FEpoch.load(std::memory_order_relaxed), std::memory_order_release);
+      ASlot.Reading[index].store(&AUpdate, std::memory_order_release);
       std::atomic_signal_fence(std::memory_order_seq_cst);
+      return index;
     }
     // Gives the thread a slot where it can have one, then reads through it or counts itself.
-    void EnterSlowly();
-    void LeaveCounted();
+    static TEntered EnterSlowly(const TReadCopyUpdate& AUpdate);
+    static void LeaveCounted(const TReadCopyUpdate& AUpdate, uint32_t APhase);
 
     const TReadCopyUpdate& FUpdate;
-    readcopyupdate::TReaderSlot* FSlot = nullptr;
+    // Null for a counted read.
+    readcopyupdate::TReaderSlot* FSlot;
     // The slot's entry, or the phase a counted read counts in.
-    uint32_t FIndex = 0;
+    uint32_t FIndex;
   };
 
   // Waits until every read of this domain that was open when it began has ended. Not from
