@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "logging/QUVLoggingCore.h"
@@ -44,6 +45,28 @@ class TQuietHandler : public TQUVLoggerBaseOutputHandler {
   QUV_CLASS(TQuietHandler, TQUVLoggerBaseOutputHandler)
  protected:
   void LogOutput(const TQUVLoggerOutputInformation&) override {}
+};
+
+// Forks from inside an entry of the thread that asks it to, holding its own section; the child
+// logs an entry through the same logger from there and ends.
+class TForkingHandler : public TQUVLoggerBaseOutputHandler {
+  QUV_CLASS(TForkingHandler, TQUVLoggerBaseOutputHandler)
+ public:
+  explicit TForkingHandler(TQUVCustomLogger& ALogger) : FLogger(ALogger) {}
+  static inline thread_local bool ForkHere = false;
+  pid_t Child = 0;
+
+ protected:
+  void LogOutput(const TQUVLoggerOutputInformation&) override {
+    if (!std::exchange(ForkHere, false)) return;
+    Child = ::fork();
+    if (Child != 0) return;
+    FLogger.Info(std::string("from the forking handler's child"));
+    ::_exit(0);
+  }
+
+ private:
+  TQUVCustomLogger& FLogger;
 };
 
 std::string ChildEntry(int AChild, int AEntry) {
@@ -94,4 +117,35 @@ TEST_F(ForkStress, ChildrenLogAtOnceWhileFourThreadsLog) {
   for (int f = 0; f < kForks; ++f)
     for (int i = 0; i < kChildEntries; ++i) missing += entries.find(ChildEntry(f, i) + "]") == std::string::npos;
   EXPECT_EQ(missing, 0);
+}
+
+// A fork from inside a handler, whose section the forking thread holds, while other threads log.
+TEST_F(ForkStress, AHandlerForksFromInsideAnEntry) {
+  TQUVLoggerTextOutputHandler file(File("entries.log"));
+  TQUVCustomLogger logger;
+  TForkingHandler forking(logger);
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandlers({&forking, &file});
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      while (!stop) logger.Info(std::string("parent entry"));
+    });
+  int failures = 0;
+  for (int f = 0; f < 10; ++f) {
+    TForkingHandler::ForkHere = true;
+    logger.Info(std::string("forks"));
+    if (forking.Child <= 0 || ExitStatusSoon(forking.Child) != 0) ++failures;
+  }
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
+  logger.UnregisterAllOutputHandlers();
+  EXPECT_EQ(failures, 0);
+  const std::string entries = ReadFile(File("entries.log"));
+  size_t children = 0;
+  for (size_t at = entries.find("from the forking handler's child"); at != std::string::npos;
+       at = entries.find("from the forking handler's child", at + 1))
+    ++children;
+  EXPECT_EQ(children, 10u);
 }
