@@ -117,7 +117,7 @@ void TReadCopyUpdate::WaitForCountedReads() const {
 
 void TReadCopyUpdate::Synchronize() const {
   const std::lock_guard writers(FWriters);
-  const uint64_t epoch = FEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
+  const uint64_t epoch = FEpoch.fetch_add(1, std::memory_order_release) + 1;
   FWaiting.store(true);
   // From here a reader is either seen in its slot or loads what was published before.
   if (HasProcessBarrier()) ProcessBarrier();

@@ -22,8 +22,9 @@
 //    read whose entry W misses began after that fence and loads the new pointer; one that began
 //    before it is seen by W, with an older epoch. A read that began after the fence carries the
 //    new epoch, and W does not wait for it; one that began just before may carry either, and
-//    W then waits for that one read. R's signal fence only keeps the compiler from moving R's
-//    load above its stores.
+//    W then waits for that one read. W raises the epoch with release after it has published,
+//    and R loads it with acquire: a read that carries the new epoch loads the new pointer. R's
+//    signal fence only keeps the compiler from moving R's load above its stores.
 // 2. R's stores into its entry and epoch are releases and W loads them with acquire: once W sees
 //    the entry no longer naming the domain or naming it with the new epoch (the read ended and
 //    another began), R's reads of the old version happen before what W does after.
@@ -106,7 +107,7 @@ class TReadCopyUpdate {
     };
     static uint32_t Mark(readcopyupdate::TReaderSlot& ASlot, const TReadCopyUpdate& AUpdate) {
       const uint32_t index = ASlot.Depth++;
-      ASlot.Epoch[index].store(AUpdate.FEpoch.load(std::memory_order_relaxed), std::memory_order_release);
+      ASlot.Epoch[index].store(AUpdate.FEpoch.load(std::memory_order_acquire), std::memory_order_release);
       ASlot.Reading[index].store(&AUpdate, std::memory_order_release);
       std::atomic_signal_fence(std::memory_order_seq_cst);
       return index;
