@@ -69,6 +69,25 @@ class TForkingHandler : public TQUVLoggerBaseOutputHandler {
   TQUVCustomLogger& FLogger;
 };
 
+// Four threads that log flat out through ALogger from the start until the end of the scope.
+class TFourLoggingThreads {
+ public:
+  explicit TFourLoggingThreads(TQUVCustomLogger& ALogger) {
+    for (int t = 0; t < 4; ++t)
+      FThreads.emplace_back([this, &ALogger] {
+        while (!FStop) ALogger.Info(std::string("parent entry"));
+      });
+  }
+  ~TFourLoggingThreads() {
+    FStop = true;
+    for (std::thread& thread : FThreads) thread.join();
+  }
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::vector<std::thread> FThreads;
+};
+
 std::string ChildEntry(int AChild, int AEntry) {
   return "child " + std::to_string(AChild) + " entry " + std::to_string(AEntry);
 }
@@ -84,32 +103,24 @@ TEST_F(ForkStress, ChildrenLogAtOnceWhileFourThreadsLog) {
   TQUVCustomLogger logger;
   logger.UnregisterAllOutputHandlers();
   logger.RegisterOutputHandlers({&file, &twoStep});
-  std::atomic<bool> stop{false};
-  std::atomic<int> logging{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
-      ++logging;
-      while (!stop) logger.Info(std::string("parent entry"));
-    });
-  while (logging.load() < 4) std::this_thread::yield();
   int failures = 0;
-  for (int f = 0; f < kForks; ++f) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      int status = twoStep.EntersAndFindsWhole() ? 0 : 1;
-      for (int i = 0; i < kChildEntries; ++i) logger.Info(ChildEntry(f, i));
-      // Its lists change too: no change was under way at the fork.
-      TQuietHandler added;
-      logger.RegisterOutputHandler(&added);
-      logger.UnregisterOutputHandler(&added);
-      ::_exit(status);
+  {
+    TFourLoggingThreads logging(logger);
+    for (int f = 0; f < kForks; ++f) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        int status = twoStep.EntersAndFindsWhole() ? 0 : 1;
+        for (int i = 0; i < kChildEntries; ++i) logger.Info(ChildEntry(f, i));
+        // Its lists change too: no change was under way at the fork.
+        TQuietHandler added;
+        logger.RegisterOutputHandler(&added);
+        logger.UnregisterOutputHandler(&added);
+        ::_exit(status);
+      }
+      ASSERT_GT(child, 0);
+      if (ExitStatusSoon(child) != 0) ++failures;
     }
-    ASSERT_GT(child, 0);
-    if (ExitStatusSoon(child) != 0) ++failures;
   }
-  stop = true;
-  for (std::thread& thread : threads) thread.join();
   logger.UnregisterAllOutputHandlers();
   EXPECT_EQ(failures, 0);
   const std::string entries = ReadFile(File("entries.log"));
@@ -126,20 +137,15 @@ TEST_F(ForkStress, AHandlerForksFromInsideAnEntry) {
   TForkingHandler forking(logger);
   logger.UnregisterAllOutputHandlers();
   logger.RegisterOutputHandlers({&forking, &file});
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
-      while (!stop) logger.Info(std::string("parent entry"));
-    });
   int failures = 0;
-  for (int f = 0; f < 10; ++f) {
-    TForkingHandler::ForkHere = true;
-    logger.Info(std::string("forks"));
-    if (forking.Child <= 0 || ExitStatusSoon(forking.Child) != 0) ++failures;
+  {
+    TFourLoggingThreads logging(logger);
+    for (int f = 0; f < 10; ++f) {
+      TForkingHandler::ForkHere = true;
+      logger.Info(std::string("forks"));
+      if (forking.Child <= 0 || ExitStatusSoon(forking.Child) != 0) ++failures;
+    }
   }
-  stop = true;
-  for (std::thread& thread : threads) thread.join();
   logger.UnregisterAllOutputHandlers();
   EXPECT_EQ(failures, 0);
   const std::string entries = ReadFile(File("entries.log"));
