@@ -22,7 +22,9 @@ thread_local int LoadingDepth = 0;
 }  // namespace
 
 TQUVLoggerBaseOutputHandler::TQUVLoggerBaseOutputHandler()
-    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()), FLoading(LoadingDepth > 0) {}
+    : FCriticalSection(std::make_unique<rtl::TCriticalSection>()), FLoading(LoadingDepth > 0) {
+  RestAroundFork(true);
+}
 
 void TQUVLoggerBaseOutputHandler::BeginLoading() { ++LoadingDepth; }
 
@@ -81,15 +83,20 @@ TQUVCustomLogger::TQUVCustomLogger()
       FOutputFormats(std::make_unique<TQUVLoggerOutputFormats>()),
       FReference(std::make_shared<TQUVLoggerReference>()) {
   FReference->Logger = this;
+  FHandlerLists = new THandlerLists;
   NoteBaseSlots();
   AddManagedOutputHandler(std::make_unique<TQUVLoggerConsoleOutputHandler>());
+  RestAroundFork(true);
 }
 
 TQUVCustomLogger::~TQUVCustomLogger() {
+  RestAroundFork(false);
   // A virtual call from a destructor stays in this class; a UI framework logger unhooks
   // itself in its own destructor.
   DestroyApplicationEvents();
   ForgetReferences();
+  // A managed handler freed after this finds no lists to log to.
+  delete FHandlerLists.exchange(nullptr);
 }
 
 std::string TQUVCustomLogger::Version() const {
@@ -154,7 +161,7 @@ void TQUVCustomLogger::Unindent() {
 }
 
 void TQUVCustomLogger::Clear() {
-  FRootIDBias.Either([&] { FRootID.store(0, std::memory_order_relaxed); }, [&] { FRootID = 0; });
+  FRootID = 0;
   ForEachOutputHandler([](TQUVLoggerBaseOutputHandler& AHandler) { AHandler.Clear(); });
 }
 
@@ -208,36 +215,24 @@ bool TQUVCustomLogger::PassesGate(TQUVLoggerLogLevel ALogLevel) const {
 }
 
 QUV_HOT_PATH
-int32_t TQUVCustomLogger::TakeID() {
-  return FRootIDBias.Either(
-      [&] {
-        const int32_t id = FRootID.load(std::memory_order_relaxed);
-        FRootID.store(id + 1, std::memory_order_relaxed);
-        return id;
-      },
-      [&] { return FRootID.fetch_add(1); });
-}
+int32_t TQUVCustomLogger::TakeID() { return FRootID.fetch_add(1); }
 
 void TQUVCustomLogger::ReturnID(int32_t AID, uint32_t AEntriesOutBefore) {
   // An id that a handler has taken is never given again.
   if (FEntriesOut != AEntriesOutBefore) return;
-  FRootIDBias.Either(
-      [&] {
-        if (FRootID.load(std::memory_order_relaxed) == AID + 1) FRootID.store(AID, std::memory_order_relaxed);
-      },
-      [&] {
-        int32_t next = AID + 1;
-        FRootID.compare_exchange_strong(next, AID);
-      });
+  int32_t next = AID + 1;
+  FRootID.compare_exchange_strong(next, AID);
 }
 
 namespace {
 // The name of a value logged by a level operation; never freed, for entries logged while the
-// library's static objects go.
+// library's static objects go. Made when the library loads at the latest, not by a first entry:
+// a child of fork would wait for ever for another thread's first entry that was making it.
 const std::string& NoName() {
   static const std::string* const name = new std::string;
   return *name;
 }
+[[maybe_unused]] const bool NoNameMade = (NoName(), true);
 }  // namespace
 
 QUV_HOT_PATH

@@ -24,10 +24,9 @@
 #include "platform/rtl/Export.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Persistent.h"
-#include "platform/rtl/ReadMostlyLock.h"
+#include "platform/rtl/ReadCopyUpdate.h"
 #include "platform/rtl/RegularExpressions.h"
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/ThreadBias.h"
 #include "platform/rtl/ThreadSpare.h"
 
 namespace os {
@@ -97,10 +96,12 @@ class QUV_EXPORT QUVLoggerRegularExpressionValidation : public QUVLoggerValidati
   void SetRegularExpression(std::string AValue);
 
  private:
+  // The pattern, and its changes and compiling, one at a time.
+  mutable std::mutex FChange;
   std::string FRegularExpression;
-  // Read on every test, changed by a new pattern and by its compiling on first use.
-  mutable rtl::TReadMostlyLock FGuard;
-  mutable std::unique_ptr<const rtl::TRegEx> FCompiled;
+  // The compiled pattern, read on every test without a lock; null until a test compiles it.
+  mutable std::atomic<const rtl::TRegEx*> FCompiled{nullptr};
+  rtl::TReadCopyUpdate FCompiledReads;
 };
 
 // Holds when the value is a number with Min <= value <= Max, bounds included within the
@@ -397,6 +398,10 @@ class QUV_EXPORT TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
   std::atomic<bool> FApplyOutputParameters{true};
   std::atomic<TQUVLoggerLogLevelFilters> FLogLevelFilters{TQUVLoggerLogLevelHelper::AllLevels()};
   bool FLoading;
+
+ private:
+  // Adds the section to those taken around fork, or takes it away.
+  void RestAroundFork(bool ARest);
 };
 
 // Writes each entry as one plain console line: the column texts, three blanks per indent
@@ -836,14 +841,12 @@ class QUV_EXPORT TQUVCustomLogger : public rtl::TPersistent {
   QUV_HIDDEN bool PassesGate(TQUVLoggerLogLevel ALogLevel) const;
   // Takes the running entry number for a call, and gives it back after a failed call unless
   // one of its entries reached a handler (FEntriesOut moved from AEntriesOutBefore) or another
-  // thread has taken a later one. The number is biased to the first thread that logs (most loggers
-  // see one thread): there a locked instruction would cost more than the rest.
+  // thread has taken a later one.
   QUV_HIDDEN int32_t TakeID();
   QUV_HIDDEN void ReturnID(int32_t AID, uint32_t AEntriesOutBefore);
   // The entries that this thread handed over and that at least one handler (or OnOutput)
   // took, counting on.
   QUV_HIDDEN static constinit thread_local uint32_t FEntriesOut;
-  rtl::TThreadBias FRootIDBias;
   // The record each thread reuses from entry to entry, and what its column texts still hold
   // from the last one: the columns known (a bit per column) and for each the formats' stamp
   // and a detail that decide its text together, and the serial of the logger whose host it
@@ -879,12 +882,19 @@ class QUV_EXPORT TQUVCustomLogger : public rtl::TPersistent {
   // Takes a handler being freed out of the unmanaged list, every time it stands there.
   QUV_HIDDEN void ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler);
   friend class TQUVLoggerBaseOutputHandler;
-  // Under the lists' guard: a handler that no longer stands in the unmanaged list forgets this
+  // Under the change: a handler that no longer stands in the unmanaged list forgets this
   // logger.
   QUV_HIDDEN void UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler);
-  // Calls AProc on every unmanaged, then every managed handler, while the lists are held
-  // against changes; AProc may log through this logger again.
+  // Under the change: publishes the lists as they stand. Where handlers left them, waits until
+  // no entry walks the old ones, which then go.
+  QUV_HIDDEN void PublishOutputHandlers(bool AHandlersLeft);
+  // Adds the change to what is taken around fork, or takes it away.
+  QUV_HIDDEN void RestAroundFork(bool ARest);
+  // Calls AProc on every unmanaged, then every managed handler of the lists as published;
+  // AProc may log through this logger again.
   QUV_HIDDEN void ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const;
+  template <class TProc>
+  QUV_HIDDEN void WalkOutputHandlers(TProc&& AProc) const;
   // ParseOutputFormat's expansion, appended to AResult.
   QUV_HIDDEN void AppendParsedFormat(std::string& AResult, std::string_view AFormat, const TValue* AValues, size_t ACount);
   // Appends what ParseOutputFormat gives for AFormat and the one value AValue.
@@ -916,8 +926,20 @@ class QUV_EXPORT TQUVCustomLogger : public rtl::TPersistent {
   TQUVLoggerAtomicStopwatch FStopWatch;
   std::atomic<int32_t> FIndent{0};
   std::atomic<uint32_t> FMemoryUsage{0};
-  // Guards the two lists: logging threads share it, registration takes it alone.
-  mutable rtl::TReadMostlyLock FOutputHandlersGuard;
+  // The two lists as entries walk them: published whole and never changed, read without a
+  // lock (rtl::TReadCopyUpdate); a change publishes new lists and frees the old ones once the
+  // entries that were walking them are done.
+  struct THandlerLists {
+    std::vector<TQUVLoggerBaseOutputHandler*> Unmanaged, Managed;
+  };
+  std::atomic<const THandlerLists*> FHandlerLists;
+  rtl::TReadCopyUpdate FHandlerListsReads;
+  // Lists replaced by changes that took no handler out, which entries may still walk; under the
+  // change.
+  static constexpr size_t kRetiredHandlerListsAtMost = 16;
+  std::vector<std::unique_ptr<const THandlerLists>> FRetiredHandlerLists;
+  // One change of the lists at a time; under it the lists themselves, the managed one owning.
+  std::mutex FOutputHandlersChange;
   std::vector<TQUVLoggerBaseOutputHandler*> FOutputHandlers;
   std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> FManagedOutputHandlers;
   std::atomic<TQUVLoggerOutputs> FOutputs{

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -60,8 +61,8 @@ std::vector<TQUVLoggerOutputHandlerConstructor> TQUVLoggerOutputHandlerClasses::
 namespace {
 
 // The walks of handler lists on the calling thread, innermost first, as a chain of frames on
-// the stack. A handler that logs again through the same logger walks the lists again without
-// taking the guard a second time. A plain pointer, so it still works while static objects log
+// the stack. A handler that logs again through the same logger walks the lists again inside
+// the outer walk's read. A plain pointer, so it still works while static objects log
 // at exit, after the thread's destructible thread_local objects are gone.
 struct TWalkFrame {
   const TQUVCustomLogger* Logger;
@@ -76,11 +77,13 @@ bool IsWalking(const TQUVCustomLogger* ALogger) {
   return false;
 }
 
+// A walk of ALogger's published lists. A nested walk of the same logger (a handler that logs
+// again through it) runs inside the outer walk's read.
 class THandlerListsWalk {
  public:
-  THandlerListsWalk(const TQUVCustomLogger* ALogger, rtl::TReadMostlyLock& AGuard)
+  THandlerListsWalk(const TQUVCustomLogger* ALogger, const rtl::TReadCopyUpdate& AReads)
       : FFrame{ALogger, tInnermostWalk} {
-    if (!IsWalking(ALogger)) FLock = std::shared_lock(AGuard);
+    if (!IsWalking(ALogger)) FRead.emplace(AReads);
     tInnermostWalk = &FFrame;
   }
   ~THandlerListsWalk() { tInnermostWalk = FFrame.Outer; }
@@ -89,32 +92,31 @@ class THandlerListsWalk {
 
  private:
   TWalkFrame FFrame;
-  std::shared_lock<rtl::TReadMostlyLock> FLock;
+  std::optional<rtl::TReadCopyUpdate::TRead> FRead;
 };
 
-// Changing the lists from inside a walk on the same thread would wait for ever.
-std::unique_lock<rtl::TReadMostlyLock> ChangeHandlerLists(const TQUVCustomLogger* ALogger,
-                                                          rtl::TReadMostlyLock& AGuard) {
+// A change of the lists from inside a walk on the same thread would wait for that walk.
+std::unique_lock<std::mutex> ChangeHandlerLists(const TQUVCustomLogger* ALogger, std::mutex& AChange) {
   if (IsWalking(ALogger))
     throw rtl::EInvalidOperation("Output handlers cannot be changed while they receive an entry");
-  return std::unique_lock(AGuard);
-}
-
-// Calls AProc on every unmanaged, then every managed handler of ALogger's lists.
-template <class TProc>
-QUV_HOT_PATH void WalkOutputHandlers(const TQUVCustomLogger* ALogger, rtl::TReadMostlyLock& AGuard,
-                                     const std::vector<TQUVLoggerBaseOutputHandler*>& AHandlers,
-                                     const std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>>& AManaged,
-                                     TProc&& AProc) {
-  THandlerListsWalk walk(ALogger, AGuard);
-  for (auto* handler : AHandlers) AProc(*handler);
-  for (auto& handler : AManaged) AProc(*handler);
+  return std::unique_lock(AChange);
 }
 
 }  // namespace
 
+// Calls AProc on every unmanaged, then every managed handler of the published lists.
+template <class TProc>
+QUV_HOT_PATH void TQUVCustomLogger::WalkOutputHandlers(TProc&& AProc) const {
+  THandlerListsWalk walk(this, FHandlerListsReads);
+  const THandlerLists* const lists = FHandlerLists.load(std::memory_order_acquire);
+  if (!lists) [[unlikely]]
+    return;
+  for (auto* handler : lists->Unmanaged) AProc(*handler);
+  for (auto* handler : lists->Managed) AProc(*handler);
+}
+
 void TQUVCustomLogger::ForEachOutputHandler(const std::function<void(TQUVLoggerBaseOutputHandler&)>& AProc) const {
-  WalkOutputHandlers(this, FOutputHandlersGuard, FOutputHandlers, FManagedOutputHandlers, AProc);
+  WalkOutputHandlers(AProc);
 }
 
 // Walks the lists itself: a std::function per entry costs its call and its code's pages.
@@ -127,15 +129,25 @@ void TQUVCustomLogger::LogOutputInformation(const TQUVLoggerOutputInformation& A
       if (Taken) ++FEntriesOut;
     }
   } out;
-  WalkOutputHandlers(this, FOutputHandlersGuard, FOutputHandlers, FManagedOutputHandlers,
-                     [&](TQUVLoggerBaseOutputHandler& AHandler) QUV_HOT_PATH {
-                       AHandler.Log(AOutputInformation);
-                       out.Taken = true;
-                     });
+  WalkOutputHandlers([&](TQUVLoggerBaseOutputHandler& AHandler) QUV_HOT_PATH {
+    AHandler.Log(AOutputInformation);
+    out.Taken = true;
+  });
   if (OnOutput) {
     OnOutput(this, AOutputInformation);
     out.Taken = true;
   }
+}
+
+void TQUVCustomLogger::PublishOutputHandlers(bool AHandlersLeft) {
+  auto* lists = new THandlerLists{FOutputHandlers, {}};
+  for (const auto& handler : FManagedOutputHandlers) lists->Managed.push_back(handler.get());
+  FRetiredHandlerLists.emplace_back(FHandlerLists.exchange(lists, std::memory_order_acq_rel));
+  // An entry still walking old lists reaches only handlers that are still there, until one
+  // leaves; a few old lists wait for a later change.
+  if (!AHandlersLeft && FRetiredHandlerLists.size() < kRetiredHandlerListsAtMost) return;
+  FHandlerListsReads.Synchronize();
+  FRetiredHandlerLists.clear();
 }
 
 // --- Handlers that know the loggers holding them -------------------------------------------------
@@ -166,6 +178,7 @@ THeldBy& HeldBy() {
 }  // namespace
 
 TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() {
+  RestAroundFork(false);
   std::vector<std::shared_ptr<TQUVLoggerReference>> references;
   {
     THeldBy& heldBy = HeldBy();
@@ -183,8 +196,9 @@ TQUVLoggerBaseOutputHandler::~TQUVLoggerBaseOutputHandler() {
 }
 
 void TQUVCustomLogger::ForgetOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
-  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
   std::erase(FOutputHandlers, AOutputHandler);
+  PublishOutputHandlers(true);
 }
 
 void TQUVCustomLogger::ForgetReferences() {
@@ -206,17 +220,21 @@ void TQUVCustomLogger::UnlinkIfGone(TQUVLoggerBaseOutputHandler* AOutputHandler)
 
 // --- Registering and removing -------------------------------------------------------------------
 
-// Handlers leave the lists under the guard and are freed after it is released, so a handler's
-// destructor may use the logger.
+// A change publishes the new lists; one that takes handlers out returns once the entries that
+// walked the old ones are done. Handlers leave the lists under the change and are freed after
+// it is released, so a handler's destructor may use the logger.
 
 void TQUVCustomLogger::RegisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
-  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
   FOutputHandlers.push_back(AOutputHandler);
-  THeldBy& heldBy = HeldBy();
-  std::lock_guard held(heldBy.Lock);
-  auto& references = heldBy.Loggers[AOutputHandler];
-  if (std::find(references.begin(), references.end(), FReference) == references.end())
-    references.push_back(FReference);
+  {
+    THeldBy& heldBy = HeldBy();
+    std::lock_guard held(heldBy.Lock);
+    auto& references = heldBy.Loggers[AOutputHandler];
+    if (std::find(references.begin(), references.end(), FReference) == references.end())
+      references.push_back(FReference);
+  }
+  PublishOutputHandlers(false);
 }
 
 void TQUVCustomLogger::RegisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
@@ -233,15 +251,16 @@ TQUVLoggerBaseOutputHandler* TQUVCustomLogger::RegisterOutputHandlerClass(
 
 TQUVLoggerBaseOutputHandler* TQUVCustomLogger::AddManagedOutputHandler(
     std::unique_ptr<TQUVLoggerBaseOutputHandler> AOutputHandler) {
-  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
   FManagedOutputHandlers.push_back(std::move(AOutputHandler));
+  PublishOutputHandlers(false);
   return FManagedOutputHandlers.back().get();
 }
 
 void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOutputHandler) {
   std::unique_ptr<TQUVLoggerBaseOutputHandler> removed;
   {
-    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+    auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
     auto unmanaged = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
     if (unmanaged != FOutputHandlers.end()) {
       FOutputHandlers.erase(unmanaged);
@@ -253,40 +272,44 @@ void TQUVCustomLogger::UnregisterOutputHandler(TQUVLoggerBaseOutputHandler* AOut
       removed = std::move(*managed);
       FManagedOutputHandlers.erase(managed);
     }
+    PublishOutputHandlers(true);
   }
 }
 
 void TQUVCustomLogger::UnregisterOutputHandler(const TQUVLoggerBaseOutputHandlerClass& AOutputHandlerClass) {
   std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
   {
-    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+    auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
     for (size_t i = FManagedOutputHandlers.size(); i-- > 0;) {
       if (!FManagedOutputHandlers[i]->InheritsFrom(AOutputHandlerClass)) continue;
       removed.push_back(std::move(FManagedOutputHandlers[i]));
       FManagedOutputHandlers.erase(FManagedOutputHandlers.begin() + static_cast<ptrdiff_t>(i));
     }
+    PublishOutputHandlers(true);
   }
   for (auto& handler : removed) handler.reset();
 }
 
 void TQUVCustomLogger::UnregisterOutputHandlers(const std::vector<TQUVLoggerBaseOutputHandler*>& AOutputHandlers) {
-  auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+  auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
   for (auto* handler : AOutputHandlers) {
     auto found = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
     if (found == FOutputHandlers.end()) continue;
     FOutputHandlers.erase(found);
     UnlinkIfGone(handler);
   }
+  PublishOutputHandlers(true);
 }
 
 void TQUVCustomLogger::UnregisterAllOutputHandlers() {
   std::vector<std::unique_ptr<TQUVLoggerBaseOutputHandler>> removed;
   {
-    auto lock = ChangeHandlerLists(this, FOutputHandlersGuard);
+    auto lock = ChangeHandlerLists(this, FOutputHandlersChange);
     std::vector<TQUVLoggerBaseOutputHandler*> unmanaged;
     unmanaged.swap(FOutputHandlers);
     for (auto* handler : unmanaged) UnlinkIfGone(handler);
     removed.swap(FManagedOutputHandlers);
+    PublishOutputHandlers(true);
   }
 }
 
@@ -301,13 +324,11 @@ void TQUVCustomLogger::DeactivateAllOutputHandlers() {
 }
 
 std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::OutputHandlers() const {
-  THandlerListsWalk walk(this, FOutputHandlersGuard);
-  return FOutputHandlers;
+  THandlerListsWalk walk(this, FHandlerListsReads);
+  return FHandlerLists.load(std::memory_order_acquire)->Unmanaged;
 }
 
 std::vector<TQUVLoggerBaseOutputHandler*> TQUVCustomLogger::ManagedOutputHandlers() const {
-  THandlerListsWalk walk(this, FOutputHandlersGuard);
-  std::vector<TQUVLoggerBaseOutputHandler*> result;
-  for (const auto& handler : FManagedOutputHandlers) result.push_back(handler.get());
-  return result;
+  THandlerListsWalk walk(this, FHandlerListsReads);
+  return FHandlerLists.load(std::memory_order_acquire)->Managed;
 }

@@ -30,17 +30,20 @@ QUVLoggerRegularExpressionValidation::QUVLoggerRegularExpressionValidation(std::
                                                                            std::string AFormat)
     : QUVLoggerValidation(AReverseCondition, ALogLevel, std::move(AFormat)), FRegularExpression(std::move(AExpression)) {}
 
-QUVLoggerRegularExpressionValidation::~QUVLoggerRegularExpressionValidation() = default;
+QUVLoggerRegularExpressionValidation::~QUVLoggerRegularExpressionValidation() { delete FCompiled.load(); }
 
 std::string QUVLoggerRegularExpressionValidation::RegularExpression() const {
-  std::shared_lock lock(FGuard);
+  const std::lock_guard lock(FChange);
   return FRegularExpression;
 }
 
+// Tests that still hold the old compiled pattern finish with it; then it goes.
 void QUVLoggerRegularExpressionValidation::SetRegularExpression(std::string AValue) {
-  std::unique_lock lock(FGuard);
+  const std::lock_guard lock(FChange);
   FRegularExpression = std::move(AValue);
-  FCompiled.reset();
+  const rtl::TRegEx* const old = FCompiled.exchange(nullptr, std::memory_order_acq_rel);
+  FCompiledReads.Synchronize();
+  delete old;
 }
 
 // A pattern that does not compile is not kept, so every test raises its error.
@@ -49,11 +52,13 @@ bool QUVLoggerRegularExpressionValidation::Validate(const rtti::TValue& AValue) 
   const std::optional<std::string_view> text = ValueText(AValue, name);
   for (;;) {
     {
-      std::shared_lock lock(FGuard);
-      if (FCompiled) return text && FCompiled->IsMatch(*text);
+      const rtl::TReadCopyUpdate::TRead read(FCompiledReads);
+      if (const rtl::TRegEx* const compiled = FCompiled.load(std::memory_order_acquire))
+        return text && compiled->IsMatch(*text);
     }
-    std::unique_lock lock(FGuard);
-    if (!FCompiled) FCompiled = std::make_unique<const rtl::TRegEx>(FRegularExpression);
+    const std::lock_guard lock(FChange);
+    if (!FCompiled.load(std::memory_order_relaxed))
+      FCompiled.store(new rtl::TRegEx(FRegularExpression), std::memory_order_release);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/Strings.h"
 
@@ -138,7 +139,7 @@ std::string_view SyslogTimeStamp() {
   const std::time_t now = std::time(nullptr);
   if (now != second) {
     std::tm local{};
-    ::localtime_r(&now, &local);
+    rtl::LocalTime(now, local);
     const int written = std::snprintf(text, sizeof(text), "%s %2d %02d:%02d:%02d", Months[local.tm_mon], local.tm_mday,
                                       local.tm_hour, local.tm_min, local.tm_sec);
     length = written > 0 ? static_cast<size_t>(written) : 0;

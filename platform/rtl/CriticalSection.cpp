@@ -4,6 +4,8 @@
 
 namespace rtl {
 
+constinit thread_local char tCurrentThreadMark = 0;
+
 void TCriticalSection::WaitAndTake() {
   // Marked as waited for before sleeping, so that the holder's Leave wakes a sleeper; a thread
   // that takes it this way leaves it marked, which may cost one needless wake-up.

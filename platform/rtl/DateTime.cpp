@@ -1,7 +1,10 @@
 #include "platform/rtl/DateTime.h"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "platform/rtl/Exceptions.h"
@@ -126,6 +129,19 @@ int DayOfWeek(TDateTime AValue) {
   return int(r < 0 ? r + 7 : r) + 1;
 }
 
+namespace {
+constinit std::mutex gLocalTimeLock;
+[[maybe_unused]] const bool LocalTimeForkHandlersRegistered =
+    (::pthread_atfork([] { gLocalTimeLock.lock(); }, [] { gLocalTimeLock.unlock(); },
+                      [] { gLocalTimeLock.unlock(); }),
+     true);
+}  // namespace
+
+void LocalTime(time_t ATime, tm& AResult) {
+  const std::lock_guard lock(gLocalTimeLock);
+  localtime_r(&ATime, &AResult);
+}
+
 QUV_HOT_PATH
 TDateTime Now() {
   timespec ts{};
@@ -142,7 +158,7 @@ TDateTime Now() {
   thread_local TLocalSecond tLast{};
   if (!tLast.Valid || tLast.Second != ts.tv_sec) {
     tm local{};
-    localtime_r(&ts.tv_sec, &local);
+    LocalTime(ts.tv_sec, local);
     const int sec = local.tm_sec > 59 ? 59 : local.tm_sec;
     tLast = {ts.tv_sec, true, EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).Value,
              ((int64_t(local.tm_hour) * 60 + local.tm_min) * 60 + sec) * 1000};

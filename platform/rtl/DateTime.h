@@ -5,6 +5,7 @@
 // Before 1899 the value is negative; its integer part is still the day and the absolute value
 // of its fraction the time: 29 December 1899 06:00 is -1.25.
 #include <compare>
+#include <ctime>
 #include <cstdint>
 #include <optional>
 
@@ -45,6 +46,10 @@ int DayOfWeek(TDateTime AValue);
 
 // The current local date and time, with milliseconds; Date is its day and Time its time of day.
 TDateTime Now();
+// localtime_r, one conversion at a time under a lock held across fork: the C library's
+// time-zone lock, taken by every conversion, stays held for good in a child of fork when another
+// thread was converting then, and the child's first conversion would wait for ever.
+void LocalTime(time_t ATime, tm& AResult);
 TDateTime Date();
 TDateTime Time();
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logging/QUVLoggingCSVOutputHandler.h"
@@ -17,6 +21,7 @@
 #include "platform/rtl/Streams.h"
 #include "tests/logging/LoggingTestHandlers.h"
 #include "tests/platform/net/NetTestSupport.h"
+#include "tests/platform/rtl/ThreadStates.h"
 
 namespace {
 
@@ -377,6 +382,51 @@ TEST_F(HandlerManagement, AFreedHandlerWaitsForTheEntryBeingHandedOver) {
   ASSERT_EQ(freed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_FALSE(freedBeforeTheEntryEnded);
   EXPECT_EQ(FLogger->OutputHandlers(), std::vector<TQUVLoggerBaseOutputHandler*>{&blocking});
+  FLogger->UnregisterAllOutputHandlers();
+}
+
+// A removal returns once the entries being handed over when it began are done: an entry that
+// begins later, and queues on the busy handler's lock, keeps it waiting no longer.
+TEST_F(HandlerManagement, ARemovalWaitsForTheEntriesHandedOverWhenItBeganOnly) {
+  FLogger->UnregisterAllOutputHandlers();
+  TArgumentsHandler removed;
+  FLogger->RegisterOutputHandler(&removed);
+  TRecordingHandler slow;
+  std::atomic<int> entered{0}, permits{0};
+  slow.OnLogOutput = [&](const TQUVLoggerOutputInformation&) {
+    const int entry = entered++;
+    const auto until = std::chrono::steady_clock::now() + quv::test::Bound;
+    while (permits.load() <= entry && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  };
+  FLogger->RegisterOutputHandler(&slow);
+  std::future<void> first = std::async(std::launch::async, [&] {
+    FLogger->Info(1);
+    FLogger->Info(3);
+  });
+  while (entered.load() == 0) std::this_thread::yield();
+  std::atomic<pid_t> changer{0};
+  std::future<void> change = std::async(std::launch::async, [&] {
+    changer = pid_t(::syscall(SYS_gettid));
+    FLogger->UnregisterOutputHandler(&removed);
+  });
+  while (changer.load() == 0) std::this_thread::yield();
+  ASSERT_TRUE(SleepsSoon(changer.load()));
+  std::atomic<pid_t> second{0};
+  std::future<void> later = std::async(std::launch::async, [&] {
+    second = pid_t(::syscall(SYS_gettid));
+    FLogger->Info(2);
+  });
+  while (second.load() == 0) std::this_thread::yield();
+  ASSERT_TRUE(SleepsSoon(second.load()));
+  // The first entry ends; the later one and the first thread's next keep the handler busy.
+  permits = 1;
+  EXPECT_EQ(change.wait_for(quv::test::Bound), std::future_status::ready);
+  EXPECT_LT(permits.load(), 2);
+  permits = 3;
+  first.get();
+  later.get();
+  change.get();
+  EXPECT_EQ(entered.load(), 3);
   FLogger->UnregisterAllOutputHandlers();
 }
 

@@ -34,11 +34,12 @@ std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
   if (xvfb.empty()) return "Xvfb is not installed (./run setup installs it)";
   int fds[2];
   if (pipe(fds) != 0) return "no pipe for Xvfb";
+  // Made before the fork: a child of a process with threads allocates nothing before exec.
+  const std::string fd = std::to_string(fds[1]);
+  const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";
   FServer = fork();
   if (FServer == 0) {
     close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";
     execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
           static_cast<char*>(nullptr));
     _exit(127);

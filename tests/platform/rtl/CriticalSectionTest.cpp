@@ -45,8 +45,8 @@ TEST(CriticalSection, ThreadsTakeTurns) {
   EXPECT_EQ(counter, 80000);
 }
 
-// The first thread to enter has the section biased to it; another thread ending the bias while
-// the first goes in and out keeps every turn whole.
+// A thread that has had the section to itself and another that comes later take turns, every
+// turn whole.
 TEST(CriticalSection, TheFirstThreadAndAnotherTakeTurns) {
   TCriticalSection cs;
   int counter = 0;
@@ -65,8 +65,8 @@ TEST(CriticalSection, TheFirstThreadAndAnotherTakeTurns) {
   EXPECT_EQ(counter, 100000);
 }
 
-// Other threads wait while the thread the section is biased to holds it, and all go in after.
-TEST(CriticalSection, OtherThreadsWaitForTheBiasedOne) {
+// Other threads sleep while the section is held, and all go in after.
+TEST(CriticalSection, OtherThreadsWaitForTheHolder) {
   constexpr int kOthers = 3;
   TCriticalSection cs;
   cs.Enter();
