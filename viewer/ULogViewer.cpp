@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -236,6 +237,7 @@ void TForm112::CreateControls() {
   OpenDialog1->SetFilter("TCP Client Log Files|*.tcplog");
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->SetFilter("TCP Client Log Files|*.tcplog");
+  SaveDialog1->SetDefaultExt("tcplog");  // "today" saves as today.tcplog, which Open lists
 }
 
 void TForm112::CreatePictures() {
@@ -404,6 +406,14 @@ void TForm112::SaveConfigurationToFile(const std::string& AFile, const std::stri
 void TForm112::LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection) {
   rtl::TMemIniFile ini(AFile);
   ReadValuesFromFile(ini, ASection);
+  // The file exists from the first start on, empty until the window closes. One that cannot
+  // be made here is reported when the window closes and the keys are written.
+  std::error_code error;
+  if (std::filesystem::exists(AFile, error)) return;
+  try {
+    ini.UpdateFile();
+  } catch (const rtl::EFCreateError&) {
+  }
 }
 
 void TForm112::ParseParams() {

@@ -389,8 +389,10 @@ TEST_F(ViewerTest, AfterClearOrOpenTheNextRecordGoesToTheTopLevel) {
 TEST_F(ViewerTest, SavedRowsOpenWithTheirIconNames) {
   TTestForm& form = OpenConnected();
   ASSERT_TRUE(SendAndWait({Record("a", 0, TQUVLoggerLogLevel::Error), Record("b", 1, TQUVLoggerLogLevel::Debug)}, 2));
-  FilesToChoose = {File("saved.tcplog")};
+  // A name typed without an extension gets the one Open lists.
+  FilesToChoose = {File("saved")};
   Click(form, form.QUVFMXToolBarButton7);
+  EXPECT_FALSE(std::filesystem::exists(File("saved")));
   const std::string text = ReadAll(File("saved.tcplog"));
   EXPECT_NE(text.find("Error"), std::string::npos);
   EXPECT_NE(text.find("\r\n\t"), std::string::npos) << "b one level below a";
