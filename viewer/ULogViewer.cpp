@@ -615,11 +615,13 @@ void TForm112::AddRecordRow(const viewer::TReceivedRecord& ARecord) {
     TQUVFMXBitmapItem* item = QUVFMXBitmapContainer1->Items().Add();
     FPictureNames.insert(rtl::UpperCase(item->Name()));  // a failed picture keeps this name
     try {
-      item->Bitmap().LoadFromStream(bytes.get());
+      // A picture that would pass the budget is refused from its header, as one that does not decode.
+      item->Bitmap().LoadFromStream(bytes.get(), int64_t((FPictureBudget - FPictureBytes) / 4));
     } catch (EBitmapLoadingFailed& e) {
       e.SetMessage("Loading bitmap failed.");
       throw;
     }
+    FPictureBytes += size_t(item->Bitmap().Width()) * size_t(item->Bitmap().Height()) * 4;
     // A repeated id (a restarted host) gets a name of its own, so the row shows its own picture.
     const std::string name = FreePictureName(std::string(ARecord.Text(T::ID)));
     item->SetName(name);
@@ -644,11 +646,6 @@ void TForm112::ForgetRows() {
   for (int i = 0; i < QUVFMXTreeView1->NodeStructureCount(); ++i)
     deepest = std::max(deepest, QUVFMXTreeView1->GetNodeFromNodeStructure(i)->Level());
   FitExpandColumn(deepest);
-  // The received pictures go with their rows; the level and toolbar pictures stay.
-  TQUVFMXBitmapCollection& items = QUVFMXBitmapContainer1->Items();
-  while (items.Count() > FixedPictureCount) items.Delete(items.Count() - 1);
-  FPictureNames.clear();
-  for (int i = 0; i < items.Count(); ++i) FPictureNames.insert(rtl::UpperCase(items.Items(i)->Name()));
 }
 
 void TForm112::FitExpandColumn(int ADeepestLevel) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -418,6 +419,16 @@ TEST_F(ViewerTest, AnErrorInAHandlerShowsInAMessageAndTheProgramGoesOn) {
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_NE(Messages[0].find("missing.tcplog"), std::string::npos) << Messages[0];
   EXPECT_TRUE(SendAndWait({Record("a")}, 1));
+
+  // A line the tree cannot read ends the load with a message; the rows before it stay.
+  std::ofstream(File("broken.tcplog"), std::ios::binary) << "first\r\nsecond#0;maybe\r\nthird\r\n";
+  FilesToChoose = {File("broken.tcplog")};
+  Click(form, form.QUVFMXToolBarButton6);
+  WaitFor([&] { return Messages.size() == 2; });
+  ASSERT_EQ(Messages.size(), 2u);
+  EXPECT_EQ(Messages[1], "Line 2, column 0, field 2: \"maybe\" is not a Boolean value");
+  EXPECT_EQ(RowCount(), 2);
+  EXPECT_TRUE(SendAndWait({Record("b")}, 3));
 }
 
 }  // namespace
