@@ -312,6 +312,28 @@ TEST_F(ViewerTest, ALongTextIsCutAtItsCellAndLeavesTheNextCellAlone) {
   }
 }
 
+TEST_F(ViewerTest, AValueOfManyLineBreaksLaysOutABoundedNumberOfLines) {
+  auto breaks = [](const std::string& ATag, int ACount) {
+    std::string value = "[Value: ";
+    for (int i = 0; i < ACount; ++i) value += ATag;
+    return value + "<br>]";
+  };
+  TTestForm& form = OpenConnected();
+  // The height of the one row showing AValue.
+  auto height = [&](const std::string& AValue) {
+    TQUVLoggerOutputInformation record = Record("n");
+    record.ValueOutput = AValue;
+    EXPECT_TRUE(SendAndWait({record}, 1));
+    const float h = Paint(form).Row(0).Height();
+    form.QUVFMXToolBarButton3Click(nullptr);
+    return h;
+  };
+  const float cut = height(breaks("<br>", 600)), lines11 = height(breaks("<br>", 10));
+  EXPECT_GT(cut, 40 * lines11) << "600 lines are cut at 500";
+  for (const std::string& tag : {"<br>", "<ul>", "<p>x</p>"})
+    EXPECT_FLOAT_EQ(height(breaks(tag, 100000)), cut) << tag;
+}
+
 TEST_F(ViewerTest, EveryLevelShowsItsExpandBoxClearOfTheTexts) {
   TTestForm& form = OpenConnected();
   // Levels 0 to 4, each row the parent of the next, then a top-level row.
