@@ -166,13 +166,23 @@ class TLineApplier {
       if (!text.empty()) FNode->SetText(c, Unescape(text, FText));
   }
 
+  // One pass over the cells' bytes: a row's cells are mostly short or empty fields, which a
+  // search per field would cost more than the bytes themselves.
   void ApplyCells(std::string_view APart) {
-    TPieces cells(APart, '|');
-    std::string_view cell, field;
-    for (int c = 0; c < FColumnCount && cells.Next(cell); ++c) {
-      TPieces fields(cell, ';');
-      for (int f = 1; f <= kFieldCount && fields.Next(field); ++f)
-        if (!field.empty()) ApplyField(c, f, field);
+    int c = 0, f = 1;
+    size_t from = 0;
+    for (size_t i = 0; c < FColumnCount; ++i) {
+      const char ch = i < APart.size() ? APart[i] : '|';
+      if (ch != ';' && ch != '|') continue;
+      if (i > from && f <= kFieldCount) ApplyField(c, f, APart.substr(from, i - from));
+      from = i + 1;
+      if (ch == ';') {
+        ++f;
+        continue;
+      }
+      if (i >= APart.size()) break;
+      ++c;
+      f = 1;
     }
   }
 
