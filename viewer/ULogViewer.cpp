@@ -615,8 +615,9 @@ void TForm112::AddRecordRow(const viewer::TReceivedRecord& ARecord) {
     TQUVFMXBitmapItem* item = QUVFMXBitmapContainer1->Items().Add();
     FPictureNames.insert(rtl::UpperCase(item->Name()));  // a failed picture keeps this name
     try {
-      // A picture that would pass the budget is refused from its header, as one that does not decode.
-      item->Bitmap().LoadFromStream(bytes.get(), int64_t((FPictureBudget - FPictureBytes) / 4));
+      // One that would pass the budget is refused from its header, as one that does not decode.
+      const size_t room = FPictureBytes < FPictureBudget ? FPictureBudget - FPictureBytes : 0;
+      item->Bitmap().LoadFromStream(bytes.get(), int64_t(room / 4));
     } catch (EBitmapLoadingFailed& e) {
       e.SetMessage("Loading bitmap failed.");
       throw;
