@@ -9,7 +9,9 @@
 //    repainting, the longest turn of the event loop meanwhile (how late a 5 ms timer runs),
 //    resident memory per row and the rows delivered; the key presses as above; then Save,
 //    Open, Expand All and Collapse All, each an XTest click on its toolbar button until its
-//    handler has returned. The entries nest three levels deep.
+//    handler has returned, and Open once more after Expand All. An Open is timed until the
+//    viewer is idle again: its handler has returned and the window has not changed for 200 ms
+//    since it last did. The entries nest three levels deep.
 //  - CloseWhileRowsArrive: the LogViewer program fed by such a host; one close, as a window
 //    manager sends it, while rows arrive; the time until the program has ended.
 // At the end every figure is printed with its median, lowest and highest round against its
@@ -239,6 +241,17 @@ class TProbe {
     return Seconds(TClock::now() - start);
   }
 
+  // When the window last changed, once it has not changed for AQuietMs.
+  TClock::time_point LastChange(int AQuietMs) {
+    TClock::time_point last = TClock::now();
+    const auto end = last + kBound;
+    while (TClock::now() < end && WaitDamage(AQuietMs)) {
+      last = TClock::now();
+      xcb_damage_subtract(FConnection, FDamage, XCB_NONE, XCB_NONE);
+    }
+    return last;
+  }
+
  private:
   uint8_t KeyCode(uint32_t AKeySym) {
     const xcb_setup_t* setup = xcb_get_setup(FConnection);
@@ -311,7 +324,8 @@ void DefineFigures() {
       {"key to screen 1M ms", {"(reference)", nullptr, {}, {}}},
       {"key to screen 1M / 1k", {"<= 1.2", atMost(1.2), {}, {}}},
       {"Save 1M s", {"<= 3", atMost(3), {}, {}}},
-      {"Open 1M s", {"<= 5", atMost(5), {}, {}}},
+      {"Open 1M s", {"<= 3", atMost(3), {}, {}}},
+      {"Open 1M after Expand All s", {"<= 3", atMost(3), {}, {}}},
       {"Expand All 1M s", {"<= 0.5", atMost(0.5), {}, {}}},
       {"Collapse All 1M s", {"<= 0.5", atMost(0.5), {}, {}}},
       {"bytes per row", {"<= 2048", atMost(2048), {}, {}}},
@@ -413,13 +427,13 @@ class TShownViewer {
     return TRatioReporter::Median(times);
   }
 
-  // Seconds from a click on the toolbar button until its handler has returned; AFile answers
-  // a file dialog.
-  double ClickButton(TQUVFMXToolBarButton* AButton, const std::string& AFile = "") {
+  // Seconds from a click on the toolbar button until its handler has returned, or with
+  // AUntilIdle until the viewer is idle again; AFile answers a file dialog.
+  double ClickButton(TQUVFMXToolBarButton* AButton, const std::string& AFile = "", bool AUntilIdle = false) {
     fmx::SetDialogAnswerHook([AFile](fmx::TDialogAnswer& A) { A.ChooseFile(AFile); });
     auto handler = AButton->OnClick;
     std::atomic<bool> done{false};
-    TClock::time_point clicked, returned;
+    TClock::time_point clicked, returned, changed;
     AButton->OnClick = [&](fmx::TFmxObject* S) {
       handler(S);
       returned = TClock::now();
@@ -431,10 +445,11 @@ class TShownViewer {
       FProbe.Click(FPlace.X + int(at.X), FPlace.Y + int(at.Y));
       const auto end = TClock::now() + kBound;
       while (!done && TClock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (AUntilIdle) changed = FProbe.LastChange(200);
     });
     AButton->OnClick = handler;
     if (!done) throw std::runtime_error("the button did not answer");
-    return Seconds(returned - clicked);
+    return Seconds((AUntilIdle ? std::max(returned, changed) : returned) - clicked);
   }
   std::string File(const std::string& AName) const { return FSettings.File(AName); }
 
@@ -474,9 +489,11 @@ void Window1M(benchmark::State& AState) {
     TForm112& f = *viewer.Form;
     const std::string file = viewer.File("rows.tcplog");
     Record("Save 1M s", viewer.ClickButton(f.QUVFMXToolBarButton7, file));
-    Record("Open 1M s", viewer.ClickButton(f.QUVFMXToolBarButton6, file));
+    Record("Open 1M s", viewer.ClickButton(f.QUVFMXToolBarButton6, file, true));
     Record("Expand All 1M s", viewer.ClickButton(f.QUVFMXToolBarButton5));
     Record("Collapse All 1M s", viewer.ClickButton(f.QUVFMXToolBarButton4));
+    viewer.ClickButton(f.QUVFMXToolBarButton5);
+    Record("Open 1M after Expand All s", viewer.ClickButton(f.QUVFMXToolBarButton6, file, true));
     AState.SetIterationTime(seconds);
   }
 }

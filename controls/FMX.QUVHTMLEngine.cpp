@@ -20,6 +20,9 @@ namespace {
 // Bounds on what mark-up may ask for.
 constexpr float kMaxFontSize = 144;
 constexpr int32_t kMaxBox = TBitmap::MaxDimension;  // picture boxes, offsets and indents
+// Lines laid out per call; the rest of the text is cut, so a text of many line breaks costs
+// what a long page does.
+constexpr int kMaxLines = 500;
 constexpr float kListStep = 12;
 
 struct TNamedColor {
@@ -334,7 +337,7 @@ bool THTMLRenderer::Run(const std::string& AText) {
 
   std::string_view rest = text;
   float top = R.Top;
-  for (;;) {
+  for (int lines = 0; lines < kMaxLines; ++lines) {
     rest = TrimView(rest);
     if (rest.empty()) break;
     S.Subscript = S.Superscript = false;

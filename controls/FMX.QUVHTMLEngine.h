@@ -2,7 +2,8 @@
 // The mini-HTML engine: lays out, measures, draws and hit-tests a text written in a small
 // HTML-like mark-up inside a rectangle of a canvas, one line at a time (a measuring pass that
 // decides what fits, then a second pass over exactly that part which draws or hit-tests it).
-// Mark-up may come from a remote peer: sizes, picture boxes and offsets are clamped.
+// Mark-up may come from a remote peer: sizes, picture boxes and offsets are clamped, and at most
+// 500 lines are laid out (the rest is cut).
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -422,6 +422,7 @@ void TQUVFMXTreeViewData::BuildNodeList() {
   };
   std::vector<TFrame> stack;
   auto pseudo = std::make_unique<TQUVFMXTreeViewVirtualNode>(this);
+  TQUVFMXTreeViewNodeCheckStates checks;  // one buffer for every node's asking
 
   auto start = [&](TQUVFMXTreeViewVirtualNode* n, int parentRow, int index, int level, bool parentShown,
                    std::unique_ptr<TQUVFMXTreeViewVirtualNode> owned) {
@@ -445,7 +446,7 @@ void TQUVFMXTreeViewData::BuildNodeList() {
     UpdateNodeExtended(n, extended);
     bool shown = true;
     if (!isPseudo) {
-      TQUVFMXTreeViewNodeCheckStates checks(static_cast<size_t>(std::max(FColumnCount, 0)));
+      checks.assign(static_cast<size_t>(std::max(FColumnCount, 0)), false);
       for (int c = 0; c < FColumnCount; ++c) {
         bool checked = false;
         DoIsNodeChecked(n, c, checked);

@@ -16,6 +16,7 @@
 
 #include "platform/fmx/Bitmap.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SmallObjectPool.h"
 #include "platform/rtl/Streams.h"
 #include "treeview/FMX.QUVTreeViewBase.h"
 #include "treeview/FMX.QUVTreeViewDataItems.h"
@@ -32,6 +33,7 @@ using TQUVFMXTreeViewRects = std::vector<fmx::TRectF>;
 class TQUVFMXTreeViewVirtualNode : public rtl::TObject {
   QUV_CLASS(TQUVFMXTreeViewVirtualNode, rtl::TObject)
  public:
+  QUV_POOLED_OBJECT  // a tree has a million of them
   explicit TQUVFMXTreeViewVirtualNode(TQUVFMXTreeViewData* ATreeView) : FTreeView(ATreeView) {}
   // Clears the persistent node's link to this entry; frees neither the node nor the cache item.
   ~TQUVFMXTreeViewVirtualNode() override;

@@ -375,6 +375,8 @@ TQUVFMXTreeViewNodeValue* TQUVFMXTreeViewNode::GetValueForColumn(int AColumn) {
   bool unused = false;
   // Growing the list does not lay the tree out.
   TQUVFMXTreeViewFlagGuard block(tree ? tree->FBlockUpdateNode : unused);
+  // A row is mostly filled column by column: room for every column at once.
+  FValues->Reserve(std::clamp(tree ? tree->FColumns->Count() : 0, AColumn + 1, kMaxValueCount));
   TQUVFMXTreeViewNodeValue* value = nullptr;
   while (FValues->Count() <= AColumn) value = FValues->Add();
   return value;

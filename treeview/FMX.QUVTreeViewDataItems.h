@@ -11,6 +11,7 @@
 #include "platform/fmx/Bitmap.h"
 #include "platform/fmx/Graphics.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/SmallObjectPool.h"
 #include "treeview/FMX.QUVTreeViewBase.h"
 
 class TQUVFMXTreeViewData;
@@ -50,6 +51,7 @@ std::string HTMLStrip(const std::string& AText);
 class TQUVFMXTreeViewNodeValue : public rtl::TCollectionItem {
   QUV_CLASS(TQUVFMXTreeViewNodeValue, rtl::TCollectionItem)
  public:
+  QUV_POOLED_OBJECT  // a tree has a million of them
   explicit TQUVFMXTreeViewNodeValue(rtl::TCollection* ACollection);
   ~TQUVFMXTreeViewNodeValue() override;
   void Assign(rtl::TPersistent* Source) override;
@@ -110,6 +112,7 @@ class TQUVFMXTreeViewNodeValue : public rtl::TCollectionItem {
 class TQUVFMXTreeViewNodeValues : public rtl::TOwnedCollection {
   QUV_CLASS(TQUVFMXTreeViewNodeValues, rtl::TOwnedCollection)
  public:
+  QUV_POOLED_OBJECT  // a tree has a million of them
   TQUVFMXTreeViewNodeValues(TQUVFMXTreeViewData* ATreeView, TQUVFMXTreeViewNode* ANode);
   ~TQUVFMXTreeViewNodeValues() override;  // the values go while this is still their collection
   TQUVFMXTreeViewNodeValue* Add();
@@ -133,6 +136,7 @@ class TQUVFMXTreeViewNodeValues : public rtl::TOwnedCollection {
 class TQUVFMXTreeViewNode : public rtl::TCollectionItem {
   QUV_CLASS(TQUVFMXTreeViewNode, rtl::TCollectionItem)
  public:
+  QUV_POOLED_OBJECT  // a tree has a million of them
   explicit TQUVFMXTreeViewNode(rtl::TCollection* ACollection);
   ~TQUVFMXTreeViewNode() override;
   void Assign(rtl::TPersistent* Source) override;

@@ -166,13 +166,32 @@ class TLineApplier {
       if (!text.empty()) FNode->SetText(c, Unescape(text, FText));
   }
 
+  // One pass over the cells' bytes: a row's cells are mostly short or empty fields, which a
+  // search per field would cost more than the bytes themselves. A cell of a default value, as
+  // the writer gives it, is taken whole.
   void ApplyCells(std::string_view APart) {
-    TPieces cells(APart, '|');
-    std::string_view cell, field;
-    for (int c = 0; c < FColumnCount && cells.Next(cell); ++c) {
-      TPieces fields(cell, ';');
-      for (int f = 1; f <= kFieldCount && fields.Next(field); ++f)
-        if (!field.empty()) ApplyField(c, f, field);
+    constexpr std::string_view kDefaultCell = "0;0;;;;;;;;";
+    int c = 0, f = 1;
+    size_t from = 0;
+    for (size_t i = 0; c < FColumnCount; ++i) {
+      if (i == from && f == 1 && APart.substr(i, kDefaultCell.size()) == kDefaultCell &&
+          (i + kDefaultCell.size() == APart.size() || APart[i + kDefaultCell.size()] == '|')) {
+        ApplyField(c, 1, "0");
+        ApplyField(c, 2, "0");
+        i += kDefaultCell.size();
+        from = i;
+      }
+      const char ch = i < APart.size() ? APart[i] : '|';
+      if (ch != ';' && ch != '|') continue;
+      if (i > from && f <= kFieldCount) ApplyField(c, f, APart.substr(from, i - from));
+      from = i + 1;
+      if (ch == ';') {
+        ++f;
+        continue;
+      }
+      if (i >= APart.size()) break;
+      ++c;
+      f = 1;
     }
   }
 

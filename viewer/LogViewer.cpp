@@ -51,6 +51,12 @@ int main() {
   // freed, but the rows are left to the system, as freeing a million of them one by one takes
   // seconds.
   form->FormDestroy(form);
+#ifdef QUV_LOG_VIEWER_RETURNS
+  // Run by a test inside its own process, which goes on after it.
+  delete form;
+  return 0;
+#else
   std::fflush(nullptr);
   std::_Exit(0);
+#endif
 }

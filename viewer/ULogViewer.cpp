@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -236,6 +237,7 @@ void TForm112::CreateControls() {
   OpenDialog1->SetFilter("TCP Client Log Files|*.tcplog");
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->SetFilter("TCP Client Log Files|*.tcplog");
+  SaveDialog1->SetDefaultExt("tcplog");  // "today" saves as today.tcplog, which Open lists
 }
 
 void TForm112::CreatePictures() {
@@ -404,6 +406,14 @@ void TForm112::SaveConfigurationToFile(const std::string& AFile, const std::stri
 void TForm112::LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection) {
   rtl::TMemIniFile ini(AFile);
   ReadValuesFromFile(ini, ASection);
+  // The file exists from the first start on, empty until the window closes. One that cannot
+  // be made here is reported when the window closes and the keys are written.
+  std::error_code error;
+  if (std::filesystem::exists(AFile, error)) return;
+  try {
+    ini.UpdateFile();
+  } catch (const rtl::EFCreateError&) {
+  }
 }
 
 void TForm112::ParseParams() {
@@ -605,11 +615,14 @@ void TForm112::AddRecordRow(const viewer::TReceivedRecord& ARecord) {
     TQUVFMXBitmapItem* item = QUVFMXBitmapContainer1->Items().Add();
     FPictureNames.insert(rtl::UpperCase(item->Name()));  // a failed picture keeps this name
     try {
-      item->Bitmap().LoadFromStream(bytes.get());
+      // One that would pass the budget is refused from its header, as one that does not decode.
+      const size_t room = FPictureBytes < FPictureBudget ? FPictureBudget - FPictureBytes : 0;
+      item->Bitmap().LoadFromStream(bytes.get(), int64_t(room / 4));
     } catch (EBitmapLoadingFailed& e) {
       e.SetMessage("Loading bitmap failed.");
       throw;
     }
+    FPictureBytes += size_t(item->Bitmap().Width()) * size_t(item->Bitmap().Height()) * 4;
     // A repeated id (a restarted host) gets a name of its own, so the row shows its own picture.
     const std::string name = FreePictureName(std::string(ARecord.Text(T::ID)));
     item->SetName(name);
@@ -634,11 +647,6 @@ void TForm112::ForgetRows() {
   for (int i = 0; i < QUVFMXTreeView1->NodeStructureCount(); ++i)
     deepest = std::max(deepest, QUVFMXTreeView1->GetNodeFromNodeStructure(i)->Level());
   FitExpandColumn(deepest);
-  // The received pictures go with their rows; the level and toolbar pictures stay.
-  TQUVFMXBitmapCollection& items = QUVFMXBitmapContainer1->Items();
-  while (items.Count() > FixedPictureCount) items.Delete(items.Count() - 1);
-  FPictureNames.clear();
-  for (int i = 0; i < items.Count(); ++i) FPictureNames.insert(rtl::UpperCase(items.Items(i)->Name()));
 }
 
 void TForm112::FitExpandColumn(int ADeepestLevel) {

@@ -38,8 +38,11 @@ class TForm112 : public fmx::TForm {
  public:
   // How long one batch may add rows before it yields to the event loop.
   static constexpr int BatchMilliseconds = 10;
-  // The container's first items: level icons and toolbar pictures, kept when rows go.
+  // The container's first items: level icons and toolbar pictures. The received pictures
+  // follow and stay until the program ends, so that rows saved and opened again show them.
   static constexpr int FixedPictureCount = 20;
+  // Bytes the received pictures take decoded, all together at most.
+  static constexpr size_t PictureBudget = size_t(1) << 30;
   // Column 0 (the expand box's) without rows below the top level.
   static constexpr double ExpandColumnWidth = 30;
   // The Level column stretches into what the other columns leave, but no narrower than this,
@@ -146,6 +149,7 @@ class TForm112 : public fmx::TForm {
 
   // Rows the tree takes before further records are dropped: the tree's own limit.
   int64_t FRowLimit = TQUVFMXTreeViewData::MaxNodeCount;
+  size_t FPictureBudget = PictureBudget;
   // Received records waiting to be shown, bounded in bytes.
   viewer::TReceivedRecords FReceived;
 
@@ -163,8 +167,8 @@ class TForm112 : public fmx::TForm {
   void AddRecordRow(const viewer::TReceivedRecord& ARecord);
   // The first of AID, AID + " (2)", ... that no picture has yet.
   std::string FreePictureName(const std::string& AID) const;
-  // The rows went (Clear, Disconnect, Open): no parent or previous row, level 0, the
-  // received pictures freed, column 0 fitted to the rows left.
+  // The rows went (Clear, Disconnect, Open): no parent or previous row, level 0, column 0
+  // fitted to the rows left.
   void ForgetRows();
   // Each level draws its expand box one level indent further right: column 0 widens by one
   // indent per level, down to the deepest row, so every box is clear of the texts.
@@ -199,6 +203,7 @@ class TForm112 : public fmx::TForm {
 
   bool FFillingAddress = false;
   std::unordered_set<std::string> FPictureNames;  // upper-cased, as FindBitmap compares
+  size_t FPictureBytes = 0;  // of the received pictures, decoded
   // Closures that may outlive the form (the error window's) reach it through this.
   std::shared_ptr<TForm112*> FSelf = std::make_shared<TForm112*>(this);
   bool FErrorShown = false;

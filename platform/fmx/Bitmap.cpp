@@ -1,5 +1,7 @@
 #include "platform/fmx/Bitmap.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -22,9 +24,9 @@ const QImage& TBitmapAccess::Image(const TBitmap& ABitmap) { return ABitmap.F->I
 
 namespace {
 
-bool WithinCaps(int AWidth, int AHeight) {
+bool WithinCaps(int AWidth, int AHeight, int64_t AMaxPixels = TBitmap::MaxPixels) {
   return AWidth <= TBitmap::MaxDimension && AHeight <= TBitmap::MaxDimension &&
-         int64_t(AWidth) * AHeight <= TBitmap::MaxPixels;
+         int64_t(AWidth) * AHeight <= std::min(AMaxPixels, TBitmap::MaxPixels);
 }
 
 void CheckSize(int AWidth, int AHeight) {
@@ -133,7 +135,7 @@ void TBitmap::SetPixel(int X, int Y, TAlphaColor AColor) {
   NotifyChanged();
 }
 
-void TBitmap::LoadFromBytes(const std::string& ABytes) {
+void TBitmap::LoadFromBytes(const std::string& ABytes, int64_t AMaxPixels) {
   QByteArray data = QByteArray::fromRawData(ABytes.data(), qsizetype(ABytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
@@ -147,13 +149,13 @@ void TBitmap::LoadFromBytes(const std::string& ABytes) {
     const auto byte = [&](size_t AAt) { return int(uint8_t(ABytes[AAt])); };
     size = size.expandedTo(QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8));
   }
-  if (!WithinCaps(size.width(), size.height()))
+  if (!WithinCaps(size.width(), size.height(), AMaxPixels))
     throw EBitmapLoadingFailed("Bitmap loading failed: picture too large");
   QImage img;
   if (!reader.read(&img) || img.isNull())
     throw EBitmapLoadingFailed("Bitmap loading failed: " + FromQString(reader.errorString()));
   // A reader may report one size and decode another (a GIF's screen larger than its frame).
-  if (!WithinCaps(img.width(), img.height()))
+  if (!WithinCaps(img.width(), img.height(), AMaxPixels))
     throw EBitmapLoadingFailed("Bitmap loading failed: picture too large");
   img.convertTo(QImage::Format_ARGB32_Premultiplied);
   img.setDotsPerMeterX(kDotsPerMeter);
@@ -163,13 +165,13 @@ void TBitmap::LoadFromBytes(const std::string& ABytes) {
   NotifyChanged();
 }
 
-void TBitmap::LoadFromStream(rtl::TStream* AStream) {
+void TBitmap::LoadFromStream(rtl::TStream* AStream, int64_t AMaxPixels) {
   int64_t remaining = AStream->Size() - AStream->Position();
   if (remaining > MaxStreamBytes)
     throw EBitmapLoadingFailed("Bitmap loading failed: stream too large");
   std::string bytes(size_t(std::max<int64_t>(remaining, 0)), '\0');
   if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), int64_t(bytes.size()));
-  LoadFromBytes(bytes);
+  LoadFromBytes(bytes, AMaxPixels);
 }
 
 void TBitmap::LoadFromFile(const std::string& AFileName) {

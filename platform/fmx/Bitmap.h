@@ -88,9 +88,10 @@ class TBitmap : public rtl::TPersistent {
   void SetPixel(int X, int Y, TAlphaColor AColor);  // ignored outside the bitmap
 
   // Reads the stream's remaining bytes (PNG, JPEG, BMP, GIF and the other formats Qt reads);
-  // raises EBitmapLoadingFailed when they are too many, not a picture, or too large a one.
-  // On failure the bitmap keeps its previous picture.
-  void LoadFromStream(rtl::TStream* AStream);
+  // raises EBitmapLoadingFailed when they are too many, not a picture, or too large a one:
+  // beyond the bounds, or of more than AMaxPixels pixels, told from its header before it is
+  // decoded. On failure the bitmap keeps its previous picture.
+  void LoadFromStream(rtl::TStream* AStream, int64_t AMaxPixels = MaxPixels);
   void LoadFromFile(const std::string& AFileName);
   void SaveToStream(rtl::TStream* AStream) const;  // PNG
   void SaveToFile(const std::string& AFileName) const;  // PNG
@@ -106,7 +107,7 @@ class TBitmap : public rtl::TPersistent {
  private:
   friend struct TBitmapAccess;  // the Qt layer reaches the QImage
 
-  void LoadFromBytes(const std::string& ABytes);
+  void LoadFromBytes(const std::string& ABytes, int64_t AMaxPixels);
   void CheckIdle() const;
   struct TImpl;
   std::unique_ptr<TImpl> F;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <string_view>
 
 #include "platform/fmx/Application.h"
 #include "platform/fmx/QtBridge.h"
@@ -166,7 +167,12 @@ std::unique_ptr<QDialog> TOpenDialog::CreateDialog() {
 void TOpenDialog::Accepted(QDialog& ADialog) {
   QVariant chosen = ADialog.property(kChosenFile);
   if (chosen.isValid()) {
+    // Typed into the dialog: the default suffix goes to a name without one, as Qt adds it.
     FFileName = FromQString(chosen.toString());
+    const size_t slash = FFileName.rfind('/');
+    const std::string_view name = std::string_view(FFileName).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (!FDefaultExt.empty() && !name.empty() && name.find('.') == std::string_view::npos)
+      FFileName += "." + FDefaultExt;
     return;
   }
   QStringList files = static_cast<QFileDialog&>(ADialog).selectedFiles();

@@ -77,6 +77,7 @@ class TOpenDialog : public TCommonDialog {
   void SetFilter(const std::string& AValue) { FFilter = AValue; }
   const std::string& InitialDir() const { return FInitialDir; }
   void SetInitialDir(const std::string& AValue) { FInitialDir = AValue; }
+  // The suffix, without its dot, that a file name chosen without one gets.
   const std::string& DefaultExt() const { return FDefaultExt; }
   void SetDefaultExt(const std::string& AValue) { FDefaultExt = AValue; }
 

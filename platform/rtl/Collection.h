@@ -4,6 +4,7 @@
 // leaves it when it is freed. The collection hears of every change through its virtual Update
 // (one item, or nullptr for all of them) and of insertions and removals through Notify, so that
 // the object that holds the collection can follow.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -71,6 +72,8 @@ class TCollection : public TPersistent {
   void DeleteItems(const std::vector<TCollectionItem*>& AItems);
   void Clear();  // frees every item, the last first
   int Count() const { return static_cast<int>(FItems.size()); }
+  // Room for ACount items, so that adding up to them allocates nothing more.
+  void Reserve(int ACount) { FItems.reserve(static_cast<size_t>(std::max(ACount, 0))); }
   // EListError "List index out of bounds (n)" for a bad index.
   TCollectionItem* Items(int AIndex) const;
   TCollectionItem* FindItemID(int AID) const;

@@ -298,6 +298,32 @@ TEST_F(HTMLEngineTest, EveryLineTakesSomething) {
   }
 }
 
+TEST_F(HTMLEngineTest, AtMostFiveHundredLinesAreLaidOutTheRestIsCut) {
+  auto times = [](const std::string& APiece, int ACount) {
+    std::string text;
+    for (int i = 0; i < ACount; ++i) text += APiece;
+    return text;
+  };
+  struct TCase {
+    std::string Text;
+    float YSize;  // lines of 12
+  };
+  for (const TCase& c : {TCase{times("a<BR>", 100000), 500 * 12}, TCase{times("<P>a</P>", 100000), 500 * 12},
+                         TCase{times("<UL>", 100000) + "a", 500 * 12}, TCase{times("a<BR>", 499) + "a", 500 * 12},
+                         TCase{times("a<BR>", 300), 300 * 12}}) {
+    THTMLCall measure = Measure(c.Text);
+    EXPECT_FLOAT_EQ(measure.YSize, c.YSize) << c.Text.substr(0, 8);
+    Canvas.Ops.clear();
+    THTMLCall draw;
+    draw.Text = c.Text;
+    draw.Rect = TRectF(0, 0, 100, 1e7f);
+    draw.On(Canvas);
+    EXPECT_FLOAT_EQ(draw.YSize, c.YSize) << c.Text.substr(0, 8);
+    EXPECT_LE(Texts().size(), 500u);
+  }
+  EXPECT_EQ(Measure(times("a<BR>", 100000)).StripVal, times("a\r", 500));
+}
+
 // ---- Pictures from the bitmap container
 
 struct TPictureCase {

@@ -203,7 +203,10 @@ TEST_F(Persistence, ReadsFieldsFlagsAndDefaults) {
        "d#;-1|#\r\n"
        ";e##-1\r\n"
        // Fields beyond the tenth, parts beyond the fourth, columns beyond the tree's.
-       "f;F;extra;more#0;0;;;;;;;;;eleventh;x|0;-1;;;;;;;;;|2;-1#0#-1#fifth#x\r\n");
+       "f;F;extra;more#0;0;;;;;;;;;eleventh;x|0;-1;;;;;;;;;|2;-1#0#-1#fifth#x\r\n"
+       // Default cells as the writer gives them, beside cells that are not.
+       "g;G#0;0;;;;;;;;|1;-1;;;;;;;;\r\n"
+       "h;H#2;-1;;;;;;;;|0;0;;;;;;;;\r\n");
   EXPECT_EQ(Describe(*tree),
             (std::vector<std::string>{
                 "0|a,1,on,,,,,-,-,-,-|A,2,on,,,,,-,-,-,-|ext|off",
@@ -212,6 +215,8 @@ TEST_F(Persistence, ReadsFieldsFlagsAndDefaults) {
                 "0|d,0,on,,,,,-,-,-,-|-|on",
                 "0|,0,off,,,,,-,-,-,-|e,0,off,,,,,-,-,-,-|ext|on",
                 "0|f,0,off,,,,,-,-,-,-|F,0,on,,,,,-,-,-,-|-|on",
+                "0|g,0,off,,,,,-,-,-,-|G,1,on,,,,,-,-,-,-|-|on",
+                "0|h,2,on,,,,,-,-,-,-|H,0,off,,,,,-,-,-,-|-|on",
             }));
   // A line of a million separators grows no values for columns the tree lacks.
   Load(*tree, std::string(1000000, ';') + "#" + std::string(1000000, '|'));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,8 +390,10 @@ TEST_F(ViewerTest, AfterClearOrOpenTheNextRecordGoesToTheTopLevel) {
 TEST_F(ViewerTest, SavedRowsOpenWithTheirIconNames) {
   TTestForm& form = OpenConnected();
   ASSERT_TRUE(SendAndWait({Record("a", 0, TQUVLoggerLogLevel::Error), Record("b", 1, TQUVLoggerLogLevel::Debug)}, 2));
-  FilesToChoose = {File("saved.tcplog")};
+  // A name typed without an extension gets the one Open lists.
+  FilesToChoose = {File("saved")};
   Click(form, form.QUVFMXToolBarButton7);
+  EXPECT_FALSE(std::filesystem::exists(File("saved")));
   const std::string text = ReadAll(File("saved.tcplog"));
   EXPECT_NE(text.find("Error"), std::string::npos);
   EXPECT_NE(text.find("\r\n\t"), std::string::npos) << "b one level below a";
@@ -416,6 +419,16 @@ TEST_F(ViewerTest, AnErrorInAHandlerShowsInAMessageAndTheProgramGoesOn) {
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_NE(Messages[0].find("missing.tcplog"), std::string::npos) << Messages[0];
   EXPECT_TRUE(SendAndWait({Record("a")}, 1));
+
+  // A line the tree cannot read ends the load with a message; the rows before it stay.
+  std::ofstream(File("broken.tcplog"), std::ios::binary) << "first\r\nsecond#0;maybe\r\nthird\r\n";
+  FilesToChoose = {File("broken.tcplog")};
+  Click(form, form.QUVFMXToolBarButton6);
+  WaitFor([&] { return Messages.size() == 2; });
+  ASSERT_EQ(Messages.size(), 2u);
+  EXPECT_EQ(Messages[1], "Line 2, column 0, field 2: \"maybe\" is not a Boolean value");
+  EXPECT_EQ(RowCount(), 2);
+  EXPECT_TRUE(SendAndWait({Record("b")}, 3));
 }
 
 }  // namespace

@@ -76,9 +76,11 @@ TEST_F(ProgramTest, OptionsConnectThereAndAreSavedAtExit) {
   EXPECT_EQ(again.ReadString("Configuration", "AutoConnect", ""), "0");
 }
 
-TEST_F(ProgramTest, WithoutASettingsFileTheDefaultsAreUsedAndWrittenAtExit) {
+TEST_F(ProgramTest, WithoutASettingsFileTheDefaultsAreUsedItIsMadeEmptyAtStartAndWrittenAtExit) {
   ASSERT_FALSE(std::filesystem::exists(ConfigFile()));
-  Run({}, [](TForm112& F) {
+  Run({}, [this](TForm112& F) {
+    EXPECT_TRUE(std::filesystem::exists(ConfigFile())) << "while the viewer runs";
+    EXPECT_EQ(ReadAll(ConfigFile()), "");
     EXPECT_EQ(F.Host(), "127.0.0.1");
     EXPECT_EQ(F.Port(), 8887);
     EXPECT_FALSE(F.AutoConnect());

@@ -153,19 +153,42 @@ TEST_F(ViewerTest, APictureBecomesAContainerItemAndAnImageTagWithTheTextAround) 
   EXPECT_EQ(Hex(c.FindBitmap("7 (2)")->Pixel(1, 1)), "FFC00000");
   EXPECT_EQ(Hex(c.FindBitmap("Error")->Pixel(8, 8)), "FFD0451B") << "the level icon stays first";
 
-  // The received pictures go with their rows: Clear, Disconnect and Open free them.
+  // The received pictures stay when the rows go (Clear, Disconnect, Open), so that rows saved
+  // and opened again show them; a repeated id still gets a name of its own.
   const std::string tcplog = File("pictures.tcplog");
   tree.SaveToFile(tcplog, false);
   form.QUVFMXToolBarButton3Click(nullptr);
-  EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount);
-  ASSERT_TRUE(SendAndWait({PictureRecord("7", green)}, 1));
-  EXPECT_EQ(c.Items().Items(TForm112::FixedPictureCount)->Name(), "7") << "the name is free again";
+  EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount + 3);
+  ASSERT_TRUE(SendAndWait({PictureRecord("7", red)}, 1));
+  EXPECT_EQ(c.Items().Items(TForm112::FixedPictureCount + 3)->Name(), "7 (3)");
+  form.QUVFMXToolBarButton2Click(nullptr);
   FilesToChoose = {tcplog};
   form.QUVFMXToolBarButton6Click(nullptr);
-  EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount);
-  ASSERT_TRUE(SendAndWait({PictureRecord("8", green)}, 4));
-  form.QUVFMXToolBarButton2Click(nullptr);
-  EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount);
+  ASSERT_EQ(RowCount(), 3);
+  EXPECT_EQ(c.Items().Count(), TForm112::FixedPictureCount + 4);
+  painted = Paint(form);
+  EXPECT_TRUE(painted.Shows(0, left, right, 0xFF00C000)) << "the first row's picture, opened again";
+  EXPECT_TRUE(painted.Shows(1, left, right, 0xFFC00000)) << "the second row's own picture";
+}
+
+TEST_F(ViewerTest, APictureBeyondTheBudgetIsRefusedAsOneThatDoesNotDecode) {
+  TTestForm& form = OpenConnected();
+  // Room for two pictures of 12 x 10 pixels, four bytes each.
+  form.SetPictureBudget(2 * 12 * 10 * 4);
+  const std::string picture = PictureHex(12, 10, 0xFF00C000), small = PictureHex(1, 1, 0xFF00C000);
+  ASSERT_TRUE(SendAndWait({PictureRecord("1", picture), PictureRecord("2", picture), PictureRecord("3", picture)}, 3));
+  ASSERT_TRUE(WaitFor([&] { return Messages.size() == 1; }));
+  EXPECT_EQ(Messages[0], "Loading bitmap failed.");
+  TQUVFMXBitmapContainer& c = *form.QUVFMXBitmapContainer1;
+  ASSERT_EQ(c.Items().Count(), TForm112::FixedPictureCount + 3);
+  EXPECT_TRUE(c.Items().Items(TForm112::FixedPictureCount + 2)->Bitmap().IsEmpty()) << "refused before decoding";
+  TQUVFMXTreeViewNode* third = form.QUVFMXTreeView1->GetLastNode();
+  EXPECT_EQ(third->Values()->Count(), 6) << "no value or type, as for a picture that does not decode";
+  // Clearing the rows gives no room back: the pictures stay.
+  form.QUVFMXToolBarButton3Click(nullptr);
+  ASSERT_TRUE(SendAndWait({PictureRecord("4", small)}, 1));
+  ASSERT_TRUE(WaitFor([&] { return Messages.size() == 2; }));
+  EXPECT_TRUE(c.FindBitmap("1") && !c.FindBitmap("1")->IsEmpty());
 }
 
 // The text a cell shows: mark-up as the HTML engine lays it out, other text as it is.
@@ -287,6 +310,28 @@ TEST_F(ViewerTest, ALongTextIsCutAtItsCellAndLeavesTheNextCellAlone) {
     EXPECT_TRUE(SamePixels(painted, 2, 4, nextLeft, nextRight)) << "the next cell is untouched";
     Form.reset();
   }
+}
+
+TEST_F(ViewerTest, AValueOfManyLineBreaksLaysOutABoundedNumberOfLines) {
+  auto breaks = [](const std::string& ATag, int ACount) {
+    std::string value = "[Value: ";
+    for (int i = 0; i < ACount; ++i) value += ATag;
+    return value + "<br>]";
+  };
+  TTestForm& form = OpenConnected();
+  // The height of the one row showing AValue.
+  auto height = [&](const std::string& AValue) {
+    TQUVLoggerOutputInformation record = Record("n");
+    record.ValueOutput = AValue;
+    EXPECT_TRUE(SendAndWait({record}, 1));
+    const float h = Paint(form).Row(0).Height();
+    form.QUVFMXToolBarButton3Click(nullptr);
+    return h;
+  };
+  const float cut = height(breaks("<br>", 600)), lines11 = height(breaks("<br>", 10));
+  EXPECT_GT(cut, 40 * lines11) << "600 lines are cut at 500";
+  for (const std::string& tag : {"<br>", "<ul>", "<p>x</p>"})
+    EXPECT_FLOAT_EQ(height(breaks(tag, 100000)), cut) << tag;
 }
 
 TEST_F(ViewerTest, EveryLevelShowsItsExpandBoxClearOfTheTexts) {

@@ -68,6 +68,7 @@ class TTestForm : public TForm112 {
  public:
   using TForm112::TForm112;
   void SetRowLimit(int64_t AValue) { FRowLimit = AValue; }
+  void SetPictureBudget(size_t ABytes) { FPictureBudget = ABytes; }
   // The list holds ACount records like ARecord before the worker waits.
   void SetRecordListRoom(const TQUVLoggerOutputInformation& ARecord, size_t ACount) {
     FReceived.SetCapacity(viewer::TReceivedRecord(ARecord).Bytes() * ACount);

@@ -160,6 +160,33 @@ TEST(BitmapTest, LoadingRefusesWhatItShouldNotDecode) {
   EXPECT_EQ(huge.Reads, 0);
 }
 
+TEST(BitmapTest, ACallersPixelLimitRefusesALargerPicture) {
+  QImage img(3, 2, QImage::Format_RGB32);
+  img.fill(QColor(0x12, 0x34, 0x56));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(img.save(&buffer, "PNG"));
+  const std::string png(bytes.constData(), size_t(bytes.size()));
+  struct TCase {
+    std::string Bytes;
+    int64_t MaxPixels;
+    bool Loads;
+  } cases[] = {{png, 6, true}, {png, 5, false}, {png, 0, false}, {GifWithScreen(100, 100), 9999, false},
+               {GifWithScreen(100, 100), 10000, true}};
+  for (const TCase& c : cases) {
+    TBitmap b;
+    rtl::TStringStream s(c.Bytes);
+    if (c.Loads) {
+      EXPECT_NO_THROW(b.LoadFromStream(&s, c.MaxPixels)) << c.MaxPixels;
+      EXPECT_FALSE(b.IsEmpty());
+    } else {
+      EXPECT_THROW(b.LoadFromStream(&s, c.MaxPixels), EBitmapLoadingFailed) << c.MaxPixels;
+      EXPECT_TRUE(b.IsEmpty());
+    }
+  }
+}
+
 TEST(BitmapTest, TheReadMapShowsUnpremultipliedPixelsThatLaterWritesLeaveAlone) {
   TBitmapData none;
   EXPECT_FALSE(TBitmap().MapRead(none));

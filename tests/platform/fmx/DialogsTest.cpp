@@ -50,6 +50,27 @@ TEST_F(DialogsTest, OpenAndSaveAreAnsweredByTheHook) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"open", "save"}));
 }
 
+TEST_F(DialogsTest, ANameChosenWithoutASuffixGetsTheDefaultOne) {
+  struct TCase {
+    const char* DefaultExt;
+    const char* Chosen;
+    const char* Expected;
+  } cases[] = {
+      {"tcplog", "/tmp/today", "/tmp/today.tcplog"},
+      {"tcplog", "/tmp/v1.2/today", "/tmp/v1.2/today.tcplog"},
+      {"tcplog", "/tmp/today.log", "/tmp/today.log"},
+      {"tcplog", "/tmp/today.", "/tmp/today."},
+      {"", "/tmp/today", "/tmp/today"},
+  };
+  for (const TCase& c : cases) {
+    SetDialogAnswerHook([&](TDialogAnswer& A) { A.ChooseFile(c.Chosen); });
+    TSaveDialog save(nullptr);
+    save.SetDefaultExt(c.DefaultExt);
+    EXPECT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName(), c.Expected) << c.Chosen;
+  }
+}
+
 TEST_F(DialogsTest, ModalAndNonModalMessageBoxes) {
   std::string seen;
   SetDialogAnswerHook([&](TDialogAnswer& A) {
