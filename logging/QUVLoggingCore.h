@@ -449,11 +449,23 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   // For GetOutputText: the open file was empty when this handler opened it (new, or emptied
   // before) and the handler has written nothing to it since. Asks the system nothing.
   bool OutputFileEmpty() const { return FOutputFileEmpty; }
+  // How much of ATail, the end of the output file, ends with a whole entry: the length up to
+  // the last entry's end, or npos when ATail holds no entry's end (a longer tail is asked next;
+  // AFileStart: ATail is the whole file). Here entries end with a line feed.
+  virtual size_t WholeEntriesLength(std::string_view ATail, bool AFileStart) const;
 
  private:
   // Opens AFile for appending unless the open file is still the one AFile names (not deleted,
   // renamed or replaced by others). A file emptied by others needs no look-up: writes append.
+  // A file whose end is no whole entry (a writer was killed) is cut back to its last one first.
   void OpenOutputFile(const std::string& AFile);
+  // Cuts a torn last entry off AFile, just opened as ADescriptor with ASize bytes, or, where
+  // the file takes no cut, ends it with a line end; its size afterwards. EWriteError when
+  // neither can be done.
+  int64_t MendTornEnd(int ADescriptor, int64_t ASize, const std::string& AFile);
+  // Takes the AWritten bytes of a failed entry off the end of the file again, when nothing was
+  // appended after them.
+  void CutFailedEntry(size_t AWritten);
   void CloseOutputFile();
 
   mutable std::mutex FFileNameGuard;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -114,6 +115,8 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
     if (n <= 0) {
       std::string reason = std::strerror(n < 0 ? errno : EIO);
       std::string file = FOutputFileName;
+      // The entry is in the file whole or not at all: the next one never follows a torn one.
+      CutFailedEntry(written);
       CloseOutputFile();
       throw rtl::EWriteError("Cannot write file \"" + file + "\". " + reason);
     }
@@ -130,18 +133,74 @@ void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile)
       uint64_t(named.st_dev) == FOutputFileDevice && uint64_t(named.st_ino) == FOutputFileInode)
     return;
   CloseOutputFile();
-  int descriptor = ::open(AFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Read too, to look at the file's end; a file the handler may only write is taken as it is.
+  constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC;
+  int descriptor = ::open(AFile.c_str(), O_RDWR | kFlags, 0666);
+  const bool readable = descriptor >= 0;
+  if (descriptor < 0 && errno == EACCES) descriptor = ::open(AFile.c_str(), O_WRONLY | kFlags, 0666);
   struct stat opened {};
   if (descriptor < 0 || ::fstat(descriptor, &opened) != 0) {
     std::string reason = std::strerror(errno);
     if (descriptor >= 0) ::close(descriptor);
     throw rtl::EFOpenError("Cannot open file \"" + AFile + "\". " + reason);
   }
+  int64_t size = opened.st_size;
+  if (readable && size > 0) {
+    try {
+      size = MendTornEnd(descriptor, size, AFile);
+    } catch (const rtl::EWriteError&) {
+      ::close(descriptor);
+      throw;
+    }
+  }
   FOutputFile = descriptor;
   FOutputFileName = AFile;
   FOutputFileDevice = uint64_t(opened.st_dev);
   FOutputFileInode = uint64_t(opened.st_ino);
-  FOutputFileEmpty = opened.st_size == 0;
+  FOutputFileEmpty = size == 0;
+}
+
+size_t TQUVLoggerCustomFileOutputHandler::WholeEntriesLength(std::string_view ATail, bool AFileStart) const {
+  const size_t lineEnd = ATail.rfind('\n');
+  if (lineEnd != std::string_view::npos) return lineEnd + 1;
+  return AFileStart ? 0 : std::string_view::npos;
+}
+
+int64_t TQUVLoggerCustomFileOutputHandler::MendTornEnd(int ADescriptor, int64_t ASize, const std::string& AFile) {
+  // Most files end whole, which the last few kilobytes show; a longer tail is read only while
+  // it holds no entry's end.
+  std::string tail;
+  size_t whole = std::string_view::npos;
+  int64_t from = ASize;
+  for (int64_t window = 4096; whole == std::string_view::npos; window *= 4) {
+    from = std::max<int64_t>(0, ASize - window);
+    tail.resize(size_t(ASize - from));
+    for (size_t done = 0; done < tail.size();) {
+      const ssize_t n = ::pread(ADescriptor, tail.data() + done, tail.size() - done, off_t(from) + off_t(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return ASize;  // unreadable: taken as it is
+      done += size_t(n);
+    }
+    whole = WholeEntriesLength(tail, from == 0);
+    if (from == 0 && whole == std::string_view::npos) whole = 0;
+  }
+  if (whole == tail.size()) return ASize;
+  const int64_t end = from + int64_t(whole);
+  if (::ftruncate(ADescriptor, off_t(end)) == 0) return end;
+  // A file that takes appends only: the next entry starts on a line of its own.
+  static constexpr char kLineEnd[] = "\r\n";
+  if (::write(ADescriptor, kLineEnd, 2) == 2) return ASize + 2;
+  throw rtl::EWriteError("Cannot write file \"" + AFile + "\". " + std::strerror(errno));
+}
+
+void TQUVLoggerCustomFileOutputHandler::CutFailedEntry(size_t AWritten) {
+  if (AWritten == 0) return;
+  // The descriptor appends: its offset is the end of the bytes this handler wrote last.
+  const off_t end = ::lseek(FOutputFile, 0, SEEK_CUR);
+  struct stat now {};
+  if (end < off_t(AWritten) || ::fstat(FOutputFile, &now) != 0 || now.st_size != end) return;
+  // When the cut fails, the next entry's open finds the torn end and mends it.
+  [[maybe_unused]] const int cut = ::ftruncate(FOutputFile, end - off_t(AWritten));
 }
 
 void TQUVLoggerCustomFileOutputHandler::CloseOutputFile() {

@@ -10,9 +10,9 @@
 #include "logging/QUVLoggingCore.h"
 
 // FileName is the page. The page (from the template of Mode) and the style sheet (the page's
-// name with ".css") are written when they are missing, checked by the first entry of each tick
-// of the system's coarse clock; an existing page keeps the mode and data name it was written
-// with. The data script (DataName, in the page's folder) is what Clear deletes; in the table
+// name with ".css") are written when they are missing or empty, checked by the first entry of
+// each tick of the system's coarse clock, and the page also when the first entry after a change
+// finds it incomplete; a whole existing page keeps the mode and data name it was written with. The data script (DataName, in the page's folder) is what Clear deletes; in the table
 // modes it starts with the header statements of the columns.
 class TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   QUV_CLASS(TQUVLoggerHTMLOutputHandler, TQUVLoggerCustomFileOutputHandler)
@@ -48,8 +48,11 @@ class TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   // The data script: the page's folder and DataName; empty while FileName or DataName is.
   std::string GetOutputFile() const override;
   void OutputFileChanged() override;
-  // Writes the style sheet and the page when they are missing.
-  virtual void CreateViewer();
+  // Writes the style sheet and the page when they are missing or empty, and the page when
+  // AReadPage and it is incomplete (no data script in it, or cut off).
+  virtual void CreateViewer(bool AReadPage);
+  // Entries end with a whole w statement.
+  size_t WholeEntriesLength(std::string_view ATail, bool AFileStart) const override;
 
  private:
   // The page's folder, ending with "/", or empty.
