@@ -10,6 +10,7 @@
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Stopwatch.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/HotPath.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
@@ -49,6 +50,12 @@ TViewerFile Look(const std::string& AFile) {
   struct stat found {};
   if (::stat(AFile.c_str(), &found) != 0) return TViewerFile::Missing;
   return found.st_size == 0 ? TViewerFile::Empty : TViewerFile::Filled;
+}
+
+// A writer killed before its rename left a temporary file beside AFile, which goes first.
+void WriteViewerFile(const std::string& AFile, std::string_view AText) {
+  rtl::TFileReplacement::RemoveLeftovers(AFile);
+  rtl::ReplaceFile(AFile, AText);
 }
 
 // A page whose writing was cut off, or whose data script was never filled in, shows no entry.
@@ -171,7 +178,7 @@ void TQUVLoggerHTMLOutputHandler::CreateViewer(bool AReadPage) {
   // written again.
   const std::string styleSheet = StyleSheetName();
   if (Look(Folder() + styleSheet) != TViewerFile::Filled)
-    rtl::ReplaceFile(Folder() + styleSheet, QUVLoggingHTMLMarkUp::ResourceText(kStyleSheet));
+    WriteViewerFile(Folder() + styleSheet, QUVLoggingHTMLMarkUp::ResourceText(kStyleSheet));
   // A page named like its style sheet (a ".css" page) holds the style sheet: no page to look into.
   const bool readable = AReadPage && page != Folder() + styleSheet;
   if (Look(page) == TViewerFile::Filled && (!readable || IsWholePage(page))) return;
@@ -182,7 +189,7 @@ void TQUVLoggerHTMLOutputHandler::CreateViewer(bool AReadPage) {
   text = rtl::ReplaceStr(text, "%QUVLoggingOutput.js%", QUVLoggingHTMLMarkUp::PathSegment(DataName()));
   for (const QUVLoggingHTMLMarkUp::TPageScript& script : QUVLoggingHTMLMarkUp::PageScripts)
     text = rtl::ReplaceStr(text, script.Placeholder, QUVLoggingHTMLMarkUp::ResourceText(script.Resource));
-  rtl::ReplaceFile(page, text);
+  WriteViewerFile(page, text);
 }
 
 size_t TQUVLoggerHTMLOutputHandler::WholeEntriesLength(std::string_view ATail, bool AFileStart) const {
