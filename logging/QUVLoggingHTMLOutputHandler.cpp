@@ -76,7 +76,9 @@ bool IsWholePage(const std::string& APage) {
 // it): a double quote before ");" that no odd run of backslashes escapes ends a statement's
 // literal, since the literals escape every quote of their text.
 size_t WholeStatementsLength(std::string_view ATail, bool AFileStart) {
-  for (size_t at = ATail.rfind("\");"); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : ATail.rfind("\");", at - 1)) {
+  constexpr std::string_view kEnd = "\");";
+  for (size_t at = ATail.rfind(kEnd); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : ATail.rfind(kEnd, at - 1)) {
     size_t backslashes = 0;
     while (backslashes < at && ATail[at - 1 - backslashes] == '\\') ++backslashes;
     if (backslashes == at && !AFileStart) return std::string_view::npos;  // the run may go on before

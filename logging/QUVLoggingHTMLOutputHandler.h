@@ -12,8 +12,9 @@
 // FileName is the page. The page (from the template of Mode) and the style sheet (the page's
 // name with ".css") are written when they are missing or empty, checked by the first entry of
 // each tick of the system's coarse clock, and the page also when the first entry after a change
-// finds it incomplete; a whole existing page keeps the mode and data name it was written with. The data script (DataName, in the page's folder) is what Clear deletes; in the table
-// modes it starts with the header statements of the columns.
+// finds it incomplete; a whole existing page keeps the mode and data name it was written with.
+// The data script (DataName, in the page's folder) is what Clear deletes; in the table modes it
+// starts with the header statements of the columns.
 class TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   QUV_CLASS(TQUVLoggerHTMLOutputHandler, TQUVLoggerCustomFileOutputHandler)
  public:

@@ -110,7 +110,8 @@ TEST_F(HTMLHandlerTest, APageOrStyleSheetFoundEmptyOrIncompleteIsWrittenAgain) {
   handler.Log(Entry("0", "x"));
   std::ofstream(File("app.html"), std::ios::trunc);
   const auto deadline = std::chrono::steady_clock::now() + quv::test::Bound;
-  while (ReadFile(File("app.html")).empty() && std::chrono::steady_clock::now() < deadline) handler.Log(Entry("1", "y"));
+  while (ReadFile(File("app.html")).empty() && std::chrono::steady_clock::now() < deadline)
+    handler.Log(Entry("1", "y"));
   EXPECT_EQ(ReadFile(File("app.html")), page);
 }
 
