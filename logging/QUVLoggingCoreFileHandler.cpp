@@ -145,7 +145,7 @@ void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile)
     throw rtl::EFOpenError("Cannot open file \"" + AFile + "\". " + reason);
   }
   int64_t size = opened.st_size;
-  if (readable && size > 0) {
+  if (readable && size > 0 && S_ISREG(opened.st_mode)) {
     try {
       size = MendTornEnd(descriptor, size, AFile);
     } catch (const rtl::EWriteError&) {
@@ -168,11 +168,12 @@ size_t TQUVLoggerCustomFileOutputHandler::WholeEntriesLength(std::string_view AT
 
 int64_t TQUVLoggerCustomFileOutputHandler::MendTornEnd(int ADescriptor, int64_t ASize, const std::string& AFile) {
   // Most files end whole, which the last few kilobytes show; a longer tail is read only while
-  // it holds no entry's end.
+  // it holds no entry's end, up to a bound: a file without one in that much is no log to cut.
+  constexpr int64_t kLongestTail = 16 * 1024 * 1024;
   std::string tail;
   size_t whole = std::string_view::npos;
   int64_t from = ASize;
-  for (int64_t window = 4096; whole == std::string_view::npos; window *= 4) {
+  for (int64_t window = 4096; whole == std::string_view::npos && window <= kLongestTail; window *= 4) {
     from = std::max<int64_t>(0, ASize - window);
     tail.resize(size_t(ASize - from));
     for (size_t done = 0; done < tail.size();) {
@@ -185,9 +186,9 @@ int64_t TQUVLoggerCustomFileOutputHandler::MendTornEnd(int ADescriptor, int64_t 
     if (from == 0 && whole == std::string_view::npos) whole = 0;
   }
   if (whole == tail.size()) return ASize;
-  const int64_t end = from + int64_t(whole);
-  if (::ftruncate(ADescriptor, off_t(end)) == 0) return end;
-  // A file that takes appends only: the next entry starts on a line of its own.
+  if (whole != std::string_view::npos && ::ftruncate(ADescriptor, off_t(from) + off_t(whole)) == 0)
+    return from + int64_t(whole);
+  // A file that takes appends only, or no log: the next entry starts on a line of its own.
   static constexpr char kLineEnd[] = "\r\n";
   if (::write(ADescriptor, kLineEnd, 2) == 2) return ASize + 2;
   throw rtl::EWriteError("Cannot write file \"" + AFile + "\". " + std::strerror(errno));

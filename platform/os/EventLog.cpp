@@ -16,6 +16,8 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -54,7 +56,6 @@ struct TEventLogState {
   std::vector<TChunk> Pending;  // in order; only the last one has room left
   std::vector<TChunk> Spare;
   size_t Queued = 0;    // bytes of the datagrams in Pending and in flight
-  bool Sending = false;  // the sender has a batch out of Pending
   bool SenderWaiting = false;
   bool SenderStarted = false;
   bool Inherited = false;  // in a child of fork: Pending holds the parent's datagrams
@@ -121,7 +122,6 @@ void SendDatagram(TEventLogState& AState, std::string_view ADatagram) {
   for (;;) {
     {
       std::unique_lock lock(AState.Lock);
-      AState.Sending = false;
       for (TChunk& chunk : batch)
         if (AState.Spare.size() < KeptSpares && chunk.capacity() == ChunkSize) {
           chunk.clear();
@@ -136,7 +136,6 @@ void SendDatagram(TEventLogState& AState, std::string_view ADatagram) {
         }
       }
       batch.swap(AState.Pending);
-      AState.Sending = true;
     }
     size_t sent = 0;
     for (const TChunk& chunk : batch) {
@@ -162,9 +161,12 @@ void OnForkParent() { State().Lock.unlock(); }
 void OnForkChild() {
   // Nothing is freed here: the child's first event drops the parent's datagrams.
   TEventLogState& state = State();
+  // The parent's sender may have been waiting on them: the child's start afresh.
+  new (&state.Wake) std::condition_variable;
+  new (&state.Drained) std::condition_variable;
   state.Inherited = !state.Pending.empty();
   state.Queued = 0;
-  state.Sending = state.SenderWaiting = state.SenderStarted = false;
+  state.SenderWaiting = state.SenderStarted = false;
   state.Dropped = 0;
   CloseSocket(state);
   state.Lock.unlock();
@@ -203,10 +205,14 @@ bool Queue(TEventLogState& AState, std::string_view ADatagram) {
     AState.Wake.notify_one();
   }
   if (!AState.SenderStarted) {
-    AState.SenderStarted = true;
     static const bool flushRegistered = (std::atexit(&FlushAtExit), true);
     (void)flushRegistered;
-    std::thread(&RunSender, std::ref(AState)).detach();
+    try {
+      std::thread(&RunSender, std::ref(AState)).detach();
+      AState.SenderStarted = true;
+    } catch (const std::system_error&) {
+      // No thread to be had now: the next event tries again; this one stays queued.
+    }
   }
   return true;
 }
