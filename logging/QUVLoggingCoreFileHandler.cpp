@@ -186,6 +186,10 @@ int64_t TQUVLoggerCustomFileOutputHandler::MendTornEnd(int ADescriptor, int64_t 
     if (from == 0 && whole == std::string_view::npos) whole = 0;
   }
   if (whole == tail.size()) return ASize;
+  // A file that grew meanwhile has a writer at work, whose entry is not torn but under way.
+  struct stat now {};
+  if (::fstat(ADescriptor, &now) != 0) return ASize;
+  if (now.st_size != ASize) return now.st_size;
   if (whole != std::string_view::npos && ::ftruncate(ADescriptor, off_t(from) + off_t(whole)) == 0)
     return from + int64_t(whole);
   // A file that takes appends only, or no log: the next entry starts on a line of its own.
