@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "logging/QUVLoggingCore.h"
+#include "platform/os/ProcessInfo.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Stopwatch.h"
 #include "platform/rtl/Exceptions.h"
@@ -79,7 +80,30 @@ void TQUVLoggerCustomFileOutputHandler::Clear() {
 
 namespace {
 constexpr size_t kKeptCapacity = 64 * 1024;
+
+// Writes AText whole at AOffset of the file; false with errno set when it cannot.
+bool WriteAt(int ADescriptor, std::string_view AText, off_t AOffset) {
+  for (size_t done = 0; done < AText.size();) {
+    const ssize_t n = ::pwrite(ADescriptor, AText.data() + done, AText.size() - done, AOffset + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
 }
+
+// The part [first, last) in which two texts of one length differ, empty when they do not.
+std::pair<size_t, size_t> DifferingPart(std::string_view AText, std::string_view AOther) {
+  size_t first = 0;
+  size_t last = AText.size();
+  while (first < last && AText[first] == AOther[first]) ++first;
+  while (last > first && AText[last - 1] == AOther[last - 1]) --last;
+  return {first, last};
+}
+}  // namespace
 
 QUV_HOT_PATH
 void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
@@ -87,7 +111,9 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
   // handler's text state (such as a header still to come) untouched. A look-up costs a stat,
   // more than the write of a line: one serves every entry of the same tick of the coarse clock.
   const int64_t now = os::TStopwatch::GetCoarseTimeStamp();
-  if (FOutputFile < 0 || FOutputFileChanged.load(std::memory_order_acquire) || now != FNameCheckedAt) {
+  // A child of fork takes a positioned descriptor of its own before its first entry.
+  if (FOutputFile < 0 || FOutputFileChanged.load(std::memory_order_acquire) || now != FNameCheckedAt ||
+      (FPositionedFile >= 0 && FPositionedForkGeneration != os::GetForkGeneration())) {
     // A change noted while the name is asked is seen by the next entry.
     FOutputFileChanged.store(false);
     try {
@@ -108,9 +134,30 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
   std::string text = std::exchange(FOutputText, {});
   text.clear();
   GetOutputText(AOutputInformation, text);
+  std::string provisional = std::exchange(FProvisionalText, {});
+  provisional.clear();
+  if (FPositionedFile >= 0) GetProvisionalText(text, provisional);
+  if (provisional.empty()) {
+    AppendEntry(text);
+  } else {
+    AppendEntry(provisional);
+    FinishEntry(text, provisional);
+  }
+  if (!text.empty()) FOutputFileEmpty = false;
+  // A long entry's buffers are not kept for the short ones after it.
+  if (text.capacity() <= kKeptCapacity) FOutputText = std::move(text);
+  if (provisional.capacity() <= kKeptCapacity) FProvisionalText = std::move(provisional);
+}
+
+void TQUVLoggerCustomFileOutputHandler::GetProvisionalText(std::string_view, std::string&) const {}
+
+bool TQUVLoggerCustomFileOutputHandler::FinishProvisionalTexts(std::string&, bool) const { return true; }
+
+QUV_HOT_PATH
+void TQUVLoggerCustomFileOutputHandler::AppendEntry(std::string_view AText) {
   // Appends are atomic for other writers of the file; a short write goes on with the rest.
-  for (size_t written = 0; written < text.size();) {
-    ssize_t n = ::write(FOutputFile, text.data() + written, text.size() - written);
+  for (size_t written = 0; written < AText.size();) {
+    ssize_t n = ::write(FOutputFile, AText.data() + written, AText.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       std::string reason = std::strerror(n < 0 ? errno : EIO);
@@ -122,15 +169,28 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
     }
     written += size_t(n);
   }
-  if (!text.empty()) FOutputFileEmpty = false;
-  // A long entry's buffer is not kept for the short ones after it.
-  if (text.capacity() <= kKeptCapacity) FOutputText = std::move(text);
+}
+
+QUV_HOT_PATH
+void TQUVLoggerCustomFileOutputHandler::FinishEntry(std::string_view AFinal, std::string_view AProvisional) {
+  // The descriptor appends and is this process's own: its offset is the end of the entry.
+  const off_t end = ::lseek(FOutputFile, 0, SEEK_CUR);
+  const auto [first, last] = DifferingPart(AFinal, AProvisional);
+  const bool placed = end >= off_t(AFinal.size());
+  if (placed && WriteAt(FPositionedFile, AFinal.substr(first, last - first), end - off_t(AFinal.size() - first)))
+    return;
+  std::string reason = std::strerror(placed ? errno : EIO);
+  std::string file = FOutputFileName;
+  CutFailedEntry(AFinal.size());
+  CloseOutputFile();
+  throw rtl::EWriteError("Cannot write file \"" + file + "\". " + reason);
 }
 
 void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile) {
   struct stat named {};
   if (FOutputFile >= 0 && AFile == FOutputFileName && ::stat(AFile.c_str(), &named) == 0 &&
-      uint64_t(named.st_dev) == FOutputFileDevice && uint64_t(named.st_ino) == FOutputFileInode)
+      uint64_t(named.st_dev) == FOutputFileDevice && uint64_t(named.st_ino) == FOutputFileInode &&
+      (FPositionedFile < 0 || FPositionedForkGeneration == os::GetForkGeneration()))
     return;
   CloseOutputFile();
   // Read too, to look at the file's end; a file the handler may only write is taken as it is.
@@ -144,12 +204,19 @@ void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile)
     if (descriptor >= 0) ::close(descriptor);
     throw rtl::EFOpenError("Cannot open file \"" + AFile + "\". " + reason);
   }
+  if (WritesProvisionalTexts() && S_ISREG(opened.st_mode)) {
+    // A description of its own, through the descriptor just opened: the same file for sure.
+    // Where it cannot be had (a file that takes appends only), entries go in as they are.
+    FPositionedFile = ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_WRONLY | O_CLOEXEC);
+    FPositionedForkGeneration = os::GetForkGeneration();
+  }
   int64_t size = opened.st_size;
   if (readable && size > 0 && S_ISREG(opened.st_mode)) {
     try {
       size = MendTornEnd(descriptor, size, AFile);
     } catch (const rtl::EWriteError&) {
       ::close(descriptor);
+      CloseOutputFile();
       throw;
     }
   }
@@ -168,12 +235,15 @@ size_t TQUVLoggerCustomFileOutputHandler::WholeEntriesLength(std::string_view AT
 
 int64_t TQUVLoggerCustomFileOutputHandler::MendTornEnd(int ADescriptor, int64_t ASize, const std::string& AFile) {
   // Most files end whole, which the last few kilobytes show; a longer tail is read only while
-  // it holds no entry's end, up to a bound: a file without one in that much is no log to cut.
+  // it holds no entry's end (or too little to finish provisional entries by), up to a bound: a
+  // file without one in that much is no log to cut.
   constexpr int64_t kLongestTail = 16 * 1024 * 1024;
   std::string tail;
+  std::string finished;
   size_t whole = std::string_view::npos;
+  bool finishedWhole = false;
   int64_t from = ASize;
-  for (int64_t window = 4096; whole == std::string_view::npos && window <= kLongestTail; window *= 4) {
+  for (int64_t window = 4096; !finishedWhole && window <= kLongestTail; window *= 4) {
     from = std::max<int64_t>(0, ASize - window);
     tail.resize(size_t(ASize - from));
     for (size_t done = 0; done < tail.size();) {
@@ -184,6 +254,16 @@ int64_t TQUVLoggerCustomFileOutputHandler::MendTornEnd(int ADescriptor, int64_t 
     }
     whole = WholeEntriesLength(tail, from == 0);
     if (from == 0 && whole == std::string_view::npos) whole = 0;
+    if (whole == std::string_view::npos) continue;
+    finished.assign(tail, 0, whole);
+    finishedWhole = FPositionedFile < 0 || FinishProvisionalTexts(finished, from == 0);
+  }
+  // Giving a provisional entry its own text again is what its writer does: harmless while that
+  // writer is at work.
+  if (finishedWhole) {
+    const auto [first, last] = DifferingPart(finished, std::string_view(tail).substr(0, whole));
+    [[maybe_unused]] const bool written =
+        WriteAt(FPositionedFile, std::string_view(finished).substr(first, last - first), off_t(from) + off_t(first));
   }
   if (whole == tail.size()) return ASize;
   // A file that grew meanwhile has a writer at work, whose entry is not torn but under way.
@@ -210,6 +290,8 @@ void TQUVLoggerCustomFileOutputHandler::CutFailedEntry(size_t AWritten) {
 
 void TQUVLoggerCustomFileOutputHandler::CloseOutputFile() {
   if (FOutputFile >= 0) ::close(FOutputFile);
+  if (FPositionedFile >= 0) ::close(FPositionedFile);
   FOutputFile = -1;
+  FPositionedFile = -1;
   FOutputFileName.clear();
 }

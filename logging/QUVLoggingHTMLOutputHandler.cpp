@@ -198,6 +198,26 @@ size_t TQUVLoggerHTMLOutputHandler::WholeEntriesLength(std::string_view ATail, b
   return WholeStatementsLength(ATail, AFileStart);
 }
 
+// The literals escape every quote of their text, so a quote after "(" starts a statement and
+// one after "/" a commented one ("//", or "w/" where a kill cut the positioned write between
+// the two bytes); each statement is a line of its own, or the last of its line.
+QUV_HOT_PATH
+void TQUVLoggerHTMLOutputHandler::GetProvisionalText(std::string_view AText, std::string& AProvisional) const {
+  AProvisional = AText;
+  for (size_t at = AProvisional.find("w(\""); at != std::string::npos; at = AProvisional.find("w(\"", at + 3))
+    AProvisional.replace(at, 2, "//");
+}
+
+bool TQUVLoggerHTMLOutputHandler::FinishProvisionalTexts(std::string& AWhole, bool AFileStart) const {
+  // The statements of an entry come alive together: before them is a live one, or nothing (a
+  // tail that starts inside a statement may start inside a commented one).
+  const size_t firstMark = AWhole.find("/\"");
+  if (!AFileStart && AWhole.rfind("(\"", firstMark) == std::string::npos) return false;
+  for (size_t at = firstMark; at != std::string::npos; at = AWhole.find("/\"", at + 2))
+    if (at > 0) AWhole.replace(at - 1, 2, "w(");
+  return true;
+}
+
 QUV_HOT_PATH
 void TQUVLoggerHTMLOutputHandler::LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) {
   // Looking for the page and style sheet costs two system calls: one look-up serves every

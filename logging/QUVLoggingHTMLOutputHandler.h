@@ -54,6 +54,12 @@ class TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   virtual void CreateViewer(bool AReadPage);
   // Entries end with a whole w statement.
   size_t WholeEntriesLength(std::string_view ATail, bool AFileStart) const override;
+  // An entry's statements go in as line comments ("//" in place of "w("), which come alive
+  // once the whole entry is in: a browser runs none of a script whose last statement is torn,
+  // but a line comment may end a script anywhere.
+  void GetProvisionalText(std::string_view AText, std::string& AProvisional) const override;
+  bool WritesProvisionalTexts() const override { return true; }
+  bool FinishProvisionalTexts(std::string& AWhole, bool AFileStart) const override;
 
  private:
   // The page's folder, ending with "/", or empty.
