@@ -457,7 +457,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   // at all): AProvisional, of AText's length and harmless also when torn, is what goes into
   // the file first; the bytes in which it differs become AText's by a positioned write once
   // it is in whole. Left empty (here), AText goes in as it is. Asked only when
-  // WritesProvisionalTexts.
+  // WritesProvisionalTexts, for an entry that may cross a page boundary of the file (a kill
+  // stops a write at one, if at all).
   virtual void GetProvisionalText(std::string_view AText, std::string& AProvisional) const;
   virtual bool WritesProvisionalTexts() const { return false; }
   // Gives the entries in AWhole, the file's end up to its last whole entry, that a writer
@@ -502,6 +503,8 @@ class TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutputHandler {
   uint64_t FOutputFileInode = 0;
   int64_t FNameCheckedAt = 0;
   bool FOutputFileEmpty = false;
+  // Where the file ends after this handler's writes, while no other writer is seen; else -1.
+  int64_t FOutputFileEnd = -1;
   // The buffers of the last entry's text and provisional text, kept for the next one.
   std::string FOutputText;
   std::string FProvisionalText;

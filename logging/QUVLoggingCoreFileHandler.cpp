@@ -136,13 +136,14 @@ void TQUVLoggerCustomFileOutputHandler::LogOutput(const TQUVLoggerOutputInformat
   GetOutputText(AOutputInformation, text);
   std::string provisional = std::exchange(FProvisionalText, {});
   provisional.clear();
-  if (FPositionedFile >= 0) GetProvisionalText(text, provisional);
-  if (provisional.empty()) {
-    AppendEntry(text);
-  } else {
-    AppendEntry(provisional);
-    FinishEntry(text, provisional);
-  }
+  // A kill stops a write at a page boundary of the file, if at all: an entry that goes within
+  // one page, as far as this handler knows where the file ends, needs no provisional form.
+  constexpr int64_t kPage = 4096;
+  const bool withinPage = FOutputFileEnd >= 0 && FOutputFileEnd % kPage + int64_t(text.size()) <= kPage;
+  if (FPositionedFile >= 0 && !withinPage) GetProvisionalText(text, provisional);
+  AppendEntry(provisional.empty() ? text : provisional);
+  if (FOutputFileEnd >= 0) FOutputFileEnd += int64_t(text.size());
+  if (!provisional.empty()) FinishEntry(text, provisional);
   if (!text.empty()) FOutputFileEmpty = false;
   // A long entry's buffers are not kept for the short ones after it.
   if (text.capacity() <= kKeptCapacity) FOutputText = std::move(text);
@@ -175,6 +176,7 @@ QUV_HOT_PATH
 void TQUVLoggerCustomFileOutputHandler::FinishEntry(std::string_view AFinal, std::string_view AProvisional) {
   // The descriptor appends and is this process's own: its offset is the end of the entry.
   const off_t end = ::lseek(FOutputFile, 0, SEEK_CUR);
+  if (end != FOutputFileEnd) FOutputFileEnd = -1;  // another writer at work
   const auto [first, last] = DifferingPart(AFinal, AProvisional);
   const bool placed = end >= off_t(AFinal.size());
   if (placed && WriteAt(FPositionedFile, AFinal.substr(first, last - first), end - off_t(AFinal.size() - first)))
@@ -190,8 +192,11 @@ void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile)
   struct stat named {};
   if (FOutputFile >= 0 && AFile == FOutputFileName && ::stat(AFile.c_str(), &named) == 0 &&
       uint64_t(named.st_dev) == FOutputFileDevice && uint64_t(named.st_ino) == FOutputFileInode &&
-      (FPositionedFile < 0 || FPositionedForkGeneration == os::GetForkGeneration()))
+      (FPositionedFile < 0 || FPositionedForkGeneration == os::GetForkGeneration())) {
+    // A file that others write to, or have emptied, ends where this handler cannot tell.
+    if (named.st_size != FOutputFileEnd) FOutputFileEnd = -1;
     return;
+  }
   CloseOutputFile();
   // Read too, to look at the file's end; a file the handler may only write is taken as it is.
   constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC;
@@ -225,6 +230,7 @@ void TQUVLoggerCustomFileOutputHandler::OpenOutputFile(const std::string& AFile)
   FOutputFileDevice = uint64_t(opened.st_dev);
   FOutputFileInode = uint64_t(opened.st_ino);
   FOutputFileEmpty = size == 0;
+  FOutputFileEnd = size;
 }
 
 size_t TQUVLoggerCustomFileOutputHandler::WholeEntriesLength(std::string_view ATail, bool AFileStart) const {
