@@ -455,11 +455,41 @@ class QUV_EXPORT TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutput
   // For GetOutputText: the open file was empty when this handler opened it (new, or emptied
   // before) and the handler has written nothing to it since. Asks the system nothing.
   bool OutputFileEmpty() const { return FOutputFileEmpty; }
+  // How much of ATail, the end of the output file, ends with a whole entry: the length up to
+  // the last entry's end, or npos when ATail holds no entry's end (a longer tail is asked next;
+  // AFileStart: ATail is the whole file). Here entries end with a line feed.
+  virtual size_t WholeEntriesLength(std::string_view ATail, bool AFileStart) const;
+  // For a file that one torn entry spoils whole (a script, which a browser runs whole or not
+  // at all): AProvisional, of AText's length and harmless also when torn, is what goes into
+  // the file first; the bytes in which it differs become AText's by a positioned write once
+  // it is in whole. Left empty (here), AText goes in as it is. Asked only when
+  // WritesProvisionalTexts, for an entry that may cross a page boundary of the file (a kill
+  // stops a write at one, if at all).
+  virtual void GetProvisionalText(std::string_view AText, std::string& AProvisional) const;
+  virtual bool WritesProvisionalTexts() const { return false; }
+  // Gives the entries in AWhole, the file's end up to its last whole entry, that a writer
+  // killed before their positioned write left provisional, their own text; false (and AWhole
+  // untouched) when AWhole reaches back too little to tell (AFileStart: AWhole is the whole
+  // file).
+  virtual bool FinishProvisionalTexts(std::string& AWhole, bool AFileStart) const;
 
  private:
   // Opens AFile for appending unless the open file is still the one AFile names (not deleted,
   // renamed or replaced by others). A file emptied by others needs no look-up: writes append.
+  // A file whose end is no whole entry (a writer was killed) is cut back to its last one first.
   QUV_HIDDEN void OpenOutputFile(const std::string& AFile);
+  // Cuts a torn last entry off AFile, just opened as ADescriptor with ASize bytes, or, where
+  // the file takes no cut, ends it with a line end; its size afterwards. EWriteError when
+  // neither can be done.
+  QUV_HIDDEN int64_t MendTornEnd(int ADescriptor, int64_t ASize, const std::string& AFile);
+  // Appends AText, or takes back what went in of it and raises EWriteError.
+  QUV_HIDDEN void AppendEntry(std::string_view AText);
+  // Writes the bytes in which AFinal differs from AProvisional, the entry just appended, over
+  // them.
+  QUV_HIDDEN void FinishEntry(std::string_view AFinal, std::string_view AProvisional);
+  // Takes the AWritten bytes of a failed entry off the end of the file again, when nothing was
+  // appended after them.
+  QUV_HIDDEN void CutFailedEntry(size_t AWritten);
   QUV_HIDDEN void CloseOutputFile();
 
   mutable std::mutex FFileNameGuard;
@@ -469,13 +499,21 @@ class QUV_EXPORT TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutput
   // The open output file, under FCriticalSection: its descriptor, name, device and inode, and
   // the coarse clock's reading (os::TStopwatch) when GetOutputFile was last asked.
   int FOutputFile = -1;
+  // For provisional texts: the same file without O_APPEND (a positioned write to a descriptor
+  // that appends appends), opened in this process (a child of fork shares its parent's offset,
+  // which tells where an entry went), or -1.
+  int FPositionedFile = -1;
+  uint64_t FPositionedForkGeneration = 0;
   std::string FOutputFileName;
   uint64_t FOutputFileDevice = 0;
   uint64_t FOutputFileInode = 0;
   int64_t FNameCheckedAt = 0;
   bool FOutputFileEmpty = false;
-  // The buffer of the last entry's text, kept for the next one.
+  // Where the file ends after this handler's writes, while no other writer is seen; else -1.
+  int64_t FOutputFileEnd = -1;
+  // The buffers of the last entry's text and provisional text, kept for the next one.
   std::string FOutputText;
+  std::string FProvisionalText;
 };
 
 // --- Handler classes ----------------------------------------------------------------------------

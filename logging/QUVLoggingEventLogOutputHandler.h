@@ -1,8 +1,10 @@
 #pragma once
 // The event log handler: every entry becomes one event of the "Application" log under the
 // handler's source, typed and numbered by its level; the entry's plain text is the event's one
-// insertion string. On this system the events go to the local system log (os/EventLog.h);
-// a Server naming another computer gets no event source, so its entries are dropped.
+// insertion string. On this system the events go to the local system log (os/EventLog.h)
+// through its queue, so that no entry waits on the log; os::EventLogDroppedEvents counts what
+// the queue could not take. A Server naming another computer gets no event source, so its
+// entries are dropped.
 #include <string>
 
 #include "logging/QUVLoggingCore.h"
@@ -37,7 +39,7 @@ class QUV_EXPORT TQUVLoggerEventLogOutputHandler : public TQUVLoggerBaseOutputHa
  protected:
   // Reports the event under the source, which the first entry after a change of Source or
   // Server opens and the later ones reuse; a source that cannot be opened (tried again by the
-  // next entry) or a report that the log refuses loses the entry silently.
+  // next entry) or a full queue loses the entry silently.
   void LogOutput(const TQUVLoggerOutputInformation& AOutputInformation) override;
 
  private:

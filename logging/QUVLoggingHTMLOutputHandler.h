@@ -11,10 +11,11 @@
 #include "platform/rtl/Export.h"
 
 // FileName is the page. The page (from the template of Mode) and the style sheet (the page's
-// name with ".css") are written when they are missing, checked by the first entry of each tick
-// of the system's coarse clock; an existing page keeps the mode and data name it was written
-// with. The data script (DataName, in the page's folder) is what Clear deletes; in the table
-// modes it starts with the header statements of the columns.
+// name with ".css") are written when they are missing or empty, checked by the first entry of
+// each tick of the system's coarse clock, and the page also when the first entry after a change
+// finds it incomplete; a whole existing page keeps the mode and data name it was written with.
+// The data script (DataName, in the page's folder) is what Clear deletes; in the table modes it
+// starts with the header statements of the columns.
 class QUV_EXPORT TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutputHandler {
   QUV_CLASS(TQUVLoggerHTMLOutputHandler, TQUVLoggerCustomFileOutputHandler)
  public:
@@ -49,8 +50,17 @@ class QUV_EXPORT TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutput
   // The data script: the page's folder and DataName; empty while FileName or DataName is.
   std::string GetOutputFile() const override;
   void OutputFileChanged() override;
-  // Writes the style sheet and the page when they are missing.
-  virtual void CreateViewer();
+  // Writes the style sheet and the page when they are missing or empty, and the page when
+  // AReadPage and it is incomplete (no data script in it, or cut off).
+  virtual void CreateViewer(bool AReadPage);
+  // Entries end with a whole w statement.
+  size_t WholeEntriesLength(std::string_view ATail, bool AFileStart) const override;
+  // An entry's statements go in as line comments ("//" in place of "w("), which come alive
+  // once the whole entry is in: a browser runs none of a script whose last statement is torn,
+  // but a line comment may end a script anywhere.
+  void GetProvisionalText(std::string_view AText, std::string& AProvisional) const override;
+  bool WritesProvisionalTexts() const override { return true; }
+  bool FinishProvisionalTexts(std::string& AWhole, bool AFileStart) const override;
 
  private:
   // The page's folder, ending with "/", or empty.

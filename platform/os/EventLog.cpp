@@ -4,12 +4,22 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Resources.h"
@@ -24,19 +34,57 @@ struct TEventSource {
 
 namespace {
 
-// A log that takes no datagram for this long loses the event rather than stall the host.
-constexpr int SendTimeoutMilliseconds = 1000;
+// How long the sender waits for a log that takes no datagram before it looks whether the
+// socket's path changed; then it tries the same datagram again.
+constexpr int SendTimeoutMilliseconds = 100;
+// How long the end of the program waits for the events still queued.
+constexpr auto ExitFlushTime = std::chrono::seconds(1);
+
+// Datagrams gather in chunks of this size, each one a length and its bytes; a chunk the
+// sender has sent is kept for reuse, so a busy queue allocates nothing.
+constexpr size_t ChunkSize = 64 * 1024;
+constexpr size_t KeptSpares = 8;
+using TChunk = std::vector<char>;
 
 struct TEventLogState {
   std::mutex Lock;
+  std::condition_variable Wake;     // the sender waits for datagrams
+  std::condition_variable Drained;  // the queue has emptied
   std::string Path = "/dev/log";
+  uint64_t PathChanges = 0;
   TEventLogSink Sink;
-  int Socket = -1;  // connected to Path
+  size_t Capacity = EventLogQueueCapacity;
+  std::vector<TChunk> Pending;  // in order; only the last one has room left
+  std::vector<TChunk> Spare;
+  size_t Queued = 0;    // bytes of the datagrams in Pending and in flight
+  bool SenderWaiting = false;
+  bool SenderStarted = false;
+  bool Inherited = false;  // in a child of fork: Pending holds the parent's datagrams
+  std::atomic<uint64_t> Dropped{0};
+  // The sender's own, outside the lock: its socket and the path changes it has seen.
+  int Socket = -1;
+  uint64_t SocketPathChanges = 0;
 };
 
 TEventLogState& State() {
-  static TEventLogState* state = new TEventLogState;  // used until the process ends
+  static TEventLogState* state = new TEventLogState;  // used until the process ends, by the sender too
   return *state;
+}
+
+int ConnectTo(const std::string& APath) {
+  sockaddr_un address{};
+  if (APath.size() >= sizeof(address.sun_path)) return -1;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, APath.data(), APath.size());
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const timeval timeout{SendTimeoutMilliseconds / 1000, (SendTimeoutMilliseconds % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void CloseSocket(TEventLogState& AState) {
@@ -44,21 +92,129 @@ void CloseSocket(TEventLogState& AState) {
   AState.Socket = -1;
 }
 
-bool Connect(TEventLogState& AState) {
-  if (AState.Socket >= 0) return true;
-  sockaddr_un address{};
-  if (AState.Path.size() >= sizeof(address.sun_path)) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, AState.Path.data(), AState.Path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const timeval timeout{SendTimeoutMilliseconds / 1000, (SendTimeoutMilliseconds % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    ::close(fd);
-    return false;
+// Sends one datagram, waiting as long as the log reads, however slowly: only a log that is gone
+// (reached again once) or refuses the datagram loses it.
+void SendDatagram(TEventLogState& AState, std::string_view ADatagram) {
+  for (int attempt = 0; attempt < 2;) {
+    uint64_t changes;
+    std::string path;
+    {
+      const std::lock_guard lock(AState.Lock);
+      changes = AState.PathChanges;
+      if (changes != AState.SocketPathChanges || AState.Socket < 0) path = AState.Path;
+    }
+    if (changes != AState.SocketPathChanges) {
+      CloseSocket(AState);
+      AState.SocketPathChanges = changes;
+    }
+    if (AState.Socket < 0 && (AState.Socket = ConnectTo(path)) < 0) break;
+    if (::send(AState.Socket, ADatagram.data(), ADatagram.size(), MSG_NOSIGNAL) == ssize_t(ADatagram.size())) return;
+    const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) continue;
+    if (error != ECONNREFUSED && error != ENOTCONN && error != EPIPE && error != ENOENT) break;
+    CloseSocket(AState);
+    ++attempt;
   }
-  AState.Socket = fd;
+  AState.Dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+[[noreturn]] void RunSender(TEventLogState& AState) {
+  std::vector<TChunk> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(AState.Lock);
+      for (TChunk& chunk : batch)
+        if (AState.Spare.size() < KeptSpares && chunk.capacity() == ChunkSize) {
+          chunk.clear();
+          AState.Spare.push_back(std::move(chunk));
+        }
+      batch.clear();
+      if (AState.Pending.empty()) {
+        AState.Drained.notify_all();
+        while (AState.Pending.empty()) {
+          AState.SenderWaiting = true;
+          AState.Wake.wait(lock);
+        }
+      }
+      batch.swap(AState.Pending);
+    }
+    size_t sent = 0;
+    for (const TChunk& chunk : batch) {
+      for (size_t at = 0; at < chunk.size();) {
+        uint32_t size;
+        std::memcpy(&size, chunk.data() + at, sizeof(size));
+        SendDatagram(AState, std::string_view(chunk.data() + at + sizeof(size), size));
+        at += sizeof(size) + size;
+        sent += sizeof(size) + size;
+      }
+    }
+    const std::lock_guard lock(AState.Lock);
+    AState.Queued -= sent;
+  }
+}
+
+// The end of the program gives the sender a moment for the events still queued.
+void FlushAtExit() { WaitEventLogSent(std::chrono::steady_clock::now() + ExitFlushTime); }
+
+// A child of fork has no sender, and what its parent had queued is the parent's to send.
+void OnForkPrepare() { State().Lock.lock(); }
+void OnForkParent() { State().Lock.unlock(); }
+void OnForkChild() {
+  // Nothing is freed here: the child's first event drops the parent's datagrams.
+  TEventLogState& state = State();
+  // The parent's sender may have been waiting on them: the child's start afresh.
+  new (&state.Wake) std::condition_variable;
+  new (&state.Drained) std::condition_variable;
+  state.Inherited = !state.Pending.empty();
+  state.Queued = 0;
+  state.SenderWaiting = state.SenderStarted = false;
+  state.Dropped = 0;
+  CloseSocket(state);
+  state.Lock.unlock();
+}
+[[maybe_unused]] const bool ForkHandlerRegistered =
+    (::pthread_atfork(&OnForkPrepare, &OnForkParent, &OnForkChild), true);
+
+// Queues one datagram under the lock; false when the queue has no room for it.
+bool Queue(TEventLogState& AState, std::string_view ADatagram) {
+  if (AState.Inherited) {
+    for (TChunk& chunk : AState.Pending) chunk.clear();
+    AState.Spare.insert(AState.Spare.end(), std::make_move_iterator(AState.Pending.begin()),
+                        std::make_move_iterator(AState.Pending.end()));
+    AState.Pending.clear();
+    AState.Inherited = false;
+  }
+  const size_t need = sizeof(uint32_t) + ADatagram.size();
+  if (AState.Queued != 0 && AState.Queued + need > AState.Capacity) return false;
+  if (AState.Pending.empty() || AState.Pending.back().size() + need > AState.Pending.back().capacity()) {
+    TChunk chunk;
+    if (!AState.Spare.empty() && need <= ChunkSize) {
+      chunk = std::move(AState.Spare.back());
+      AState.Spare.pop_back();
+    } else {
+      chunk.reserve(std::max(ChunkSize, need));
+    }
+    AState.Pending.push_back(std::move(chunk));
+  }
+  TChunk& last = AState.Pending.back();
+  const uint32_t size = uint32_t(ADatagram.size());
+  last.insert(last.end(), reinterpret_cast<const char*>(&size), reinterpret_cast<const char*>(&size) + sizeof(size));
+  last.insert(last.end(), ADatagram.begin(), ADatagram.end());
+  AState.Queued += need;
+  if (AState.SenderWaiting) {
+    AState.SenderWaiting = false;
+    AState.Wake.notify_one();
+  }
+  if (!AState.SenderStarted) {
+    static const bool flushRegistered = (std::atexit(&FlushAtExit), true);
+    (void)flushRegistered;
+    try {
+      std::thread(&RunSender, std::ref(AState)).detach();
+      AState.SenderStarted = true;
+    } catch (const std::system_error&) {
+      // No thread to be had now: the next event tries again; this one stays queued.
+    }
+  }
   return true;
 }
 
@@ -199,9 +355,16 @@ std::string FormatEventMessage(uint32_t AEventID, std::span<const std::string_vi
 TEventSourceHandle RegisterEventSource(std::string_view AServer, std::string_view ASource) {
   if (!IsLocalComputer(AServer)) return nullptr;
   TEventLogState& state = State();
+  std::string path;
   {
     const std::lock_guard lock(state.Lock);
-    if (!state.Sink && !Connect(state)) return nullptr;
+    if (!state.Sink) path = state.Path;
+  }
+  // The log is looked for once here; the sender keeps a connection of its own.
+  if (!path.empty()) {
+    const int probe = ConnectTo(path);
+    if (probe < 0) return nullptr;
+    ::close(probe);
   }
   auto* source = new TEventSource{std::string(ASource), std::string(ASource)};
   for (char& c : source->Tag)
@@ -214,7 +377,7 @@ bool ReportEvent(TEventSourceHandle AHandle, TEventType AType, uint16_t ACategor
   if (!AHandle) return false;
   TEventLogState& state = State();
   // Built in a buffer each thread keeps, before the lock is taken once for the sink or the
-  // socket; a sink takes the strings instead.
+  // queue; a sink takes the strings instead.
   thread_local std::string datagram;
   datagram.clear();
   datagram += '<';
@@ -238,15 +401,9 @@ bool ReportEvent(TEventSourceHandle AHandle, TEventType AType, uint16_t ACategor
     state.Sink(record);
     return true;
   }
-  // A log that restarted since the last event is reached again once.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!Connect(state)) return false;
-    if (::send(state.Socket, datagram.data(), datagram.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(datagram.size()))
-      return true;
-    const int error = errno;
-    if (error != ECONNREFUSED && error != ENOTCONN && error != EPIPE && error != ENOENT) return false;
-    CloseSocket(state);
-  }
+  // The sender sends it: the caller never waits on the log.
+  if (Queue(state, datagram)) return true;
+  state.Dropped.fetch_add(1, std::memory_order_relaxed);
   return false;
 }
 
@@ -265,7 +422,21 @@ void SetEventLogSocketPath(std::string APath) {
   TEventLogState& state = State();
   const std::lock_guard lock(state.Lock);
   state.Path = std::move(APath);
-  CloseSocket(state);
+  ++state.PathChanges;
+}
+
+void SetEventLogQueueCapacity(size_t ABytes) {
+  TEventLogState& state = State();
+  const std::lock_guard lock(state.Lock);
+  state.Capacity = ABytes;
+}
+
+uint64_t EventLogDroppedEvents() { return State().Dropped.load(std::memory_order_relaxed); }
+
+bool WaitEventLogSent(std::chrono::steady_clock::time_point ADeadline) {
+  TEventLogState& state = State();
+  std::unique_lock lock(state.Lock);
+  return state.Drained.wait_until(lock, ADeadline, [&] { return state.Queued == 0; });
 }
 
 std::string EventLogSocketPath() {

@@ -7,8 +7,15 @@
 // strings are never expanded again. Without a table, or without the id in it, the message is
 // the insertion strings joined by blanks.
 //
+// Reporting never waits on the log: the datagrams go into a queue bounded in bytes, which a
+// thread of the event log's own sends, as fast as the log reads them; an event that finds the
+// queue full is dropped and counted. At the program's end the sender has a second for what is
+// still queued. A child of fork sends its own events, not what its parent had queued.
+//
 // A sink, once set, takes every reported event instead of the socket; tests and benchmarks
 // set one, or a socket of their own.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -34,7 +41,7 @@ using TEventSourceHandle = TEventSource*;
 // name but empty, ".", "localhost", a loopback address or this computer's host name, with
 // or without a leading "\\"), or when no sink is set and the socket cannot be reached.
 TEventSourceHandle RegisterEventSource(std::string_view AServer, std::string_view ASource);
-// Sends one event; false when the log refuses it (gone, or full beyond a short time-out).
+// Queues one event for the log; false when the queue is full and the event is dropped.
 bool ReportEvent(TEventSourceHandle AHandle, TEventType AType, uint16_t ACategory, uint32_t AEventID,
                  std::span<const std::string_view> AStrings);
 bool DeregisterEventSource(TEventSourceHandle AHandle);
@@ -53,8 +60,19 @@ struct TEventLogRecord {
 using TEventLogSink = std::function<void(const TEventLogRecord&)>;
 void SetEventLogSink(TEventLogSink ASink);
 
-// The socket's path; the next registration connects to it.
+// The socket's path; registrations look for it, and the queued events go to it.
 void SetEventLogSocketPath(std::string APath);
 std::string EventLogSocketPath();
+
+// The queue's bound: the bytes of the datagrams queued and in flight. One datagram is always
+// taken into an empty queue.
+inline constexpr size_t EventLogQueueCapacity = 16 * 1024 * 1024;
+void SetEventLogQueueCapacity(size_t ABytes);
+// The events this process dropped: reported while the queue was full, or refused by the log
+// (gone, or a datagram too large for it).
+uint64_t EventLogDroppedEvents();
+// Waits until every event queued so far has gone to the log, or until ADeadline; true when
+// the queue is empty.
+bool WaitEventLogSent(std::chrono::steady_clock::time_point ADeadline);
 
 }  // namespace os

@@ -1,6 +1,7 @@
 #include "platform/rtl/FileReplacement.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/rtl/Exceptions.h"
 
@@ -50,6 +52,25 @@ int64_t TFileReplacement::Write(const void* Buffer, int64_t Count) {
   if (n <= 0 && Count > 0) throw EFCreateError(CreateError(FFileName, errno));
   FWritten += n;
   return n;
+}
+
+void TFileReplacement::RemoveLeftovers(const std::string& AFileName) {
+  const std::filesystem::path target(AFileName);
+  const std::string prefix = target.filename().string() + ".";
+  std::error_code error;
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // "<file>.<process id>.<number>.tmp", as the constructor names them.
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const size_t dot = middle.find('.');
+    if (dot == 0 || dot == std::string::npos || middle.find_first_not_of("0123456789.") != std::string::npos ||
+        middle.find('.', dot + 1) != std::string::npos || dot > 9)
+      continue;
+    const pid_t process = pid_t(std::stol(middle.substr(0, dot)));
+    if (process != ::getpid() && ::kill(process, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
 }
 
 void TFileReplacement::Commit() {

@@ -33,6 +33,10 @@ class TFileReplacement : public TStream {
   const std::string& FileName() const { return FFileName; }
   const std::string& TemporaryFileName() const { return FTemporaryName; }
 
+  // Removes the temporary files that replacements of AFileName left behind when their process
+  // ended before Commit (a kill); those of live processes stay.
+  static void RemoveLeftovers(const std::string& AFileName);
+
   // For tests: runs before every write with the bytes written so far; what it raises is that
   // write's failure.
   static inline std::function<void(int64_t)> BeforeWrite;

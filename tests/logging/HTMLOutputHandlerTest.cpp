@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "logging/QUVLoggingCore.h"
 #include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Resources.h"
+#include "platform/rtl/Strings.h"
+#include "tests/logging/FileSizeLimit.h"
 #include "tests/logging/TempFolderTest.h"
+#include "tests/WaitBound.h"
 
 namespace {
 
@@ -72,6 +77,69 @@ TEST_F(HTMLHandlerTest, FirstEntryWritesPageStyleSheetAndDataScript) {
   handler.Log(Entry("2", "third"));
   EXPECT_TRUE(ReadFile(File("app.js")).starts_with(kHeader));
   EXPECT_TRUE(ReadFile(File("app.html")).ends_with("<!-- kept -->"));
+}
+
+TEST_F(HTMLHandlerTest, APageOrStyleSheetFoundEmptyOrIncompleteIsWrittenAgain) {
+  TQUVLoggerHTMLOutputHandler reference(File("ref.html"), "app.js");
+  reference.Log(Entry("0", "x"));
+  const std::string page = rtl::ReplaceStr(ReadFile(File("ref.html")), "ref.css", "app.css");
+  const std::string styleSheet = Resource("QUVLOGGINGSTYLEHTML");
+  const struct {
+    const char* Name;
+    std::string Page, StyleSheet;  // as a cut-off write left them
+    std::string PageAfter;
+  } cases[] = {
+      {"both empty", "", "", page},
+      {"page cut off", page.substr(0, page.find("<script src=")), styleSheet, page},
+      {"page cut off after the data script", page.substr(0, page.find("</html>")), styleSheet, page},
+      {"data script never filled in",
+       rtl::ReplaceStr(page, "src=\"app.js\"", "src=\"%QUVLoggingOutput.js%\""), styleSheet, page},
+      {"a whole page of the host's stays", page + "<!-- kept -->", styleSheet, page + "<!-- kept -->"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(File("app.html"), std::ios::binary) << c.Page;
+    std::ofstream(File("app.css"), std::ios::binary) << c.StyleSheet;
+    TQUVLoggerHTMLOutputHandler handler(File("app.html"));
+    handler.Log(Entry("0", "x"));
+    EXPECT_EQ(ReadFile(File("app.html")), c.PageAfter);
+    EXPECT_EQ(ReadFile(File("app.css")), styleSheet);
+  }
+  // Emptied while a handler writes: written again within a tick of the coarse clock.
+  TQUVLoggerHTMLOutputHandler handler(File("app.html"));
+  handler.Log(Entry("0", "x"));
+  std::ofstream(File("app.html"), std::ios::trunc);
+  const auto deadline = std::chrono::steady_clock::now() + quv::test::Bound;
+  while (ReadFile(File("app.html")).empty() && std::chrono::steady_clock::now() < deadline)
+    handler.Log(Entry("1", "y"));
+  EXPECT_EQ(ReadFile(File("app.html")), page);
+}
+
+TEST_F(HTMLHandlerTest, PageAndStyleSheetErrorsNameTheirFile) {
+  const std::string missing = (FFolder / "none" / "app.html").string();
+  TQUVLoggerHTMLOutputHandler nowhere(missing);
+  try {
+    nowhere.Log(Entry("0", "x"));
+    ADD_FAILURE() << "no error";
+  } catch (const rtl::EFCreateError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + (FFolder / "none" / "app.css").string() + "\""), std::string::npos)
+        << e.what();
+  }
+  // A full disk: the style sheet fails first, then the page; the data script is not begun.
+  TQUVLoggerHTMLOutputHandler handler(File("app.html"));
+  for (const char* name : {"app.css", "app.html"}) {
+    const TFileSizeLimit full(name == std::string("app.css") ? 100 : Resource("QUVLOGGINGSTYLEHTML").size());
+    try {
+      handler.Log(Entry("0", "x"));
+      ADD_FAILURE() << "no error";
+    } catch (const rtl::EFCreateError& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + File(name) + "\""), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("app.js")));
+  }
+  handler.Log(Entry("0", "x"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder), {}), 3);  // no temporary file stays
+  EXPECT_NE(ReadFile(File("app.html")).find("src=\"app.js\""), std::string::npos);
 }
 
 TEST_F(HTMLHandlerTest, RowsOfEachMode) {

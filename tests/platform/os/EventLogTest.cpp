@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/os/EventLog.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/os/SyslogReceiver.h"
 
 namespace {
@@ -95,4 +97,64 @@ TEST(EventLog, SinkTakesTheEventsInsteadOfTheSocket) {
   EXPECT_EQ(records[0].Category, 7);
   EXPECT_EQ(records[0].EventID, 4u);
   EXPECT_EQ(records[0].Strings, (std::vector<std::string>{"a", "b"}));
+}
+
+namespace {
+
+// The number each event of a burst carries, from its message "event <n> ...".
+int Number(const TSyslogDatagram& ADatagram) { return std::atoi(ADatagram.Message.c_str() + 6); }
+
+void WaitSent() { ASSERT_TRUE(os::WaitEventLogSent(std::chrono::steady_clock::now() + quv::test::Bound)); }
+
+}  // namespace
+
+// A log that does not read makes no report wait: what the queue cannot take is dropped and
+// counted, and what it took arrives, in order, once the log reads.
+TEST(EventLog, ALogThatDoesNotReadMakesNoReportWait) {
+  WaitSent();
+  const TSyslogReceiver log;
+  os::SetEventLogQueueCapacity(64 * 1024);
+  os::TEventSourceHandle handle = os::RegisterEventSource("", "app");
+  ASSERT_NE(handle, nullptr);
+  const uint64_t droppedBefore = os::EventLogDroppedEvents();
+  const std::string padding(1000, 'x');
+  std::vector<int> taken;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string text = "event " + std::to_string(i) + " " + padding;
+    const std::string_view strings[] = {text};
+    if (os::ReportEvent(handle, os::EVENTLOG_INFORMATION_TYPE, 0, 1, strings)) taken.push_back(i);
+  }
+  os::SetEventLogQueueCapacity(os::EventLogQueueCapacity);
+  EXPECT_LT(taken.size(), 2000u);
+  EXPECT_EQ(os::EventLogDroppedEvents() - droppedBefore, 2000 - taken.size());
+  for (const int expected : taken) {
+    const std::optional<TSyslogDatagram> datagram = log.Receive(quv::test::BoundMs);
+    ASSERT_TRUE(datagram);
+    ASSERT_EQ(Number(*datagram), expected);
+  }
+  WaitSent();
+  EXPECT_FALSE(log.Pending());
+  os::DeregisterEventSource(handle);
+}
+
+// The sender waits for a log that reads late, however long: a burst is not lost to it.
+TEST(EventLog, EveryEventOfABurstReachesALogThatReadsLate) {
+  WaitSent();
+  const TSyslogReceiver log;
+  os::TEventSourceHandle handle = os::RegisterEventSource("", "app");
+  ASSERT_NE(handle, nullptr);
+  const uint64_t droppedBefore = os::EventLogDroppedEvents();
+  constexpr int Burst = 2000;  // far more than the log's socket holds
+  for (int i = 0; i < Burst; ++i) {
+    const std::string text = "event " + std::to_string(i);
+    const std::string_view strings[] = {text};
+    ASSERT_TRUE(os::ReportEvent(handle, os::EVENTLOG_WARNING_TYPE, 0, 4, strings));
+  }
+  for (int i = 0; i < Burst; ++i) {
+    const std::optional<TSyslogDatagram> datagram = log.Receive(quv::test::BoundMs);
+    ASSERT_TRUE(datagram);
+    ASSERT_EQ(Number(*datagram), i);
+  }
+  EXPECT_EQ(os::EventLogDroppedEvents(), droppedBefore);
+  os::DeregisterEventSource(handle);
 }

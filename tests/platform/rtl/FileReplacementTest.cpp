@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -85,4 +87,23 @@ TEST(FileReplacement, FailuresLeaveTheOldFileAndNoTemporaryFile) {
   } catch (const EFCreateError& e) {
     EXPECT_NE(e.Message().find("Cannot create file \"" + dir.File("missing/data.txt") + "\"."), std::string::npos);
   }
+}
+
+TEST(FileReplacement, LeftoversOfProcessesThatAreGoneAreRemoved) {
+  TempDir dir;
+  const std::string name = dir.File("page.html");
+  // A process id that is gone: a child that ended and was waited for.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string own = std::to_string(::getpid());
+  for (const std::string& file : {name + "." + std::to_string(gone) + ".3.tmp", name + "." + own + ".0.tmp",
+                                  name + ".notes.tmp", dir.File("other.html." + std::to_string(gone) + ".0.tmp")})
+    WriteFile(file, "x");
+  TFileReplacement::RemoveLeftovers(name);
+  EXPECT_FALSE(std::filesystem::exists(name + "." + std::to_string(gone) + ".3.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(name + "." + own + ".0.tmp"));  // a replacement under way
+  EXPECT_TRUE(std::filesystem::exists(name + ".notes.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("other.html." + std::to_string(gone) + ".0.tmp")));
 }
