@@ -179,6 +179,8 @@ struct TBesideForksCase {
   std::function<void(TBesideForks&)> Child;
 };
 
+void PrintTo(const TBesideForksCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
 void FreeAHandler(TBesideForks& AAt) {
   TQuietHandler handler;
   AAt.Holder.RegisterOutputHandler(&handler);
