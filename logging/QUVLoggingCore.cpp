@@ -90,11 +90,12 @@ TQUVCustomLogger::TQUVCustomLogger()
 }
 
 TQUVCustomLogger::~TQUVCustomLogger() {
-  RestAroundFork(false);
   // A virtual call from a destructor stays in this class; a UI framework logger unhooks
   // itself in its own destructor.
   DestroyApplicationEvents();
+  // Until then a handler's destructor may take the reference's guard, also in a child.
   ForgetReferences();
+  RestAroundFork(false);
   // A managed handler freed after this finds no lists to log to.
   delete FHandlerLists.exchange(nullptr);
 }

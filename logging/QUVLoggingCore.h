@@ -102,6 +102,9 @@ class QUV_EXPORT QUVLoggerRegularExpressionValidation : public QUVLoggerValidati
   // The compiled pattern, read on every test without a lock; null until a test compiles it.
   mutable std::atomic<const rtl::TRegEx*> FCompiled{nullptr};
   rtl::TReadCopyUpdate FCompiledReads;
+
+  // Adds the change to the locks taken around fork, or takes it away.
+  QUV_HIDDEN void RestAroundFork(bool ARest);
 };
 
 // Holds when the value is a number with Min <= value <= Max, bounds included within the
@@ -230,6 +233,7 @@ class QUV_EXPORT TQUVLoggerOutputFormats : public rtl::TPersistent {
   QUV_CLASS(TQUVLoggerOutputFormats, rtl::TPersistent)
  public:
   TQUVLoggerOutputFormats();
+  ~TQUVLoggerOutputFormats() override;
 
   // A setter raises EConvertError for a format that no entry could expand, and keeps the old.
   std::string TimeStampFormat() const { return Get(FTimeStampFormat); }
@@ -295,6 +299,8 @@ class QUV_EXPORT TQUVLoggerOutputFormats : public rtl::TPersistent {
   QUV_HIDDEN void Refresh(TSnapshot& ASnapshot) const;
   // The copy Refresh makes, apart from the check every entry runs.
   QUV_HIDDEN void Copy(TSnapshot& ASnapshot) const;
+  // Adds the guard to the locks taken around fork, or takes it away.
+  QUV_HIDDEN void RestAroundFork(bool ARest);
 
   std::string Get(const TColumnFormat& AField) const {
     std::shared_lock lock(FGuard);
@@ -402,6 +408,10 @@ class QUV_EXPORT TQUVLoggerBaseOutputHandler : public rtl::TPersistent {
  private:
   // Adds the section to those taken around fork, or takes it away.
   void RestAroundFork(bool ARest);
+
+ public:
+  // Adds a lock the handlers share (the loggers that hold each one) to those taken around fork.
+  QUV_HIDDEN static void RestAroundFork(std::mutex& ALock);
 };
 
 // Writes each entry as one plain console line: the column texts, three blanks per indent
@@ -926,7 +936,7 @@ class QUV_EXPORT TQUVCustomLogger : public rtl::TPersistent {
   // Under the change: publishes the lists as they stand. Where handlers left them, waits until
   // no entry walks the old ones, which then go.
   QUV_HIDDEN void PublishOutputHandlers(bool AHandlersLeft);
-  // Adds the change to what is taken around fork, or takes it away.
+  // Adds the change and the reference's guard to what is taken around fork, or takes them away.
   QUV_HIDDEN void RestAroundFork(bool ARest);
   // Calls AProc on every unmanaged, then every managed handler of the lists as published;
   // AProc may log through this logger again.
@@ -1039,6 +1049,10 @@ class QUV_EXPORT TQUVLoggerIndentation {
 
 // --- Default logger -----------------------------------------------------------------------------
 
+// Makes AGuard anew in every child of fork: a thread of the parent that held it is gone there.
+// For a guard nothing else waits on, whose holder leaves no state half done that a child sees.
+QUV_EXPORT void QUVMakeAnewInChildOfFork(std::mutex& AGuard);
+
 // One logger of class T per instantiation, made on first use with T's constructor. Threads that
 // ask for it at the same moment get the same logger. ReleaseInstance frees it; the next
 // GetInstance makes a new one. It must not run while another thread uses the instance.
@@ -1051,6 +1065,7 @@ class QUV_EXPORT TQUVSingletonHelper {
   // An exception from T's constructor passes to the caller; the next call tries again.
   static T* GetInstance() {
     if (T* instance = FInstance.load(std::memory_order_acquire)) return instance;
+    static_cast<void>(FGuardMadeAnewInChildOfFork);
     std::lock_guard lock(FGuard);
     if (T* instance = FInstance.load(std::memory_order_relaxed)) return instance;
     auto instance = std::make_unique<T>();
@@ -1071,6 +1086,9 @@ class QUV_EXPORT TQUVSingletonHelper {
   // Constant-initialised: usable from any static initialiser or destructor.
   static inline constinit std::atomic<T*> FInstance{nullptr};
   static inline constinit std::mutex FGuard;
+  // The instance is published only once made, so a child of a fork during its making finds none
+  // and makes its own under a guard made anew: the thread that held it is not there.
+  static inline const bool FGuardMadeAnewInChildOfFork = (QUVMakeAnewInChildOfFork(FGuard), true);
 };
 
 // The process-wide logger, made on first use, freed when the library is unloaded (at process

@@ -1,33 +1,70 @@
 // Every logger's handlers brought to rest around fork, as the C library does for its heap: the
-// step before the fork takes every logger's change of its lists and every handler's section,
-// and the parent and the child let them go. A child thus logs at once: no handler is left half
-// way through an entry, nor a section or a change held by a thread the child does not have.
+// step before the fork takes every logger's change of its lists and its reference's guard,
+// every handler's section, the handlers' map of their loggers, every set of column formats and
+// every regular expression's change, and the parent and the child let them go. A child thus
+// logs at once: no handler is left half way through an entry, nor such a lock held by a thread
+// the child does not have. The guard under which the default logger is made is made anew in
+// the child instead: its making adds locks to these, so a fork cannot wait for it.
 #include <pthread.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <variant>
 #include <vector>
 
 #include "logging/QUVLoggingCore.h"
 
 namespace {
 
-// A section or a change mutex, taken alike.
-struct TAtRestLock {
-  rtl::TCriticalSection* Section = nullptr;
-  std::mutex* Change = nullptr;
+void Take(rtl::TCriticalSection* ASection) { ASection->Enter(); }
+bool TryTake(rtl::TCriticalSection* ASection) { return ASection->TryEnter(); }
+void Release(rtl::TCriticalSection* ASection) { ASection->Leave(); }
+template <class TMutex>
+void Take(TMutex* AMutex) {
+  AMutex->lock();
+}
+template <class TMutex>
+bool TryTake(TMutex* AMutex) {
+  return AMutex->try_lock();
+}
+void Release(std::mutex* AMutex) { AMutex->unlock(); }
+// The C library lets a write lock go only by the thread that took it, which in the child has
+// another identity; no one else holds it there, so it is made anew.
+void Release(std::shared_mutex* AMutex) { AMutex->unlock(); }
+void ReleaseInChild(std::shared_mutex* AMutex) { std::construct_at(AMutex); }
+template <class TLock>
+void ReleaseInChild(TLock* ALock) {
+  Release(ALock);
+}
 
-  void Take() const { Section ? Section->Enter() : Change->lock(); }
-  bool TryTake() const { return Section ? Section->TryEnter() : Change->try_lock(); }
-  void Release() const { Section ? Section->Leave() : Change->unlock(); }
+// A section or a mutex, taken alike; a shared mutex is taken alone.
+struct TAtRestLock {
+  std::variant<rtl::TCriticalSection*, std::mutex*, std::shared_mutex*> Lock;
+
+  void Take() const {
+    std::visit([](auto* ALock) { ::Take(ALock); }, Lock);
+  }
+  bool TryTake() const {
+    return std::visit([](auto* ALock) { return ::TryTake(ALock); }, Lock);
+  }
+  void Release() const {
+    std::visit([](auto* ALock) { ::Release(ALock); }, Lock);
+  }
+  void ReleaseInChild() const {
+    std::visit([](auto* ALock) { ::ReleaseInChild(ALock); }, Lock);
+  }
   bool operator==(const TAtRestLock&) const = default;
 };
 
 struct TAtRest {
-  // Guards Locks; held from the step before a fork until the steps after it.
+  // Guards the lists; held from the step before a fork until the steps after it.
   std::mutex Guard;
-  // Every logger's change and every handler's section, in the order they came.
+  // Every lock that rests around fork, in the order they came.
   std::vector<TAtRestLock> Locks;
+  // The guards made anew in a child.
+  std::vector<std::mutex*> MadeAnewInChild;
 };
 
 // Never freed: handlers and loggers may go during static destruction.
@@ -71,19 +108,40 @@ void BeforeFork() {
   TakeAll(atRest.Locks);
 }
 
-// In the parent, and in the child by the thread that forked, which holds them all there too.
-void AfterFork() {
+void AfterForkInParent() {
   TAtRest& atRest = AtRest();
   for (const TAtRestLock& lock : atRest.Locks) lock.Release();
   atRest.Guard.unlock();
 }
 
-[[maybe_unused]] const bool ForkHandlersRegistered = (::pthread_atfork(BeforeFork, AfterFork, AfterFork), true);
+// By the thread that forked, which holds them all there too.
+void AfterForkInChild() {
+  TAtRest& atRest = AtRest();
+  for (const TAtRestLock& lock : atRest.Locks) lock.ReleaseInChild();
+  for (std::mutex* guard : atRest.MadeAnewInChild) std::construct_at(guard);
+  atRest.Guard.unlock();
+}
+
+[[maybe_unused]] const bool ForkHandlersRegistered =
+    (::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild), true);
 
 }  // namespace
 
-void TQUVLoggerBaseOutputHandler::RestAroundFork(bool ARest) {
-  (ARest ? Add : Remove)({FCriticalSection.get(), nullptr});
+void TQUVLoggerBaseOutputHandler::RestAroundFork(bool ARest) { (ARest ? Add : Remove)({FCriticalSection.get()}); }
+
+void TQUVLoggerBaseOutputHandler::RestAroundFork(std::mutex& ALock) { Add({&ALock}); }
+
+void TQUVCustomLogger::RestAroundFork(bool ARest) {
+  (ARest ? Add : Remove)({&FOutputHandlersChange});
+  (ARest ? Add : Remove)({&FReference->Guard});
 }
 
-void TQUVCustomLogger::RestAroundFork(bool ARest) { (ARest ? Add : Remove)({nullptr, &FOutputHandlersChange}); }
+void TQUVLoggerOutputFormats::RestAroundFork(bool ARest) { (ARest ? Add : Remove)({&FGuard}); }
+
+void QUVLoggerRegularExpressionValidation::RestAroundFork(bool ARest) { (ARest ? Add : Remove)({&FChange}); }
+
+void QUVMakeAnewInChildOfFork(std::mutex& AGuard) {
+  TAtRest& atRest = AtRest();
+  const std::lock_guard guard(atRest.Guard);
+  atRest.MadeAnewInChild.push_back(&AGuard);
+}

@@ -376,7 +376,9 @@ void TQUVLoggerOutputFormats::TColumnFormat::Parse(std::string AText) {
   Repeatable = rule != TRule::Digits && rule != TRule::Stream && rule != TRule::Custom;
 }
 
-TQUVLoggerOutputFormats::TQUVLoggerOutputFormats() : FStamp(NewFormatsStamp()) {}
+TQUVLoggerOutputFormats::TQUVLoggerOutputFormats() : FStamp(NewFormatsStamp()) { RestAroundFork(true); }
+
+TQUVLoggerOutputFormats::~TQUVLoggerOutputFormats() { RestAroundFork(false); }
 
 void TQUVLoggerOutputFormats::Set(TColumnFormat& AField, std::string AValue) {
   // A format no entry could expand is refused here, once, rather than by every entry.

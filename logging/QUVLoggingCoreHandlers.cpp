@@ -156,7 +156,7 @@ namespace {
 
 // The loggers that hold each handler by reference, kept beside the handlers so that no handler
 // object grows. A logger's reference is added and taken away under the lists' guard, then
-// this lock; nothing waits while holding it.
+// this lock; nothing waits while holding it. It rests around fork, as the lists' guard does.
 struct THeldBy {
   std::mutex Lock;
   std::unordered_map<const TQUVLoggerBaseOutputHandler*, std::vector<std::shared_ptr<TQUVLoggerReference>>> Loggers;
@@ -171,9 +171,17 @@ struct THeldBy {
 
 THeldBy& HeldBy() {
   // Never freed: handlers and loggers may go during static destruction.
-  static THeldBy* heldBy = new THeldBy;
+  static THeldBy* heldBy = [] {
+    auto* made = new THeldBy;
+    TQUVLoggerBaseOutputHandler::RestAroundFork(made->Lock);
+    return made;
+  }();
   return *heldBy;
 }
+
+// Made when the library loads: a first making under a logger's change would add to the locks
+// taken around fork while holding one of them.
+[[maybe_unused]] const THeldBy& HeldByMadeAtLoad = HeldBy();
 
 }  // namespace
 

@@ -28,9 +28,14 @@ QUVLoggerRegularExpressionValidation::QUVLoggerRegularExpressionValidation(std::
                                                                            bool AReverseCondition,
                                                                            TQUVLoggerLogLevel ALogLevel,
                                                                            std::string AFormat)
-    : QUVLoggerValidation(AReverseCondition, ALogLevel, std::move(AFormat)), FRegularExpression(std::move(AExpression)) {}
+    : QUVLoggerValidation(AReverseCondition, ALogLevel, std::move(AFormat)), FRegularExpression(std::move(AExpression)) {
+  RestAroundFork(true);
+}
 
-QUVLoggerRegularExpressionValidation::~QUVLoggerRegularExpressionValidation() { delete FCompiled.load(); }
+QUVLoggerRegularExpressionValidation::~QUVLoggerRegularExpressionValidation() {
+  RestAroundFork(false);
+  delete FCompiled.load();
+}
 
 std::string QUVLoggerRegularExpressionValidation::RegularExpression() const {
   const std::lock_guard lock(FChange);

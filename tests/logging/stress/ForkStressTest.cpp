@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -88,6 +89,13 @@ class TFourLoggingThreads {
   std::vector<std::thread> FThreads;
 };
 
+// Made with no handlers, so a default logger of this class writes nowhere.
+class TQuietLogger : public TQUVCustomLogger {
+ public:
+  TQuietLogger() { UnregisterAllOutputHandlers(); }
+};
+using TQuietDefaultLogger = TQUVSingletonHelper<TQuietLogger>;
+
 std::string ChildEntry(int AChild, int AEntry) {
   return "child " + std::to_string(AChild) + " entry " + std::to_string(AEntry);
 }
@@ -155,3 +163,108 @@ TEST_F(ForkStress, AHandlerForksFromInsideAnEntry) {
     ++children;
   EXPECT_EQ(children, 10u);
 }
+
+// A thread that does one thing over and over beside the forks, whose locks a child may need;
+// the child then does it too, and logs.
+struct TBesideForks {
+  TQUVCustomLogger& Logger;
+  // Holds the handlers freed beside the forks; no entry goes through it.
+  TQUVCustomLogger& Holder;
+  QUVLoggerRegularExpressionValidation& Validation;
+};
+
+struct TBesideForksCase {
+  const char* Name;
+  std::function<void(TBesideForks&)> Parent;
+  std::function<void(TBesideForks&)> Child;
+};
+
+void PrintTo(const TBesideForksCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+void FreeAHandler(TBesideForks& AAt) {
+  TQuietHandler handler;
+  AAt.Holder.RegisterOutputHandler(&handler);
+}
+
+void FreeALogger(TBesideForks&) {
+  static TQuietHandler shared;
+  TQUVCustomLogger other;
+  other.RegisterOutputHandler(&shared);
+}
+
+void ChangeAColumnFormat(TBesideForks& AAt) {
+  static bool other = false;
+  other = !other;
+  AAt.Logger.OutputFormats()->SetValueFormat(other ? "[Value {%s}]" : "[Value: {%s}]");
+}
+
+void CompileAPattern(TBesideForks& AAt) {
+  static bool other = false;
+  other = !other;
+  AAt.Validation.SetRegularExpression(other ? "^ab+c" : "b{1,3}c$");
+  AAt.Validation.Validate(std::string("abbc"));
+}
+
+void MakeTheDefaultLogger(TBesideForks&) {
+  TQuietDefaultLogger::GetInstance()->Info(std::string("made"));
+  TQuietDefaultLogger::ReleaseInstance();
+}
+
+const TBesideForksCase kBesideForksCases[] = {
+    {"FreesAHandler", FreeAHandler, FreeAHandler},
+    {"FreesALogger", FreeALogger, FreeALogger},
+    {"ChangesAColumnFormat", ChangeAColumnFormat, ChangeAColumnFormat},
+    {"CompilesAPattern", CompileAPattern, CompileAPattern},
+    {"MakesTheDefaultLogger", MakeTheDefaultLogger, MakeTheDefaultLogger},
+};
+
+class ForkStressBeside : public TTempFolderTest, public ::testing::WithParamInterface<TBesideForksCase> {};
+
+// Each fork comes after the thread beside has done its thing once more since the last fork.
+TEST_P(ForkStressBeside, ChildrenDoItAndLogAtOnce) {
+  constexpr int kForks = 40, kChildEntries = 3;
+  TQUVLoggerTextOutputHandler file(File("entries.log"));
+  TQUVCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(&file);
+  QUVLoggerRegularExpressionValidation validation("b+", false, TQUVLoggerLogLevel::Info, "");
+  TQuietLogger holder;
+  TBesideForks at{logger, holder, validation};
+  int failures = 0;
+  {
+    TFourLoggingThreads logging(logger);
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> done{0};
+    std::thread beside([&] {
+      while (!stop) {
+        GetParam().Parent(at);
+        ++done;
+      }
+    });
+    for (int f = 0; f < kForks; ++f) {
+      const uint64_t before = done;
+      const auto until = std::chrono::steady_clock::now() + quv::test::Bound;
+      while (done == before && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      const pid_t child = ::fork();
+      if (child == 0) {
+        GetParam().Child(at);
+        for (int i = 0; i < kChildEntries; ++i) logger.Info(ChildEntry(f, i));
+        ::_exit(0);
+      }
+      ASSERT_GT(child, 0);
+      if (ExitStatusSoon(child) != 0) ++failures;
+    }
+    stop = true;
+    beside.join();
+  }
+  logger.UnregisterAllOutputHandlers();
+  EXPECT_EQ(failures, 0);
+  const std::string entries = ReadFile(File("entries.log"));
+  int missing = 0;
+  for (int f = 0; f < kForks; ++f)
+    for (int i = 0; i < kChildEntries; ++i) missing += entries.find(ChildEntry(f, i)) == std::string::npos;
+  EXPECT_EQ(missing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ForkStressBeside, ::testing::ValuesIn(kBesideForksCases),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
