@@ -1,6 +1,12 @@
 #include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 
+#include <QCursor>
+#include <QEvent>
+#include <QObject>
+#include <QScreen>
+#include <QSinglePointEvent>
+#include <QWindow>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -27,6 +33,22 @@ std::string FindOnPath(const std::string& AName) {
   }
   return "";
 }
+
+// Whether a window has had the pointer at a point of the screen: entered or moved there.
+class TPointerWatch : public QObject {
+ public:
+  explicit TPointerWatch(QPoint AGlobal) : FGlobal(AGlobal) {}
+  bool Seen() const { return FSeen; }
+  bool eventFilter(QObject*, QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::MouseMove || AEvent->type() == QEvent::Enter)
+      FSeen = FSeen || static_cast<QSinglePointEvent*>(AEvent)->globalPosition().toPoint() == FGlobal;
+    return false;
+  }
+
+ private:
+  QPoint FGlobal;
+  bool FSeen = false;
+};
 }  // namespace
 
 std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
@@ -34,11 +56,12 @@ std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
   if (xvfb.empty()) return "Xvfb is not installed (./run setup installs it)";
   int fds[2];
   if (pipe(fds) != 0) return "no pipe for Xvfb";
+  // Made before the fork: the child only closes and execs.
+  const std::string fd = std::to_string(fds[1]);
+  const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";
   FServer = fork();
   if (FServer == 0) {
     close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";
     execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
           static_cast<char*>(nullptr));
     _exit(127);
@@ -65,6 +88,19 @@ std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   Application().Initialize();
   return "";
+}
+
+bool TXvfbDisplay::MovePointer(QWindow& AWindow, QPoint ALocal) {
+  const QPoint global = AWindow.mapToGlobal(ALocal);
+  QScreen* screen = AWindow.screen();
+  TPointerWatch watch(global);
+  AWindow.installEventFilter(&watch);
+  // A move to where the pointer is makes no event: it goes by the next pixel first.
+  if (QCursor::pos(screen) == global) QCursor::setPos(screen, global + QPoint(global.x() > 0 ? -1 : 1, 0));
+  QCursor::setPos(screen, global);
+  const bool seen = fmx::Application().ProcessMessagesUntil([&] { return watch.Seen(); }, quv::test::BoundMs);
+  AWindow.removeEventFilter(&watch);
+  return seen;
 }
 
 void TXvfbDisplay::Stop() {
