@@ -141,7 +141,7 @@ TEST_F(ToolBarWindowTest, TheViewersBarIsClickedHoveredAndRestedOn) {
     }
     return false;
   };
-  EXPECT_TRUE(Application().ProcessMessagesUntil(readable, 10000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil(readable, quv::test::BoundMs));
   Shot("viewer-bar-hint");
   form.Hide();
 }
