@@ -47,6 +47,7 @@ TEST_F(EditWindowTest, AddressTypedByKeyEvents) {
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AwaitCurrentPicture(form, 0));
   const QImage before = Grab(form, "ipedit-before.png");
   const int typed = form.WindowPaints();
   ip->Field(0)->SetFocus();  // as Tab brings it: its "0" selected
@@ -57,15 +58,9 @@ TEST_F(EditWindowTest, AddressTypedByKeyEvents) {
   QTest::keyClick(window, Qt::Key_Return);
   EXPECT_EQ(reported, "10.0.0.5");
   // The typed digits reach the screen.
-  QImage last = before;
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] {
-    if (form.WindowPaints() <= typed) return false;
-    const QImage now = Grab(form, "ipedit.png");
-    const bool settled = now != before && now == last;
-    last = now;
-    return settled;
-  }, quv::test::BoundMs));
+  ASSERT_TRUE(AwaitCurrentPicture(form, typed));
   const QImage shot = Grab(form, "ipedit.png");
+  EXPECT_NE(shot, before);
   EXPECT_EQ(shot.pixel(20, 31), 0xFFC0C0C0u);  // the address edit's frame
   form.Hide();
 }
@@ -117,17 +112,14 @@ TEST_F(EditWindowTest, ButtonByTheMouseAndSelectionHandlesByTouch) {
   // Leave would repaint the edit between two pictures compared below.
   const QPoint onButton(20 + 200 - 11, 31);
   ASSERT_TRUE(fmx::test::TXvfbDisplay::MovePointer(*window, onButton));
-  // The picture once the window has painted since the change, shows it and then stays the same.
+  // The picture once the window shows the form as it is after a change, which it shows.
+  ASSERT_TRUE(AwaitCurrentPicture(form, 0));
   QImage last = Grab(form, "edithandles.png");
   const auto settled = [&](const char* AName, int APaints) {
+    EXPECT_TRUE(AwaitCurrentPicture(form, APaints));
     const QImage before = last;
-    EXPECT_TRUE(Application().ProcessMessagesUntil([&] {
-      if (form.WindowPaints() <= APaints) return false;
-      const QImage now = Grab(form, AName);
-      const bool done = now != before && now == last;
-      last = now;
-      return done;
-    }, quv::test::BoundMs));
+    last = Grab(form, AName);
+    EXPECT_NE(last, before);
   };
   QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
   EXPECT_EQ(clicks, 1);
