@@ -121,10 +121,12 @@ TEST_F(ToolBarWindowTest, TheViewersBarIsClickedHoveredAndRestedOn) {
   EXPECT_LT(qRed(hover), qBlue(hover) - 40) << std::hex << hover;
   Shot("viewer-bar-hover");
 
-  // A hint after a rest on a button that shows one.
+  // A hint after a rest on a button that shows one. The hint of the button before, shown
+  // while a busy machine was slow to move on, may still be fading.
   ASSERT_TRUE(fmx::test::TXvfbDisplay::MovePointer(*window, At(*buttons[3], 16, 16)));
-  ASSERT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible(); }, quv::test::BoundMs));
-  EXPECT_EQ(QToolTip::text().toStdString(), "Collapse All");
+  ASSERT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible() && QToolTip::text() == "Collapse All"; },
+                                                 quv::test::BoundMs))
+      << QToolTip::text().toStdString();
   // Readable on the screen: mostly a light ground, with dark text inside its frame.
   auto readable = [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
