@@ -23,9 +23,9 @@ using namespace viewer::x;
 
 // The viewer shades every odd row that is not selected with this colour: a column of the
 // window that passes it in this many runs as high as a row (the header's gradient passes it in
-// two lines) crosses the whole first screen of the host's tour, six odd rows down to its nested
-// work, and not only the rows that came before a pause of the host (a busy machine makes
-// those: two pictures alike did not show that the screen was full).
+// two lines) crosses the whole first screen of the host's tour (six odd rows), not only the
+// rows that came before a pause of the host: on a busy machine two pictures alike showed no
+// full screen.
 constexpr uint32_t kOddRowShade = 0xFFF5F5F5;
 constexpr int kRowHeight = 25;
 constexpr int kShadedRows = 6;
