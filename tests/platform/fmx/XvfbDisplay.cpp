@@ -56,7 +56,7 @@ std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
   if (xvfb.empty()) return "Xvfb is not installed (./run setup installs it)";
   int fds[2];
   if (pipe(fds) != 0) return "no pipe for Xvfb";
-  // Made before the fork: the child only closes and execs.
+  // Made before the fork: a child of a process with threads allocates nothing before exec.
   const std::string fd = std::to_string(fds[1]);
   const std::string screen = std::to_string(AWidth) + "x" + std::to_string(AHeight) + "x24";
   FServer = fork();
