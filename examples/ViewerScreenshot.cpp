@@ -23,10 +23,12 @@ using namespace viewer::x;
 
 // The viewer shades every odd row that is not selected with this colour: a column of the
 // window that passes it in this many runs as high as a row (the header's gradient passes it in
-// two lines) crosses a first screen of rows, not only the first few of them.
+// two lines) crosses the whole first screen of the host's tour (six odd rows), not only the
+// rows that came before a pause of the host: on a busy machine two pictures alike showed no
+// full screen.
 constexpr uint32_t kOddRowShade = 0xFFF5F5F5;
 constexpr int kRowHeight = 25;
-constexpr int kShadedRows = 4;
+constexpr int kShadedRows = 6;
 
 bool HoldsRows(const std::vector<uint32_t>& APixels, const TWindowPlace& AWindow) {
   for (int x = 0; x < AWindow.Width; ++x) {

@@ -121,6 +121,7 @@ void TCustomForm::Close() {
 uintptr_t TCustomForm::WindowId() const { return F->Window ? uintptr_t(F->Window->winId()) : 0; }
 
 bool TCustomForm::WindowPainted() const { return F->Window && F->Window->Painted(); }
+int TCustomForm::WindowPaints() const { return F->Window ? F->Window->Paints() : 0; }
 
 void TCustomForm::WindowShown(bool AVisible) {
   FVisible = AVisible;

@@ -61,6 +61,9 @@ class TCustomForm : public TFmxObject, public IScene {
   uintptr_t WindowId() const;
   // The window was painted at least once since it was last shown or resized.
   bool WindowPainted() const;
+  // How many pictures of the form the window has put on the screen: one read back after the
+  // count has grown since a change shows that change.
+  int WindowPaints() const;
 
   TBrush& Fill() { return FFill; }
   TBounds& Padding() { return FPadding; }

@@ -170,6 +170,7 @@ void TQtFormWindow::Render() {
     FStore.endPaint();
     FStore.flush(area);
     FPainted = true;
+    ++FPaints;
   });
 }
 

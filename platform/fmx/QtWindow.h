@@ -24,6 +24,7 @@ class TQtFormWindow : public QWindow {
  public:
   TQtFormWindow(TCustomForm& AForm, Qt::WindowFlags AFlags);
   bool Painted() const { return FPainted; }
+  int Paints() const { return FPaints; }
   void Render();
 
  protected:
@@ -48,6 +49,7 @@ class TQtFormWindow : public QWindow {
   QBackingStore FStore;
   QImage FBuffer;
   bool FPainted = false;
+  int FPaints = 0;
   QElapsedTimer FSinceRender;
   QTimer FFrameWait;
 };

@@ -46,7 +46,6 @@ class TreeViewInputWindowTest : public ::testing::Test {
     for (QWindow* w : QGuiApplication::topLevelWindows())
       if (uintptr_t(w->winId()) == Form->WindowId()) Window = w;
     ASSERT_NE(Window, nullptr);
-    Window->installEventFilter(&Paints);
   }
   void TearDown() override {
     if (Form) Form->Hide();
@@ -62,19 +61,10 @@ class TreeViewInputWindowTest : public ::testing::Test {
     QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
     QCoreApplication::sendEvent(Window, &release);
   }
-  // Handles events until the window has painted again since APaints.
+  // Handles events until the window has put a picture on the screen since APaints.
   bool AwaitPaint(int APaints) {
-    return fmx::Application().ProcessMessagesUntil([&] { return Paints.Count > APaints; }, quv::test::BoundMs);
+    return fmx::Application().ProcessMessagesUntil([&] { return Form->WindowPaints() > APaints; }, quv::test::BoundMs);
   }
-  // Counts the paints the window is asked for.
-  struct TPaintCounter : QObject {
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* AEvent) override {
-      if (AEvent->type() == QEvent::UpdateRequest || AEvent->type() == QEvent::Expose) ++Count;
-      return false;
-    }
-  };
-  TPaintCounter Paints;
   static inline std::string SkipReason;
   std::unique_ptr<fmx::TForm> Form = std::make_unique<fmx::TForm>(nullptr);
   TQUVFMXTreeView* Tree = new TQUVFMXTreeView(Form.get());
@@ -114,7 +104,7 @@ TEST_F(TreeViewInputWindowTest, ADoubleClickOpensTheEditorAndEnterStoresTheTyped
   // Selected: the editor takes the selected text colour.
   EXPECT_EQ(dynamic_cast<fmx::TEdit*>(Tree->GetInplaceEditor())->FontColor(),
             Tree->NodesAppearance()->SelectedFontColor());
-  const int paints = Paints.Count;
+  const int paints = Form->WindowPaints();
   Key(Qt::Key_A, "a");
   Key(Qt::Key_B, "b");
   ASSERT_TRUE(AwaitPaint(paints));

@@ -57,8 +57,9 @@ TEST_F(TreeViewWindowTest, ShowsASelectedRowAndAnInlinePicture) {
   tree->Select(tree->GetVisibleNode(1));
   form.Show();
   ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
+  const int paints = form.WindowPaints();
   tree->Repaint();
-  fmx::Application().ProcessMessages();
+  ASSERT_TRUE(fmx::Application().ProcessMessagesUntil([&] { return form.WindowPaints() > paints; }, quv::test::BoundMs));
 
   QImage shot = QGuiApplication::primaryScreen()->grabWindow(form.WindowId()).toImage();
   ASSERT_GE(shot.width(), 300);

@@ -47,7 +47,9 @@ TEST_F(EditWindowTest, AddressTypedByKeyEvents) {
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AwaitCurrentPicture(form, 0));
   const QImage before = Grab(form, "ipedit-before.png");
+  const int typed = form.WindowPaints();
   ip->Field(0)->SetFocus();  // as Tab brings it: its "0" selected
   ASSERT_TRUE(ip->Field(0)->HasSelection());
   for (char c : std::string("10.0.0.5"))
@@ -56,14 +58,9 @@ TEST_F(EditWindowTest, AddressTypedByKeyEvents) {
   QTest::keyClick(window, Qt::Key_Return);
   EXPECT_EQ(reported, "10.0.0.5");
   // The typed digits reach the screen.
-  QImage last = before;
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] {
-    const QImage now = Grab(form, "ipedit.png");
-    const bool settled = now != before && now == last;
-    last = now;
-    return settled;
-  }, quv::test::BoundMs));
+  ASSERT_TRUE(AwaitCurrentPicture(form, typed));
   const QImage shot = Grab(form, "ipedit.png");
+  EXPECT_NE(shot, before);
   EXPECT_EQ(shot.pixel(20, 31), 0xFFC0C0C0u);  // the address edit's frame
   form.Hide();
 }
@@ -111,21 +108,24 @@ TEST_F(EditWindowTest, ButtonByTheMouseAndSelectionHandlesByTouch) {
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form.WindowPainted(); }, quv::test::BoundMs));
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
-  // The picture once the window shows a change and then stays the same.
+  // The server's pointer on the button: the grab each press takes makes no crossing, whose
+  // Leave would repaint the edit between two pictures compared below.
+  const QPoint onButton(20 + 200 - 11, 31);
+  ASSERT_TRUE(fmx::test::TXvfbDisplay::MovePointer(*window, onButton));
+  // The picture once the window shows the form as it is after a change, which it shows.
+  ASSERT_TRUE(AwaitCurrentPicture(form, 0));
   QImage last = Grab(form, "edithandles.png");
-  const auto settled = [&](const char* AName) {
+  const auto settled = [&](const char* AName, int APaints) {
+    EXPECT_TRUE(AwaitCurrentPicture(form, APaints));
     const QImage before = last;
-    EXPECT_TRUE(Application().ProcessMessagesUntil([&] {
-      const QImage now = Grab(form, AName);
-      const bool done = now != before && now == last;
-      last = now;
-      return done;
-    }, quv::test::BoundMs));
+    last = Grab(form, AName);
+    EXPECT_NE(last, before);
   };
-  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20 + 200 - 11, 31));
+  QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
   EXPECT_EQ(clicks, 1);
   // A double click takes "beta", without handles: the mouse is in use.
   const QPoint beta(int(20 + edit->GetCharX(8)), 31);
+  int paints = form.WindowPaints();
   QTest::mouseDClick(window, Qt::LeftButton, {}, beta);
   ASSERT_EQ(edit->SelText(), "beta");
   TSelectionPoint* left = edit->LeftSelectionPoint();
@@ -133,15 +133,16 @@ TEST_F(EditWindowTest, ButtonByTheMouseAndSelectionHandlesByTouch) {
   ASSERT_NE(right, nullptr);
   EXPECT_FALSE(left->Visible());
   EXPECT_FALSE(right->Visible());
-  settled("editmouseselection.png");
+  settled("editmouseselection.png", paints);
   const QImage mouseSelection = last;
   // A double tap on it (the form gets gestures as the platform recognises them): the handles
   // stand at its ends.
+  paints = form.WindowPaints();
   form.Gesture({TInteractiveGesture::DoubleTap, edit->LocalToAbsolute({edit->GetCharX(8), 11}), {}});
   ASSERT_EQ(edit->SelText(), "beta");
   ASSERT_TRUE(left->Visible());
   ASSERT_TRUE(right->Visible());
-  settled("edithandles.png");
+  settled("edithandles.png", paints);
   // The handles are the only difference, and they lie around the selection's ends.
   for (int y = 0; y < last.height(); ++y)
     for (int x = 0; x < last.width(); ++x)
@@ -152,11 +153,12 @@ TEST_F(EditWindowTest, ButtonByTheMouseAndSelectionHandlesByTouch) {
   // The right handle dragged to the end of "gamma".
   const TPointF grip = right->LocalToAbsolute({0, 0});
   const QPoint from(int(grip.X), int(grip.Y)), to(int(20 + edit->GetCharX(16)), int(grip.Y));
+  paints = form.WindowPaints();
   QTest::mousePress(window, Qt::LeftButton, {}, from);
   QTest::mouseMove(window, to);
   QTest::mouseRelease(window, Qt::LeftButton, {}, to);
   EXPECT_EQ(edit->SelText(), "beta gamma");
-  settled("edithandles-dragged.png");
+  settled("edithandles-dragged.png", paints);
   form.Hide();
 }
 

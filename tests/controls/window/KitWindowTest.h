@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fmx/Application.h"
 #include "platform/fmx/Forms.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 
 namespace kit::test {
@@ -28,6 +30,12 @@ class KitWindowTest : public ::testing::Test {
     for (QWindow* w : QGuiApplication::topLevelWindows())
       if (uintptr_t(w->winId()) == AForm.WindowId()) return w;
     return nullptr;
+  }
+  // Handles events until what the window shows is the form as it is now: painted since
+  // APaints, and nothing changed since.
+  static bool AwaitCurrentPicture(const fmx::TCustomForm& AForm, int APaints) {
+    return fmx::Application().ProcessMessagesUntil(
+        [&] { return AForm.WindowPaints() > APaints && AForm.UpdateRect().IsEmpty(); }, quv::test::BoundMs);
   }
   static QImage Grab(const fmx::TCustomForm& AForm, const char* AName) { return GrabWindow(AForm.WindowId(), AName); }
   static QImage GrabScreen(const char* AName) { return GrabWindow(0, AName); }

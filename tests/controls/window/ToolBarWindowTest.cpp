@@ -104,6 +104,8 @@ TEST_F(ToolBarWindowTest, TheViewersBarIsClickedHoveredAndRestedOn) {
   QWindow* window = WindowOf(form);
   ASSERT_NE(window, nullptr);
 
+  // The server's pointer in the window: the grab each press takes makes no crossing.
+  ASSERT_TRUE(fmx::test::TXvfbDisplay::MovePointer(*window, At(*buttons[0], 16, 16)));
   QTest::mouseClick(window, Qt::LeftButton, {}, At(*buttons[0], 16, 16));
   QTest::mouseClick(window, Qt::LeftButton, {}, At(*buttons[1], 16, 16));
   QTest::mouseClick(window, Qt::LeftButton, {}, At(*buttons[6], 16, 16));
@@ -113,16 +115,18 @@ TEST_F(ToolBarWindowTest, TheViewersBarIsClickedHoveredAndRestedOn) {
   // Hover: the hover fill shows in the rim between the inner stroke and the picture.
   const QPoint rim = At(*buttons[2], 16, 2);
   const QRgb before = Screen().pixel(window->mapToGlobal(rim));
-  QTest::mouseMove(window, At(*buttons[2], 16, 16));
+  ASSERT_TRUE(fmx::test::TXvfbDisplay::MovePointer(*window, At(*buttons[2], 16, 16)));
   ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return Screen().pixel(window->mapToGlobal(rim)) != before; }, quv::test::BoundMs));
   const QRgb hover = Screen().pixel(window->mapToGlobal(rim));
   EXPECT_LT(qRed(hover), qBlue(hover) - 40) << std::hex << hover;
   Shot("viewer-bar-hover");
 
-  // A hint after a rest on a button that shows one.
-  QTest::mouseMove(window, At(*buttons[3], 16, 16));
-  ASSERT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible(); }, quv::test::BoundMs));
-  EXPECT_EQ(QToolTip::text().toStdString(), "Collapse All");
+  // A hint after a rest on a button that shows one. The hint of the button before, shown
+  // while a busy machine was slow to move on, may still be fading.
+  ASSERT_TRUE(fmx::test::TXvfbDisplay::MovePointer(*window, At(*buttons[3], 16, 16)));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([] { return QToolTip::isVisible() && QToolTip::text() == "Collapse All"; },
+                                                 quv::test::BoundMs))
+      << QToolTip::text().toStdString();
   // Readable on the screen: mostly a light ground, with dark text inside its frame.
   auto readable = [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -139,7 +143,7 @@ TEST_F(ToolBarWindowTest, TheViewersBarIsClickedHoveredAndRestedOn) {
     }
     return false;
   };
-  EXPECT_TRUE(Application().ProcessMessagesUntil(readable, 10000));
+  EXPECT_TRUE(Application().ProcessMessagesUntil(readable, quv::test::BoundMs));
   Shot("viewer-bar-hint");
   form.Hide();
 }

@@ -70,11 +70,12 @@ TEST_F(WindowTest, ShowsPaintsAndReadsTheWindowBack) {
   EXPECT_EQ(shot.pixel(69, 14), 0xFF000000u);
   EXPECT_EQ(shot.pixel(65, 12), 0xFFFFFFFFu);
 
-  // A repaint after a change reaches the screen too.
+  // A repaint after a change reaches the screen too: the first picture the window puts there
+  // after the change shows it.
+  const int paints = form->WindowPaints();
   red->Fill().SetColor(TAlphaColors::Blue);
-  ASSERT_TRUE(Application().ProcessMessagesUntil([&] {
-    return QGuiApplication::primaryScreen()->grabWindow(form->WindowId()).toImage().pixel(20, 20) == 0xFF0000FFu;
-  }, quv::test::BoundMs));
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form->WindowPaints() > paints; }, quv::test::BoundMs));
+  EXPECT_EQ(QGuiApplication::primaryScreen()->grabWindow(form->WindowId()).toImage().pixel(20, 20), 0xFF0000FFu);
   form->Hide();
 }
 
@@ -170,6 +171,7 @@ TEST_F(WindowTest, EditTakesAPreeditThenACommit) {
   Application().ProcessMessagesUntil([&] { return QGuiApplication::focusWindow() == window; }, 5000);
   edit->SetFocus();
 
+  const int typed = form->WindowPaints();
   QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
   QCoreApplication::sendEvent(window, &key);
   if (QGuiApplication::focusWindow() == window) {
@@ -182,6 +184,8 @@ TEST_F(WindowTest, EditTakesAPreeditThenACommit) {
       for (int y = 31; y < 36; ++y) dark += qGray(AShot.pixel(x, y)) < 100;
     return dark;
   };
+  // Read once the "a" is on the screen.
+  ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return form->WindowPaints() > typed; }, quv::test::BoundMs));
   const int before = darkBelowText(grab());
 
   QInputMethodEvent preedit(QString::fromUtf8("\xCE\xB1\xCE\xB2"), {});

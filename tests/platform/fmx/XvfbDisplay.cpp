@@ -1,6 +1,12 @@
 #include "tests/WaitBound.h"
 #include "tests/platform/fmx/XvfbDisplay.h"
 
+#include <QCursor>
+#include <QEvent>
+#include <QObject>
+#include <QScreen>
+#include <QSinglePointEvent>
+#include <QWindow>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -27,6 +33,22 @@ std::string FindOnPath(const std::string& AName) {
   }
   return "";
 }
+
+// Whether a window has had the pointer at a point of the screen: entered or moved there.
+class TPointerWatch : public QObject {
+ public:
+  explicit TPointerWatch(QPoint AGlobal) : FGlobal(AGlobal) {}
+  bool Seen() const { return FSeen; }
+  bool eventFilter(QObject*, QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::MouseMove || AEvent->type() == QEvent::Enter)
+      FSeen = FSeen || static_cast<QSinglePointEvent*>(AEvent)->globalPosition().toPoint() == FGlobal;
+    return false;
+  }
+
+ private:
+  QPoint FGlobal;
+  bool FSeen = false;
+};
 }  // namespace
 
 std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
@@ -66,6 +88,19 @@ std::string TXvfbDisplay::Start(int AWidth, int AHeight) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   Application().Initialize();
   return "";
+}
+
+bool TXvfbDisplay::MovePointer(QWindow& AWindow, QPoint ALocal) {
+  const QPoint global = AWindow.mapToGlobal(ALocal);
+  QScreen* screen = AWindow.screen();
+  TPointerWatch watch(global);
+  AWindow.installEventFilter(&watch);
+  // A move to where the pointer is makes no event: it goes by the next pixel first.
+  if (QCursor::pos(screen) == global) QCursor::setPos(screen, global + QPoint(global.x() > 0 ? -1 : 1, 0));
+  QCursor::setPos(screen, global);
+  const bool seen = fmx::Application().ProcessMessagesUntil([&] { return watch.Seen(); }, quv::test::BoundMs);
+  AWindow.removeEventFilter(&watch);
+  return seen;
 }
 
 void TXvfbDisplay::Stop() {
