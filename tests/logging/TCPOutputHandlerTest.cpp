@@ -426,7 +426,8 @@ TEST_F(TCPHandler, RecordLeftUnfinishedIsClosedAfterTheRecordTimeout) {
   ASSERT_TRUE(failed.WaitFor(1));
   EXPECT_EQ(error, "A peer's TCP record was not complete within 300 ms.");
   EXPECT_TRUE(Closed(*half));
-  EXPECT_EQ(server.ConnectionCount(), 1u);
+  // The error is told before the connection leaves the server's list.
+  EXPECT_TRUE(Eventually([&] { return server.ConnectionCount() == 1u; }));
   FLogger.Info("idle peers stay");
   EXPECT_EQ(Read(*idle).ValueOutput, "[Value: idle peers stay]");
   FHandler->SetActive(false);
