@@ -1,16 +1,15 @@
 #include "logging/QUVLoggingBrowserOutputHandler.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "logging/QUVLoggingUtils.h"
+#include "platform/os/LocalAddress.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/Strings.h"
 
@@ -307,17 +306,8 @@ bool TQUVLoggerBrowserOutputHandler::IsOwnHost(std::string_view AHost, const net
   char host[256] = {};
   if (::gethostname(host, sizeof(host) - 1) == 0 && rtl::LowerCase(host) == name) return true;
   // Any address of this computer's, as the server listens on every one.
-  ifaddrs* addresses = nullptr;
-  if (::getifaddrs(&addresses) != 0) return false;
-  bool found = false;
-  for (const ifaddrs* a = addresses; a && !found; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof(text));
-    found = name == text;
-  }
-  ::freeifaddrs(addresses);
-  return found;
+  const std::vector<std::string> addresses = os::GetLocalIPv4Addresses();
+  return std::find(addresses.begin(), addresses.end(), name) != addresses.end();
 }
 
 void TQUVLoggerBrowserOutputHandler::Clear() {

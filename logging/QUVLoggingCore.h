@@ -500,6 +500,9 @@ class QUV_EXPORT TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutput
   // Takes the AWritten bytes of a failed entry off the end of the file again, when nothing was
   // appended after them.
   QUV_HIDDEN void CutFailedEntry(size_t AWritten);
+  // Cuts the AWritten bytes of a failed entry (CutFailedEntry), closes the file and raises
+  // EWriteError with AError's reason.
+  [[noreturn]] QUV_HIDDEN void FailEntry(size_t AWritten, int AError);
   QUV_HIDDEN void CloseOutputFile();
 
   mutable std::mutex FFileNameGuard;

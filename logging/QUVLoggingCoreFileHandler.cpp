@@ -160,14 +160,7 @@ void TQUVLoggerCustomFileOutputHandler::AppendEntry(std::string_view AText) {
   for (size_t written = 0; written < AText.size();) {
     ssize_t n = ::write(FOutputFile, AText.data() + written, AText.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string reason = std::strerror(n < 0 ? errno : EIO);
-      std::string file = FOutputFileName;
-      // The entry is in the file whole or not at all: the next one never follows a torn one.
-      CutFailedEntry(written);
-      CloseOutputFile();
-      throw rtl::EWriteError("Cannot write file \"" + file + "\". " + reason);
-    }
+    if (n <= 0) FailEntry(written, n < 0 ? errno : EIO);
     written += size_t(n);
   }
 }
@@ -181,9 +174,14 @@ void TQUVLoggerCustomFileOutputHandler::FinishEntry(std::string_view AFinal, std
   const bool placed = end >= off_t(AFinal.size());
   if (placed && WriteAt(FPositionedFile, AFinal.substr(first, last - first), end - off_t(AFinal.size() - first)))
     return;
-  std::string reason = std::strerror(placed ? errno : EIO);
+  FailEntry(AFinal.size(), placed ? errno : EIO);
+}
+
+void TQUVLoggerCustomFileOutputHandler::FailEntry(size_t AWritten, int AError) {
+  std::string reason = std::strerror(AError);
   std::string file = FOutputFileName;
-  CutFailedEntry(AFinal.size());
+  // The entry is in the file whole or not at all: the next one never follows a torn one.
+  CutFailedEntry(AWritten);
   CloseOutputFile();
   throw rtl::EWriteError("Cannot write file \"" + file + "\". " + reason);
 }
