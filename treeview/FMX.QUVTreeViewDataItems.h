@@ -28,7 +28,8 @@ enum TQUVFMXTreeViewTextTrimming : uint8_t { tvttNone, tvttCharacter, tvttWord }
 enum TQUVFMXTreeViewColumnEditorType : uint8_t { tcetEdit, tcetComboBox, tcetMemo, tcetNone };
 
 using TQUVFMXTreeViewNodeTextValues = std::vector<std::string>;
-using TQUVFMXTreeViewNodeCheckStates = std::vector<bool>;
+// Every shown row has one: from the pool, not a heap block each.
+using TQUVFMXTreeViewNodeCheckStates = std::vector<bool, rtl::TPoolAllocator<bool>>;
 using TQUVFMXTreeViewNodeCheckTypes = std::vector<TQUVFMXTreeViewNodeCheckType>;
 using TQUVFMXTreeViewNodeIcons = std::vector<const fmx::TBitmap*>;
 using TQUVFMXTreeViewNodeIconNames = std::vector<std::string>;
@@ -90,6 +91,7 @@ class TQUVFMXTreeViewNodeValue : public rtl::TCollectionItem {
 
  private:
   struct TExtras {
+    QUV_POOLED_OBJECT  // every row with a level icon has one
     intptr_t Tag = 0;
     std::unique_ptr<TQUVFMXTreeViewItemData> Data;  // made when first asked for: rows with icons need none
     std::string IconNames[4];  // collapsed, collapsed large, expanded, expanded large
@@ -103,9 +105,10 @@ class TQUVFMXTreeViewNodeValue : public rtl::TCollectionItem {
   void UpdateNodeValue();
   static void UpdateNodeValue(TQUVFMXTreeViewData* ATreeView, TQUVFMXTreeViewNode* ANode);
 
-  std::string FText;
+  // The flags first, where they fill the item's padding: a value takes 64 bytes, not 80.
   TQUVFMXTreeViewNodeCheckType FCheckType = tvntNone;
   bool FChecked = false;
+  std::string FText;
   std::unique_ptr<TExtras> FExtras;  // tag, data, icon names and pictures, made when first set
 };
 
@@ -226,6 +229,7 @@ class TQUVFMXTreeViewNode : public rtl::TCollectionItem {
 class TQUVFMXTreeViewNodes : public rtl::TOwnedCollection {
   QUV_CLASS(TQUVFMXTreeViewNodes, rtl::TOwnedCollection)
  public:
+  QUV_POOLED_OBJECT  // every node with children has one
   TQUVFMXTreeViewNodes(TQUVFMXTreeViewData* ATreeView, TQUVFMXTreeViewNode* ANode);
   ~TQUVFMXTreeViewNodes() override;
   TQUVFMXTreeViewNode* Add();

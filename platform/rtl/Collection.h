@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/Persistent.h"
+#include "platform/rtl/SmallObjectPool.h"
 
 namespace rtl {
 
@@ -103,7 +104,7 @@ class TCollection : public TPersistent {
   void RemoveItem(TCollectionItem* AItem);
 
   TItemFactory FItemFactory;
-  std::vector<TCollectionItem*> FItems;  // owned
+  std::vector<TCollectionItem*, TPoolAllocator<TCollectionItem*>> FItems;  // owned
   int FNextID = 0;
   int FUpdateCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/rtl/SmallObjectPool.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -28,13 +29,24 @@ namespace rtl {
 namespace {
 
 constexpr size_t kGranule = 16, kLargest = 512, kClasses = kLargest / kGranule;
-constexpr size_t kChunkBytes = 64 * 1024;
+// A thread's chunks of a class grow from 64 KiB to 1 MiB: a few rows cost little, and a
+// million come in chunks that the heap maps on their own, apart from its small blocks.
+constexpr size_t kFirstChunkBytes = 64 * 1024, kLargestChunkBytes = 1024 * 1024;
 
 struct TFreeBlock {
   TFreeBlock* Next;
 };
 
-thread_local TFreeBlock* tFree[kClasses] = {};
+// Per class: the blocks freed on this thread, then the untouched rest of its latest chunk,
+// handed out in address order.
+struct TClassBlocks {
+  TFreeBlock* Free = nullptr;
+  char* Next = nullptr;
+  char* End = nullptr;
+  size_t ChunkBytes = kFirstChunkBytes;
+};
+
+thread_local TClassBlocks tClasses[kClasses] = {};
 
 // Every chunk, reachable until the program ends (leak checkers see the blocks as used).
 std::mutex& ChunksLock() {
@@ -48,22 +60,18 @@ std::vector<std::unique_ptr<char[]>>& Chunks() {
 
 size_t ClassOf(size_t ASize) { return (ASize - 1) / kGranule; }
 
-// A new chunk carved into free blocks of the class.
-void Refill(size_t AClass) {
-  const size_t size = (AClass + 1) * kGranule;
+void NewChunk(TClassBlocks& ABlocks) {
+  const size_t bytes = ABlocks.ChunkBytes;
   char* chunk;
   {
     std::lock_guard lock(ChunksLock());
-    Chunks().push_back(std::make_unique_for_overwrite<char[]>(kChunkBytes));
+    Chunks().push_back(std::make_unique_for_overwrite<char[]>(bytes));
     chunk = Chunks().back().get();
   }
-  TFreeBlock*& head = tFree[AClass];
-  for (size_t at = kChunkBytes / size * size; at > 0; at -= size) {
-    auto* block = reinterpret_cast<TFreeBlock*>(chunk + at - size);
-    block->Next = head;
-    head = block;
-    QUV_POISON(block, size);
-  }
+  QUV_POISON(chunk, bytes);
+  ABlocks.Next = chunk;
+  ABlocks.End = chunk + bytes;
+  ABlocks.ChunkBytes = std::min(bytes * 2, kLargestChunkBytes);
 }
 
 }  // namespace
@@ -71,11 +79,17 @@ void Refill(size_t AClass) {
 void* TSmallObjectPool::Allocate(size_t ASize) {
   if (ASize == 0) ASize = 1;
   if (ASize > kLargest) return ::operator new(ASize);
-  const size_t c = ClassOf(ASize);
-  if (!tFree[c]) Refill(c);
-  TFreeBlock* block = tFree[c];
-  QUV_UNPOISON(block, (c + 1) * kGranule);
-  tFree[c] = block->Next;
+  const size_t c = ClassOf(ASize), size = (c + 1) * kGranule;
+  TClassBlocks& blocks = tClasses[c];
+  if (TFreeBlock* block = blocks.Free) {
+    QUV_UNPOISON(block, size);
+    blocks.Free = block->Next;
+    return block;
+  }
+  if (static_cast<size_t>(blocks.End - blocks.Next) < size) NewChunk(blocks);
+  void* block = blocks.Next;
+  blocks.Next += size;
+  QUV_UNPOISON(block, size);
   return block;
 }
 
@@ -88,8 +102,8 @@ void TSmallObjectPool::Free(void* APointer, size_t ASize) noexcept {
   }
   const size_t c = ClassOf(ASize);
   auto* block = static_cast<TFreeBlock*>(APointer);
-  block->Next = tFree[c];
-  tFree[c] = block;
+  block->Next = tClasses[c].Free;
+  tClasses[c].Free = block;
   QUV_POISON(block, (c + 1) * kGranule);
 }
 
