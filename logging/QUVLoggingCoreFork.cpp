@@ -1,10 +1,11 @@
 // Every logger's handlers brought to rest around fork, as the C library does for its heap: the
 // step before the fork takes every logger's change of its lists and its reference's guard,
-// every handler's section, the handlers' map of their loggers, every set of column formats and
-// every regular expression's change, and the parent and the child let them go. A child thus
-// logs at once: no handler is left half way through an entry, nor such a lock held by a thread
-// the child does not have. The guard under which the default logger is made is made anew in
-// the child instead: its making adds locks to these, so a fork cannot wait for it.
+// every handler's section, the handlers' map of their loggers, every set of column formats,
+// every regular expression's change and every `TQUVForkRestingMutex`, and the parent and the child
+// let them go. A child thus logs at once: no handler is left half way through an entry, nor such
+// a lock held by a thread the child does not have. The guard under which the default logger is
+// made is made anew in the child instead: its making adds locks to these, so a fork cannot wait
+// for it.
 #include <pthread.h>
 
 #include <algorithm>
@@ -139,6 +140,10 @@ void TQUVCustomLogger::RestAroundFork(bool ARest) {
 void TQUVLoggerOutputFormats::RestAroundFork(bool ARest) { (ARest ? Add : Remove)({&FGuard}); }
 
 void QUVLoggerRegularExpressionValidation::RestAroundFork(bool ARest) { (ARest ? Add : Remove)({&FChange}); }
+
+TQUVForkRestingMutex::TQUVForkRestingMutex() { Add({&FLock}); }
+
+TQUVForkRestingMutex::~TQUVForkRestingMutex() { Remove({&FLock}); }
 
 void QUVMakeAnewInChildOfFork(std::mutex& AGuard) {
   TAtRest& atRest = AtRest();

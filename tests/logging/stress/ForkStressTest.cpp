@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingHTMLOutputHandler.h"
 #include "logging/QUVLoggingTextOutputHandler.h"
 #include "tests/logging/TempFolderTest.h"
 #include "tests/platform/rtl/ThreadStates.h"
@@ -171,6 +173,9 @@ struct TBesideForks {
   // Holds the handlers freed beside the forks; no entry goes through it.
   TQUVCustomLogger& Holder;
   QUVLoggerRegularExpressionValidation& Validation;
+  QUVLoggerDateTimeValidation& Dates;
+  // Not registered: only its names are read.
+  TQUVLoggerHTMLOutputHandler& Page;
 };
 
 struct TBesideForksCase {
@@ -205,6 +210,17 @@ void CompileAPattern(TBesideForks& AAt) {
   AAt.Validation.Validate(std::string("abbc"));
 }
 
+void ChangeADateRange(TBesideForks& AAt) {
+  static bool other = false;
+  other = !other;
+  AAt.Dates.SetMax(other ? "12/31/2026 23:59:59" : "01/31/2027");
+  AAt.Dates.Validate(rtl::TDateTime{46000});
+}
+
+void ReadAFileName(TBesideForks& AAt) {
+  if (AAt.Page.FileName().empty() || AAt.Page.DataName().empty()) std::abort();
+}
+
 void MakeTheDefaultLogger(TBesideForks&) {
   TQuietDefaultLogger::GetInstance()->Info(std::string("made"));
   TQuietDefaultLogger::ReleaseInstance();
@@ -215,6 +231,8 @@ const TBesideForksCase kBesideForksCases[] = {
     {"FreesALogger", FreeALogger, FreeALogger},
     {"ChangesAColumnFormat", ChangeAColumnFormat, ChangeAColumnFormat},
     {"CompilesAPattern", CompileAPattern, CompileAPattern},
+    {"ChangesADateRange", ChangeADateRange, ChangeADateRange},
+    {"ReadsAFileName", ReadAFileName, ReadAFileName},
     {"MakesTheDefaultLogger", MakeTheDefaultLogger, MakeTheDefaultLogger},
 };
 
@@ -229,7 +247,9 @@ TEST_P(ForkStressBeside, ChildrenDoItAndLogAtOnce) {
   logger.RegisterOutputHandler(&file);
   QUVLoggerRegularExpressionValidation validation("b+", false, TQUVLoggerLogLevel::Info, "");
   TQuietLogger holder;
-  TBesideForks at{logger, holder, validation};
+  QUVLoggerDateTimeValidation dates("12/01/2026", "12/31/2026", false, TQUVLoggerLogLevel::Info, "");
+  TQUVLoggerHTMLOutputHandler page(File("page.html"));
+  TBesideForks at{logger, holder, validation, dates, page};
   int failures = 0;
   {
     TFourLoggingThreads logging(logger);
