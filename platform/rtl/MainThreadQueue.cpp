@@ -30,6 +30,10 @@ struct TMainQueue {
   std::condition_variable Ran;      // Synchronize callers wait for their closure
   std::deque<TQueued> Items;
   std::function<void()> Wake;
+  // A wake was asked for and no CheckSynchronize has taken the queue since: the next hand-overs
+  // need none of their own. So at most one wake waits in the event loop, and what is queued
+  // while closures run waits for the wake after them, the next turn of the loop.
+  bool WakePending = false;
 };
 
 // Never freed: threads may still hand over while static objects are destroyed at exit.
@@ -44,7 +48,10 @@ void Post(TQueued AItem) {
   {
     std::lock_guard lock(q.Lock);
     q.Items.push_back(std::move(AItem));
-    wake = q.Wake;
+    if (!q.WakePending && q.Wake) {
+      q.WakePending = true;
+      wake = q.Wake;
+    }
   }
   q.Arrived.notify_all();
   if (wake) wake();
@@ -97,7 +104,23 @@ bool CheckSynchronize(int ATimeoutMs) {
     if (ATimeoutMs > 0)
       q.Arrived.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [&] { return !q.Items.empty(); });
     count = q.Items.size();  // what arrives while these run waits for the next call
+    q.WakePending = false;
   }
+  // A closure that raises leaves the rest queued: they ask for a wake of their own.
+  struct TWakeForTheRest {
+    TMainQueue& Queue;
+    ~TWakeForTheRest() {
+      if (std::uncaught_exceptions() == 0) return;
+      std::function<void()> wake;
+      {
+        std::lock_guard lock(Queue.Lock);
+        if (Queue.Items.empty() || Queue.WakePending || !Queue.Wake) return;
+        Queue.WakePending = true;
+        wake = Queue.Wake;
+      }
+      wake();
+    }
+  } wakeForTheRest{q};
   bool ran = false;
   for (; count > 0; --count) {
     TQueued item;
@@ -134,7 +157,8 @@ void SetWakeMainThread(std::function<void()> AWake) {
   {
     std::lock_guard lock(q.Lock);
     q.Wake = std::move(AWake);
-    if (!q.Items.empty()) wake = q.Wake;
+    q.WakePending = q.Wake && !q.Items.empty();
+    if (q.WakePending) wake = q.Wake;
   }
   if (wake) wake();  // work handed over before the loop was there
 }

@@ -5,8 +5,9 @@
 // - TThread::Synchronize does the same but waits until the closure has run; an exception the
 //   closure raises passes to the caller of Synchronize.
 // - The main thread runs what is queued, in queue order, with CheckSynchronize. Whoever runs
-//   the event loop sets a wake callback, which every hand-over calls (on the handing thread),
-//   so that the loop can schedule a CheckSynchronize.
+//   the event loop sets a wake callback, which a hand-over calls (on the handing thread) when
+//   no wake is outstanding, so that the loop can schedule a CheckSynchronize: one wake at a
+//   time, answered by the next CheckSynchronize.
 #include <cstdint>
 #include <functional>
 
@@ -32,8 +33,9 @@ class TThread {
 // the caller; the closures after it stay queued. Elsewhere: does nothing, returns false.
 bool CheckSynchronize(int ATimeoutMs = 0);
 
-// Called after each hand-over from another thread, on that thread, and at once when work is
-// already waiting. Empty: none.
+// Called after a hand-over, on the handing thread, unless a wake is outstanding (asked for and
+// not yet answered by a CheckSynchronize, or by a closure raising with more queued), and at
+// once when work is already waiting. Empty: none.
 void SetWakeMainThread(std::function<void()> AWake);
 
 // The kernel thread id of the main thread, and whether the caller is it.

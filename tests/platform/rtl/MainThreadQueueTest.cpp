@@ -60,10 +60,15 @@ TEST(MainThreadQueue, WorkersQueueInOrderAndWakeTheLoop) {
       for (int i = 0; i < kEach; ++i) TThread::Queue([&seen, t, i] { seen.push_back(t * 1000 + i); });
     });
   for (auto& w : workers) w.join();
-  EXPECT_EQ(wakes.load(), kThreads * kEach);
+  EXPECT_EQ(wakes.load(), 1) << "one wake until the loop answers it";
   EXPECT_TRUE(seen.empty());  // nothing ran before the main thread asked
   EXPECT_TRUE(CheckSynchronize());
   ASSERT_EQ(seen.size(), static_cast<size_t>(kThreads * kEach));
+  int later = 0;
+  std::thread([&] { TThread::Queue([&later] { ++later; }); }).join();
+  EXPECT_EQ(wakes.load(), 2) << "answered, the next hand-over wakes again";
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_EQ(later, 1);
   // Each worker's closures ran in the order it queued them.
   for (int t = 0; t < kThreads; ++t) {
     int last = -1;
@@ -73,6 +78,26 @@ TEST(MainThreadQueue, WorkersQueueInOrderAndWakeTheLoop) {
         last = v % 1000;
       }
   }
+  SetWakeMainThread(nullptr);
+}
+
+// What a closure queues waits for the next wake, so the event loop turns in between, also when
+// an earlier wake is still waiting in the loop.
+TEST(MainThreadQueue, AClosureForceQueuedWhileClosuresRunWaitsForTheNextWake) {
+  int wakes = 0;
+  SetWakeMainThread([&] { ++wakes; });
+  std::vector<char> ran;
+  TThread::ForceQueue([&] {
+    ran.push_back('a');
+    TThread::ForceQueue([&] { ran.push_back('b'); });
+  });
+  TThread::ForceQueue([&] { ran.push_back('c'); });
+  EXPECT_EQ(wakes, 1);
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_EQ(ran, (std::vector<char>{'a', 'c'}));
+  EXPECT_EQ(wakes, 2);
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_EQ(ran, (std::vector<char>{'a', 'c', 'b'}));
   SetWakeMainThread(nullptr);
 }
 
@@ -98,6 +123,8 @@ TEST(MainThreadQueue, SynchronizeWaitsAndPassesExceptionsBack) {
 TEST(MainThreadQueue, FailingClosureLeavesTheRestQueuedAndTagsDrop) {
   int ran = 0;
   int owner = 0;
+  int wakes = 0;
+  SetWakeMainThread([&] { ++wakes; });
   std::thread([&] {
     TThread::Queue([] { throw std::runtime_error("bad picture"); });
     TThread::Queue([&] { ++ran; });
@@ -105,6 +132,8 @@ TEST(MainThreadQueue, FailingClosureLeavesTheRestQueuedAndTagsDrop) {
   }).join();
   EXPECT_THROW(CheckSynchronize(), std::runtime_error);
   EXPECT_EQ(ran, 0);
+  EXPECT_EQ(wakes, 2) << "the rest asked for a wake of their own";
+  SetWakeMainThread(nullptr);
   TThread::RemoveQueuedEvents(&owner);
   EXPECT_TRUE(CheckSynchronize());
   EXPECT_EQ(ran, 1);
