@@ -528,7 +528,7 @@ void TForm112::DrainRecords() {
   try {
     for (;;) {
       if (FBatchNext == FBatch.size()) {
-        FBatch.clear();
+        FReceived.GiveBack(FBatch);
         FBatchNext = 0;
         FReceived.TakeAll(FBatch);
         if (FBatch.empty()) break;

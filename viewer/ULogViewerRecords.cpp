@@ -1,6 +1,7 @@
 #include "viewer/ULogViewerRecords.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace viewer {
@@ -38,7 +39,9 @@ bool TReceivedRecords::IsOpen() {
 bool TReceivedRecords::Add(TReceivedRecord&& ARecord, bool& ATell) {
   ATell = false;
   const size_t bytes = ARecord.Bytes();
+  std::deque<TReceivedRecord> shown;  // freed here, after the lock
   std::unique_lock lock(FLock);
+  shown.swap(FShown);
   // A record larger than the capacity still goes into an empty list.
   FRoom.wait(lock, [&] {
     FWaiting = FOpen && !FRecords.empty() && FBytes + bytes > FCapacity;
@@ -63,9 +66,22 @@ void TReceivedRecords::TakeAll(std::deque<TReceivedRecord>& ABatch) {
   if (wake) FRoom.notify_all();
 }
 
+void TReceivedRecords::GiveBack(std::deque<TReceivedRecord>& AShown) {
+  {
+    const std::lock_guard lock(FLock);
+    if (FShown.empty())
+      FShown.swap(AShown);
+    else
+      std::move(AShown.begin(), AShown.end(), std::back_inserter(FShown));
+  }
+  AShown.clear();
+}
+
 bool TReceivedRecords::Settle() {
+  std::deque<TReceivedRecord> shown;  // nothing waits: the worker is not reading hard, freed here
   const std::lock_guard lock(FLock);
   FTold = !FRecords.empty();
+  if (!FTold) shown.swap(FShown);
   return !FTold;
 }
 
@@ -74,6 +90,7 @@ void TReceivedRecords::Clear() {
   {
     const std::lock_guard lock(FLock);
     FRecords.clear();
+    FShown.clear();
     FBytes = 0;
     wake = FWaiting;
   }

@@ -3,7 +3,9 @@
 // The worker adds each record as it arrives, so the host's queue for this peer stays short even
 // while the window is busy; the list is bounded in bytes, and the worker waits while it is full.
 // The main thread takes all waiting records at once, and is told (one queued closure) only when
-// records arrive while it has none to take.
+// records arrive while it has none to take. It gives the records it has shown back, and the
+// worker frees them: memory goes back on the thread that took it, so the window never waits for
+// the heap's lock of the worker's arena while the worker reads.
 //
 // The list is open while a connection runs. Closing it keeps out whatever that connection still
 // receives and wakes a worker that waits for room.
@@ -58,10 +60,13 @@ class TReceivedRecords {
   bool Add(TReceivedRecord&& ARecord, bool& ATell);
   // Main thread: every waiting record, in order, into the empty ABatch.
   void TakeAll(std::deque<TReceivedRecord>& ABatch);
+  // Main thread: the records of AShown, now shown, go to the worker's next Add to be freed there
+  // (or to a Settle that finds nothing waiting); AShown is left empty.
+  void GiveBack(std::deque<TReceivedRecord>& AShown);
   // Main thread, done with what it took: true when nothing waits, and the next record tells it
   // again; false when records wait, to be taken.
   bool Settle();
-  // Drops the waiting records.
+  // Drops the waiting records, and those given back.
   void Clear();
 
   size_t Count();
@@ -72,6 +77,7 @@ class TReceivedRecords {
   std::mutex FLock;
   std::condition_variable FRoom;
   std::deque<TReceivedRecord> FRecords;
+  std::deque<TReceivedRecord> FShown;  // given back, freed by the worker
   size_t FBytes = 0;
   size_t FCapacity = DefaultCapacity;
   bool FOpen = false;
