@@ -1,7 +1,6 @@
 #include "viewer/ULogViewerRecords.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace viewer {
@@ -69,10 +68,8 @@ void TReceivedRecords::TakeAll(std::deque<TReceivedRecord>& ABatch) {
 void TReceivedRecords::GiveBack(std::deque<TReceivedRecord>& AShown) {
   {
     const std::lock_guard lock(FLock);
-    if (FShown.empty())
-      FShown.swap(AShown);
-    else
-      std::move(AShown.begin(), AShown.end(), std::back_inserter(FShown));
+    // The last ones not taken yet: the worker has added nothing since, so the heap is free.
+    if (FShown.empty()) FShown.swap(AShown);
   }
   AShown.clear();
 }

@@ -61,7 +61,8 @@ class TReceivedRecords {
   // Main thread: every waiting record, in order, into the empty ABatch.
   void TakeAll(std::deque<TReceivedRecord>& ABatch);
   // Main thread: the records of AShown, now shown, go to the worker's next Add to be freed there
-  // (or to a Settle that finds nothing waiting); AShown is left empty.
+  // (or to a Settle that finds nothing waiting); while the last ones wait for it, these are
+  // freed here. AShown is left empty.
   void GiveBack(std::deque<TReceivedRecord>& AShown);
   // Main thread, done with what it took: true when nothing waits, and the next record tells it
   // again; false when records wait, to be taken.
