@@ -42,23 +42,6 @@ enum TQUVLoggerStringLengthValidationValueRelationShip : uint8_t {
 using TQUVLoggerStringLengthValidationValueRelationShips =
     rtl::TSet<TQUVLoggerStringLengthValidationValueRelationShip>;
 
-// A mutex that the library takes before a fork and lets go after it, in the parent and the
-// child, from its making to its end: for a guard that an entry may take (a date range's, a file
-// handler's name). Made and freed where no lock of the library is held.
-class QUV_EXPORT TQUVForkRestingMutex {
- public:
-  TQUVForkRestingMutex();
-  ~TQUVForkRestingMutex();
-  TQUVForkRestingMutex(const TQUVForkRestingMutex&) = delete;
-  TQUVForkRestingMutex& operator=(const TQUVForkRestingMutex&) = delete;
-  void lock() { FLock.lock(); }
-  bool try_lock() { return FLock.try_lock(); }
-  void unlock() { FLock.unlock(); }
-
- private:
-  std::mutex FLock;
-};
-
 // A test on a value with a level and an optional placeholder format, passed with a call or
 // attached to a type or member. The base test fails, so a plain validation lets a value
 // through exactly when its level matches.
@@ -202,7 +185,7 @@ class QUV_EXPORT QUVLoggerDateTimeValidation : public QUVLoggerValidation {
 
   std::string FMax;
   std::string FMin;
-  mutable TQUVForkRestingMutex FGuard;  // an entry's test reads the bounds under it
+  mutable std::mutex FGuard;
   mutable std::optional<TBounds> FBounds;
 };
 
@@ -522,7 +505,7 @@ class QUV_EXPORT TQUVLoggerCustomFileOutputHandler : public TQUVLoggerBaseOutput
   [[noreturn]] QUV_HIDDEN void FailEntry(size_t AWritten, int AError);
   QUV_HIDDEN void CloseOutputFile();
 
-  mutable TQUVForkRestingMutex FFileNameGuard;  // an entry that opens the file reads the name
+  mutable std::mutex FFileNameGuard;
   mutable std::string FFileName;
   mutable bool FDefaultFileName;
   std::atomic<bool> FOutputFileChanged{false};

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingForkGate.h"
 #include "platform/os/ProcessInfo.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Stopwatch.h"
@@ -23,7 +24,7 @@ TQUVLoggerCustomFileOutputHandler::TQUVLoggerCustomFileOutputHandler(std::string
     : FFileName(std::move(AFileName)), FDefaultFileName(false) {}
 
 std::string TQUVLoggerCustomFileOutputHandler::FileName() const {
-  std::lock_guard lock(FFileNameGuard);
+  const TQUVForkGatedLock lock(FFileNameGuard);
   // The default name waits for the first read, when the most derived class answers
   // GetOutputExtension.
   if (FDefaultFileName) {
@@ -35,7 +36,7 @@ std::string TQUVLoggerCustomFileOutputHandler::FileName() const {
 
 void TQUVLoggerCustomFileOutputHandler::SetFileName(std::string AValue) {
   {
-    std::lock_guard lock(FFileNameGuard);
+    const TQUVForkGatedLock lock(FFileNameGuard);
     FFileName = std::move(AValue);
     FDefaultFileName = false;
   }

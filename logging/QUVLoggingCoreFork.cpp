@@ -1,14 +1,16 @@
 // Every logger's handlers brought to rest around fork, as the C library does for its heap: the
 // step before the fork takes every logger's change of its lists and its reference's guard,
-// every handler's section, the handlers' map of their loggers, every set of column formats,
-// every regular expression's change and every `TQUVForkRestingMutex`, and the parent and the child
-// let them go. A child thus logs at once: no handler is left half way through an entry, nor such
-// a lock held by a thread the child does not have. The guard under which the default logger is
+// every handler's section, the handlers' map of their loggers, every set of column formats and
+// every regular expression's change, then closes the fork gate once no thread is inside it; the
+// parent and the child let them go. A child thus logs at once: no handler is left half way
+// through an entry, nor such a lock held by a thread the child does not have. The guard under which the default logger is
 // made is made anew in the child instead: its making adds locks to these, so a fork cannot wait
 // for it.
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingForkGate.h"
 
 namespace {
 
@@ -74,6 +77,80 @@ TAtRest& AtRest() {
   return *atRest;
 }
 
+// The gated sections: how many threads are inside, and whether a fork closed it. Passing an
+// open gate is one atomic step each way; the step before a fork closes it after it has taken
+// every lock at rest (no gated section waits for one of those) and waits until the threads
+// inside have left.
+struct TForkGate {
+  std::atomic<int> Inside{0};
+  std::atomic<bool> Closed{false};
+  std::mutex Lock;
+  std::condition_variable Opened, Left;
+};
+
+TForkGate& Gate() {
+  static TForkGate* gate = new TForkGate;  // never freed, as the locks at rest
+  return *gate;
+}
+
+// Made when the library loads, not by a first gated section beside a fork.
+[[maybe_unused]] const TForkGate& GateMadeAtLoad = Gate();
+
+thread_local int tGateDepth = 0;  // the gated sections this thread is in
+
+void LeaveGate(TForkGate& AGate) {
+  AGate.Inside.fetch_sub(1);
+  if (AGate.Closed.load()) {
+    const std::lock_guard lock(AGate.Lock);  // the closer waits with the count checked under it
+    AGate.Left.notify_all();
+  }
+}
+
+void EnterGate() {
+  if (tGateDepth++ > 0) return;
+  TForkGate& gate = Gate();
+  for (;;) {
+    gate.Inside.fetch_add(1);
+    if (!gate.Closed.load()) return;
+    LeaveGate(gate);
+    std::unique_lock lock(gate.Lock);
+    gate.Opened.wait(lock, [&] { return !gate.Closed.load(); });
+  }
+}
+
+void ExitGate() {
+  if (--tGateDepth > 0) return;
+  LeaveGate(Gate());
+}
+
+// Closed with its lock held until the steps after the fork; the forking thread may be inside.
+void CloseGate() {
+  TForkGate& gate = Gate();
+  std::unique_lock lock(gate.Lock);
+  gate.Closed.store(true);
+  const int own = tGateDepth > 0 ? 1 : 0;
+  gate.Left.wait(lock, [&] { return gate.Inside.load() == own; });
+  lock.release();
+}
+
+void OpenGate() {
+  TForkGate& gate = Gate();
+  gate.Closed.store(false);
+  gate.Lock.unlock();
+  gate.Opened.notify_all();
+}
+
+// In the child only the forking thread is left, which holds the lock; the waits of the others
+// are gone with them.
+void OpenGateInChild() {
+  TForkGate& gate = Gate();
+  std::construct_at(&gate.Opened);
+  std::construct_at(&gate.Left);
+  gate.Inside.store(tGateDepth > 0 ? 1 : 0);
+  gate.Closed.store(false);
+  gate.Lock.unlock();
+}
+
 void Add(TAtRestLock ALock) {
   TAtRest& atRest = AtRest();
   const std::lock_guard guard(atRest.Guard);
@@ -107,9 +184,11 @@ void BeforeFork() {
   TAtRest& atRest = AtRest();
   atRest.Guard.lock();
   TakeAll(atRest.Locks);
+  CloseGate();
 }
 
 void AfterForkInParent() {
+  OpenGate();
   TAtRest& atRest = AtRest();
   for (const TAtRestLock& lock : atRest.Locks) lock.Release();
   atRest.Guard.unlock();
@@ -117,6 +196,7 @@ void AfterForkInParent() {
 
 // By the thread that forked, which holds them all there too.
 void AfterForkInChild() {
+  OpenGateInChild();
   TAtRest& atRest = AtRest();
   for (const TAtRestLock& lock : atRest.Locks) lock.ReleaseInChild();
   for (std::mutex* guard : atRest.MadeAnewInChild) std::construct_at(guard);
@@ -141,12 +221,23 @@ void TQUVLoggerOutputFormats::RestAroundFork(bool ARest) { (ARest ? Add : Remove
 
 void QUVLoggerRegularExpressionValidation::RestAroundFork(bool ARest) { (ARest ? Add : Remove)({&FChange}); }
 
-TQUVForkRestingMutex::TQUVForkRestingMutex() { Add({&FLock}); }
-
-TQUVForkRestingMutex::~TQUVForkRestingMutex() { Remove({&FLock}); }
-
 void QUVMakeAnewInChildOfFork(std::mutex& AGuard) {
   TAtRest& atRest = AtRest();
   const std::lock_guard guard(atRest.Guard);
   atRest.MadeAnewInChild.push_back(&AGuard);
+}
+
+TQUVForkGatedLock::TQUVForkGatedLock(std::mutex& AGuard) : FGuard(AGuard) {
+  EnterGate();
+  try {
+    FGuard.lock();
+  } catch (...) {
+    ExitGate();
+    throw;
+  }
+}
+
+TQUVForkGatedLock::~TQUVForkGatedLock() {
+  FGuard.unlock();
+  ExitGate();
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "logging/QUVLoggingCore.h"
+#include "logging/QUVLoggingForkGate.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/Strings.h"
@@ -124,30 +125,30 @@ QUVLoggerDateTimeValidation::QUVLoggerDateTimeValidation(std::string AMin, std::
       FMin(std::move(AMin)) {}
 
 std::string QUVLoggerDateTimeValidation::Min() const {
-  std::lock_guard lock(FGuard);
+  const TQUVForkGatedLock lock(FGuard);
   return FMin;
 }
 
 void QUVLoggerDateTimeValidation::SetMin(std::string AValue) {
-  std::lock_guard lock(FGuard);
+  const TQUVForkGatedLock lock(FGuard);
   FMin = std::move(AValue);
   FBounds.reset();
 }
 
 std::string QUVLoggerDateTimeValidation::Max() const {
-  std::lock_guard lock(FGuard);
+  const TQUVForkGatedLock lock(FGuard);
   return FMax;
 }
 
 void QUVLoggerDateTimeValidation::SetMax(std::string AValue) {
-  std::lock_guard lock(FGuard);
+  const TQUVForkGatedLock lock(FGuard);
   FMax = std::move(AValue);
   FBounds.reset();
 }
 
 // Bounds that are no date-time are not kept, so every test raises the conversion error.
 QUVLoggerDateTimeValidation::TBounds QUVLoggerDateTimeValidation::Bounds() const {
-  std::lock_guard lock(FGuard);
+  const TQUVForkGatedLock lock(FGuard);
   if (!FBounds) FBounds = TBounds{rtl::StrToDateTime(FMin).Value, rtl::StrToDateTime(FMax).Value};
   return *FBounds;
 }

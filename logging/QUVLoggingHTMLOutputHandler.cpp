@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "logging/QUVLoggingForkGate.h"
 #include "logging/QUVLoggingHTMLMarkUp.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Stopwatch.h"
@@ -105,13 +106,13 @@ TQUVLoggerHTMLOutputHandler::TQUVLoggerHTMLOutputHandler(std::string AFileName, 
     : TQUVLoggerCustomFileOutputHandler(std::move(AFileName)), FDataName(std::move(ADataName)), FMode(AMode) {}
 
 std::string TQUVLoggerHTMLOutputHandler::DataName() const {
-  std::lock_guard lock(FDataNameGuard);
+  const TQUVForkGatedLock lock(FDataNameGuard);
   return FDataName;
 }
 
 void TQUVLoggerHTMLOutputHandler::SetDataName(std::string AValue) {
   {
-    std::lock_guard lock(FDataNameGuard);
+    const TQUVForkGatedLock lock(FDataNameGuard);
     FDataName = std::move(AValue);
   }
   OutputFileChanged();

@@ -68,7 +68,7 @@ class QUV_EXPORT TQUVLoggerHTMLOutputHandler : public TQUVLoggerCustomFileOutput
   // Sets a stored mode ordinal; one that names no mode leaves the mode as it is.
   void SetStoredMode(int32_t AValue);
 
-  mutable TQUVForkRestingMutex FDataNameGuard;  // an entry that looks for the page reads the name
+  mutable std::mutex FDataNameGuard;
   std::string FDataName;
   std::atomic<TQUVLoggerHTMLOutputHandlerMode> FMode{ohmTable};
   // Under the handler's lock: the next row gets the even class, and the coarse clock's reading
