@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/rtl/Persistent.h"
-#include "platform/rtl/SmallObjectPool.h"
 
 namespace rtl {
 
@@ -104,7 +103,7 @@ class TCollection : public TPersistent {
   void RemoveItem(TCollectionItem* AItem);
 
   TItemFactory FItemFactory;
-  std::vector<TCollectionItem*, TPoolAllocator<TCollectionItem*>> FItems;  // owned
+  std::vector<TCollectionItem*> FItems;  // owned
   int FNextID = 0;
   int FUpdateCount = 0;
 };

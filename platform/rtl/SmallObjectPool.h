@@ -16,8 +16,8 @@ class TSmallObjectPool {
   static void Free(void* APointer, size_t ASize) noexcept;
 };
 
-// A standard allocator over the pool, for the small arrays such objects hold (a node's list of
-// its values), which would otherwise be a heap block each.
+// A standard allocator over the pool, for the small arrays such objects hold (a tree row's
+// check states), which would otherwise be a heap block each.
 template <class T>
 struct TPoolAllocator {
   using value_type = T;
