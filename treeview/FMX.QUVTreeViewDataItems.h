@@ -28,8 +28,7 @@ enum TQUVFMXTreeViewTextTrimming : uint8_t { tvttNone, tvttCharacter, tvttWord }
 enum TQUVFMXTreeViewColumnEditorType : uint8_t { tcetEdit, tcetComboBox, tcetMemo, tcetNone };
 
 using TQUVFMXTreeViewNodeTextValues = std::vector<std::string>;
-// Every shown row has one: from the pool, not a heap block each.
-using TQUVFMXTreeViewNodeCheckStates = std::vector<bool, rtl::TPoolAllocator<bool>>;
+using TQUVFMXTreeViewNodeCheckStates = std::vector<bool>;
 using TQUVFMXTreeViewNodeCheckTypes = std::vector<TQUVFMXTreeViewNodeCheckType>;
 using TQUVFMXTreeViewNodeIcons = std::vector<const fmx::TBitmap*>;
 using TQUVFMXTreeViewNodeIconNames = std::vector<std::string>;

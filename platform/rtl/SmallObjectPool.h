@@ -1,8 +1,9 @@
 #pragma once
 // Memory for small objects that a program makes and frees by the million, such as a tree's
 // rows: a block of a size class (16 bytes apart, up to 512) comes from a chunk of the thread
-// (64 KiB, growing to 1 MiB) and goes back to a free list of the thread that frees it, so making or freeing one costs a few
-// instructions, where the heap's allocator costs a hundred and more. The chunks stay until the
+// (64 KiB, growing to 1 MiB) and goes back to a free list of the thread that frees it, so
+// making or freeing one costs a few instructions, where the heap's allocator costs a hundred and
+// more. The chunks stay until the
 // program ends: freed blocks serve the next objects of their size, not the rest of the program.
 // A larger object goes to the heap. Under AddressSanitizer a free block is poisoned, so a use
 // after free is still caught; a pooled object never freed is not reported as a leak.
@@ -14,22 +15,6 @@ class TSmallObjectPool {
  public:
   static void* Allocate(size_t ASize);
   static void Free(void* APointer, size_t ASize) noexcept;
-};
-
-// A standard allocator over the pool, for the small arrays such objects hold (a tree row's
-// check states), which would otherwise be a heap block each.
-template <class T>
-struct TPoolAllocator {
-  using value_type = T;
-  TPoolAllocator() = default;
-  template <class U>
-  TPoolAllocator(const TPoolAllocator<U>&) noexcept {}
-  T* allocate(size_t ACount) { return static_cast<T*>(TSmallObjectPool::Allocate(ACount * sizeof(T))); }
-  void deallocate(T* APointer, size_t ACount) noexcept { TSmallObjectPool::Free(APointer, ACount * sizeof(T)); }
-  template <class U>
-  bool operator==(const TPoolAllocator<U>&) const noexcept {
-    return true;
-  }
 };
 
 }  // namespace rtl

@@ -1,7 +1,6 @@
 // The pool of small objects: blocks of every size are apart and keep what is written into
 // them, a freed block serves the next object of its size, also one freed by another thread,
-// a pooled class's objects (and its derived classes') go through it, and so do the arrays of
-// containers with the pool's allocator, until they outgrow it.
+// and a pooled class's objects (and its derived classes') go through it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,22 +61,6 @@ TEST(SmallObjectPoolTest, APooledClassAndItsDerivedClassesComeFromThePool) {
   delete larger;  // the derived size goes back
   EXPECT_EQ(TSmallObjectPool::Allocate(sizeof(TLarger)), block);
   TSmallObjectPool::Free(block, sizeof(TLarger));
-}
-
-TEST(SmallObjectPoolTest, ContainersWithThePoolsAllocatorKeepTheirElementsAsTheyGrowOutOfIt) {
-  std::vector<int64_t, TPoolAllocator<int64_t>> numbers;
-  std::vector<bool, TPoolAllocator<bool>> odd;
-  for (int64_t i = 0; i < 5000; ++i) {  // from the smallest class past the largest, to the heap
-    numbers.push_back(i * 7);
-    odd.push_back(i % 2 == 1);
-  }
-  for (int64_t i = 0; i < 5000; ++i) {
-    ASSERT_EQ(numbers[size_t(i)], i * 7);
-    ASSERT_EQ(odd[size_t(i)], i % 2 == 1);
-  }
-  numbers.resize(3);
-  numbers.shrink_to_fit();  // back into the pool
-  EXPECT_EQ(numbers, (std::vector<int64_t, TPoolAllocator<int64_t>>{0, 7, 14}));
 }
 
 }  // namespace
