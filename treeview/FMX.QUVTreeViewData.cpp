@@ -262,7 +262,20 @@ void TQUVFMXTreeViewData::UpdateNodeHeight(TQUVFMXTreeViewVirtualNode* ANode, do
 
 void TQUVFMXTreeViewData::UpdateNodeCheckStates(TQUVFMXTreeViewVirtualNode* ANode,
                                                 const TQUVFMXTreeViewNodeCheckStates& AValue) {
-  ANode->FCheckStates = AValue;
+  if (AValue == UncheckedStates())
+    ANode->FCheckStates.clear();
+  else
+    ANode->FCheckStates = AValue;
+}
+
+const TQUVFMXTreeViewNodeCheckStates& TQUVFMXTreeViewData::UncheckedStates() const {
+  const size_t columns = static_cast<size_t>(std::max(FColumnCount, 0));
+  if (FUncheckedStates.size() != columns) FUncheckedStates.assign(columns, false);
+  return FUncheckedStates;
+}
+
+const TQUVFMXTreeViewNodeCheckStates& TQUVFMXTreeViewVirtualNode::CheckStates() const {
+  return FCheckStates.empty() && FTreeView ? FTreeView->UncheckedStates() : FCheckStates;
 }
 
 namespace {
@@ -968,8 +981,8 @@ void TQUVFMXTreeViewData::CollapseAllVirtual() {
 // ---- Checking
 
 void TQUVFMXTreeViewData::ApplyCheck(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool AValue) {
-  if (AColumn >= 0 && AColumn < static_cast<int>(ANode->FCheckStates.size())) {
-    TQUVFMXTreeViewNodeCheckStates states = ANode->FCheckStates;
+  if (AColumn >= 0 && AColumn < static_cast<int>(ANode->CheckStates().size())) {
+    TQUVFMXTreeViewNodeCheckStates states = ANode->CheckStates();
     states[static_cast<size_t>(AColumn)] = AValue;
     UpdateNodeCheckStates(ANode, states);
   }
@@ -1022,9 +1035,9 @@ void TQUVFMXTreeViewData::UnCheckNodeInternal(TQUVFMXTreeViewVirtualNode* ANode,
 
 void TQUVFMXTreeViewData::ToggleCheckNodeInternal(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool ARecurse) {
   if (IsDestroying() || !ANode || !FNodeListBuild || AColumn < 0 ||
-      AColumn >= static_cast<int>(ANode->FCheckStates.size()))
+      AColumn >= static_cast<int>(ANode->CheckStates().size()))
     return;
-  if (ANode->FCheckStates[static_cast<size_t>(AColumn)])
+  if (ANode->CheckStates()[static_cast<size_t>(AColumn)])
     UnCheckNodeInternal(ANode, AColumn, ARecurse);
   else
     CheckNodeInternal(ANode, AColumn, ARecurse);

@@ -55,7 +55,8 @@ class TQUVFMXTreeViewVirtualNode : public rtl::TObject {
   const TQUVFMXTreeViewRects& BitmapRects() const { return Rects(1); }
   const TQUVFMXTreeViewRects& ExpandRects() const { return Rects(2); }
   const TQUVFMXTreeViewRects& CheckRects() const { return Rects(3); }
-  const TQUVFMXTreeViewNodeCheckStates& CheckStates() const { return FCheckStates; }
+  // One state per column.
+  const TQUVFMXTreeViewNodeCheckStates& CheckStates() const;
   TQUVFMXTreeViewNode* Node() const { return FNode; }
   TQUVFMXTreeViewCacheItem* Cache() const { return FCache; }
 
@@ -92,6 +93,8 @@ class TQUVFMXTreeViewVirtualNode : public rtl::TObject {
   TQUVFMXTreeViewCacheItem* FCache = nullptr;  // not owned
   // Per-column rectangles exist only for rows that were laid out.
   std::unique_ptr<TQUVFMXTreeViewRects[]> FRects;  // text, bitmap, expand, check
+  // Empty while no column is checked (the tree's shared all-unchecked states stand for it), so
+  // a row of a tree without check boxes holds no block of its own.
   TQUVFMXTreeViewNodeCheckStates FCheckStates;
   TQUVFMXTreeViewNode* FNode = nullptr;  // not owned
 };
@@ -418,6 +421,7 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   TQUVFMXTreeViewDisplayGroups FDisplayGroups;
 
  private:
+  friend class TQUVFMXTreeViewVirtualNode;
   friend class TQUVFMXTreeViewNode;
   friend class TQUVFMXTreeViewNodes;
   friend class TQUVFMXTreeViewNodeValue;
@@ -431,6 +435,8 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   void FreeTopmost(const std::vector<TQUVFMXTreeViewNode*>& ANodes);
   void ShowDescendants(TQUVFMXTreeViewVirtualNode* ANode, int APosition);
   void ApplyCheck(TQUVFMXTreeViewVirtualNode* ANode, int AColumn, bool AValue);
+  // One unchecked state per column: a row's states while none is checked.
+  const TQUVFMXTreeViewNodeCheckStates& UncheckedStates() const;
   void CheckOne(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
   void UnCheckOne(TQUVFMXTreeViewVirtualNode* ANode, int AColumn);
   void RefreshAfterChange();
@@ -440,6 +446,8 @@ class TQUVFMXTreeViewData : public TQUVFMXTreeViewBase {
   void ReinsertSubtree(TQUVFMXTreeViewNode* AItem);
   TQUVFMXTreeViewVirtualNode* Node(int ARow) const { return FNodeStructure.Items(ARow); }
   void EndUpdateAfterFailure() noexcept;
+
+  mutable TQUVFMXTreeViewNodeCheckStates FUncheckedStates;
 
   // A build or an insertion stopped at the node limit: persistent nodes beyond it have no
   // row, so every later change of the persistent tree builds the node list anew.

@@ -334,6 +334,27 @@ TEST_F(NodeStructure, CheckBoxesAndRadioGroups) {
   }
 }
 
+// A row holds states of its own only while one is checked; it reads one per column either way.
+TEST_F(NodeStructure, ARowsCheckStatesHaveOneEntryPerColumnCheckedOrNot) {
+  TQueryTree t;
+  t.BeginUpdate(false);
+  for (int c = 0; c < 3; ++c) t.Columns()->Add();
+  TQUVFMXTreeViewNode* boxed = t.AddNode(nullptr);
+  TQUVFMXTreeViewNode* plain = t.AddNode(nullptr);
+  boxed->SetCheckType(1, tvntCheckBox);
+  t.EndUpdate();
+  using TStates = TQUVFMXTreeViewNodeCheckStates;
+  EXPECT_EQ(boxed->VirtualNode()->CheckStates(), (TStates{false, false, false}));
+  t.ToggleCheckNode(boxed, 1, false);
+  EXPECT_EQ(boxed->VirtualNode()->CheckStates(), (TStates{false, true, false}));
+  EXPECT_EQ(plain->VirtualNode()->CheckStates(), (TStates{false, false, false}));
+  t.ToggleCheckNode(boxed, 1, false);
+  EXPECT_FALSE(boxed->GetChecked(1));
+  EXPECT_EQ(boxed->VirtualNode()->CheckStates(), (TStates{false, false, false}));
+  t.Columns()->Add();
+  EXPECT_EQ(plain->VirtualNode()->CheckStates(), (TStates{false, false, false, false}));
+}
+
 TEST_F(NodeStructure, UncheckingAndTogglingWithDescendants) {
   BuildSample();
   A1->SetCheckType(0, tvntRadioButton);
