@@ -3,9 +3,9 @@
 // every handler's section, the handlers' map of their loggers, every set of column formats and
 // every regular expression's change, then closes the fork gate once no thread is inside it; the
 // parent and the child let them go. A child thus logs at once: no handler is left half way
-// through an entry, nor such a lock held by a thread the child does not have. The guard under which the default logger is
-// made is made anew in the child instead: its making adds locks to these, so a fork cannot wait
-// for it.
+// through an entry, nor such a lock held by a thread the child does not have. The guard under
+// which the default logger is made is made anew in the child instead: its making adds locks to
+// these, so a fork cannot wait for it.
 #include <pthread.h>
 
 #include <algorithm>
