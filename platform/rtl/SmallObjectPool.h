@@ -3,8 +3,8 @@
 // rows: a block of a size class (16 bytes apart, up to 512) comes from a chunk of the thread
 // (64 KiB, growing to 1 MiB) and goes back to a free list of the thread that frees it, so
 // making or freeing one costs a few instructions, where the heap's allocator costs a hundred and
-// more. The chunks stay until the
-// program ends: freed blocks serve the next objects of their size, not the rest of the program.
+// more. The chunks stay until the program ends: freed blocks serve the next objects of their
+// size, not the rest of the program.
 // A larger object goes to the heap. Under AddressSanitizer a free block is poisoned, so a use
 // after free is still caught; a pooled object never freed is not reported as a leak.
 #include <cstddef>
